@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "abstracteditablecontact.h"
+
+using namespace Amicor;
+
+AbstractEditableContact::AbstractEditableContact() = default;
+AbstractEditableContact::~AbstractEditableContact() = default;

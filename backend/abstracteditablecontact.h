@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "abstractcontact.h"
+
+namespace Amicor
+{
+
+/*!
+    A contact whose properties can be written. Whether a contact is editable is found
+    out with a dynamic cast from AbstractContact.
+*/
+class AMICORBACKEND_EXPORT AbstractEditableContact : public AbstractContact
+{
+public:
+    AbstractEditableContact();
+    ~AbstractEditableContact() override;
+
+    //! Stores one property; false when the contact can't take \a key or storing failed.
+    virtual bool setPropertyValue(const QString &key, const QVariant &value) = 0;
+};
+
+} // namespace Amicor

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+#
+# Sets up, builds and runs Amicor on a Debian 12 machine.
+#
+#   ./build.sh demo            build, then show the bundled demo address book with amicor-people
+#   ./build.sh test            build, then run the whole test suite
+#   ./build.sh run ARGS...     build, then run amicor-people ARGS on your own data
+#   ./build.sh build           only install what is missing and build
+#
+# Missing packages are installed with apt-get (as root, or through sudo).
+# BUILD_DIR (default: build) selects the build folder.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build_dir="${BUILD_DIR:-$here/build}"
+jobs="$(nproc 2>/dev/null || echo 2)"
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
+    qt6-declarative-dev qml6-module-qtquick qml6-module-qttest qml6-module-qtqml-workerscript
+)
+
+ensure_packages() {
+    local missing=()
+    for p in "${packages[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}" >&2
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() {
+    ensure_packages
+    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
+    cmake --build "$build_dir" -j"$jobs"
+}
+
+tool() {
+    QT_PLUGIN_PATH="$build_dir/plugins${QT_PLUGIN_PATH:+:$QT_PLUGIN_PATH}" "$build_dir/bin/amicor-people" "$@"
+}
+
+demo() {
+    build
+    local data
+    data="$(mktemp -d "${TMPDIR:-/tmp}/amicor-demo.XXXXXX")"
+    mkdir -p "$data/amicorvcard"
+    cp -r "$here/examples/demo-cards/." "$data/amicorvcard/"
+    echo "== Demo address book in $data"
+    echo "== amicor-people list"
+    tool --data-dir "$data" list
+    echo
+    echo "== amicor-people duplicates"
+    tool --data-dir "$data" duplicates
+    echo
+    echo "== amicor-people merge --duplicates"
+    tool --data-dir "$data" merge --duplicates
+    echo
+    echo "== amicor-people list (after merging)"
+    tool --data-dir "$data" list
+    echo
+    echo "Try more: QT_PLUGIN_PATH=$build_dir/plugins $build_dir/bin/amicor-people --data-dir $data --help"
+}
+
+case "${1:-demo}" in
+    demo) demo ;;
+    test)
+        build
+        cd "$build_dir"
+        QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600
+        ;;
+    run) shift; build; tool "$@" ;;
+    build) shift; build "$@" ;;
+    *) sed -n '4,12p' "$0"; exit 2 ;;
+esac

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "amicorcore_export.h"
+
+#include <QtCore/QStringList>
+
+namespace Amicor
+{
+//! The icon-theme name for a presence string ("available" gives "user-online"; unknown strings "user-offline").
+AMICORCORE_EXPORT QString iconNameForPresenceString(const QString &presenceName);
+//! A sort rank for a presence string, 0 (most reachable) to 7 (unrecognised).
+AMICORCORE_EXPORT int presenceSortPriority(const QString &presenceName);
+//! Merges \a uris through the process-wide merge store; the person URI, or empty.
+AMICORCORE_EXPORT QString mergeContacts(const QStringList &uris);
+//! Unmerges \a uri through the process-wide merge store.
+AMICORCORE_EXPORT bool unmergeContact(const QString &uri);
+}

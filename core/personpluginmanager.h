@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "amicorcore_export.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+namespace Amicor
+{
+class BasePersonsDataSource;
+
+/*!
+    The process-wide table of data sources, keyed by source identifier (the URI scheme
+    of each source's contacts). The first request for sources discovers the plug-ins of
+    the namespace "amicor/datasource", unless autoload was turned off or the application
+    installed its own table. The table owns its sources.
+*/
+namespace PersonPluginManager
+{
+//! Whether the first request for sources runs plug-in discovery (default true).
+AMICORCORE_EXPORT void setAutoloadDataSourcePlugins(bool autoload);
+//! Replaces the table, deleting the previous sources; discovery never runs afterwards.
+AMICORCORE_EXPORT void setDataSourcePlugins(const QHash<QString, BasePersonsDataSource *> &sources);
+//! Files \a source under \a sourceId, deleting later any source filed there before.
+AMICORCORE_EXPORT void addDataSource(const QString &sourceId, BasePersonsDataSource *source);
+AMICORCORE_EXPORT QList<BasePersonsDataSource *> dataSourcePlugins();
+AMICORCORE_EXPORT BasePersonsDataSource *dataSource(const QString &sourceId);
+//! Offers a new contact to every source that can edit; true if one made it.
+AMICORCORE_EXPORT bool addContact(const QVariantMap &properties);
+//! Asks every source that can edit to delete \a uri; true if one did.
+AMICORCORE_EXPORT bool deleteContact(const QString &uri);
+}
+
+} // namespace Amicor

@@ -1,0 +1,29 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+    endif()
+    set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(header abstractcontact.h allcontactsmonitor.h contactmonitor.h basepersonsdatasource.h personsmodel.h)
+    if(NOT EXISTS ${prefix}/include/Amicor/${header})
+        message(FATAL_ERROR "missing installed header ${header}")
+    endif()
+endforeach()
+file(GLOB_RECURSE vcard_plugin ${prefix}/lib*/AmicorVCard.so)
+if(NOT vcard_plugin MATCHES "qt6/plugins/amicor/datasource/AmicorVCard.so")
+    message(FATAL_ERROR "vCard plug-in not installed in the Qt plug-in folder: ${vcard_plugin}")
+endif()
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix})
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+# No QT_PLUGIN_PATH: the installed libraries find the plug-ins of their own prefix.
+set(ENV{QT_PLUGIN_PATH} "")
+run(${WORK_DIR}/build/downstream)
+message("${last_output}")

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "vxcore_export.h"
+#include "vxpluginmetadata.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QVariant>
+
+class QWidget;
+class VxPluginFactoryPrivate;
+
+/*!
+    The object that every plug-in file of the platform exports. A plug-in's factory
+    registers one creator per class it offers; a caller asks for an interface by its
+    class name and gets an object of a class registered under that interface or under
+    a class derived from it.
+
+    A plug-in declares its factory and metadata in one line:
+
+    \code
+    VX_PLUGIN_FACTORY_WITH_JSON(MySource_factory, "mysource.json", registerPlugin<MySource, Amicor::BasePersonsDataSourceV2>();)
+    #include "mysource.moc"
+    \endcode
+
+    and a caller instantiates it with
+    \code
+    const auto result = VxPluginFactory::instantiatePlugin<Amicor::BasePersonsDataSource>(metaData);
+    if (!result)
+        qWarning() << result.errorText;
+    \endcode
+*/
+class VXCORE_EXPORT VxPluginFactory : public QObject
+{
+    Q_OBJECT
+public:
+    using CreateInstanceFunction = QObject *(*)(QWidget *parentWidget, QObject *parent,
+                                                const VxPluginMetaData &metaData, const QVariantList &args);
+
+    enum ResultErrorReason {
+        NoError = 0,
+        InvalidPlugin,        //!< the file could not be loaded
+        InvalidFactory,       //!< the file's root object is not a VxPluginFactory
+        InvalidVxPluginFactoryInstantiation, //!< the factory made no object of the wanted type
+    };
+    Q_ENUM(ResultErrorReason)
+
+    template<typename T>
+    struct Result {
+        T *plugin = nullptr;
+        QString errorString; //!< translated, for users
+        QString errorText;   //!< untranslated, for logs
+        ResultErrorReason errorReason = NoError;
+        explicit operator bool() const { return plugin != nullptr; }
+    };
+
+    explicit VxPluginFactory(QObject *parent = nullptr);
+    ~VxPluginFactory() override;
+
+    //! The metadata of the file this factory was loaded from (invalid for a factory made in code).
+    VxPluginMetaData metaData() const;
+    void setMetaData(const VxPluginMetaData &metaData);
+
+    //! Loads the plug-in file of \a metaData and returns its factory.
+    static Result<VxPluginFactory> loadFactory(const VxPluginMetaData &metaData);
+
+    //! Loads the plug-in and makes one object of type \a T (a QObject subclass with a meta-object).
+    template<typename T>
+    static Result<T> instantiatePlugin(const VxPluginMetaData &metaData, QObject *parent = nullptr,
+                                       const QVariantList &args = {})
+    {
+        Result<T> result;
+        const Result<VxPluginFactory> factory = loadFactory(metaData);
+        if (!factory.plugin) {
+            result.errorString = factory.errorString;
+            result.errorText = factory.errorText;
+            result.errorReason = factory.errorReason;
+            return result;
+        }
+        const char *className = T::staticMetaObject.className();
+        QObject *object = factory.plugin->create(className, widgetOf(parent), parent, args);
+        if (T *typed = qobject_cast<T *>(object)) {
+            result.plugin = typed;
+            return result;
+        }
+        delete object;
+        failedInstantiation(className, metaData, &result.errorString, &result.errorText);
+        result.errorReason = InvalidVxPluginFactoryInstantiation;
+        return result;
+    }
+
+    //! Makes an object of type \a T from this factory, or null.
+    template<typename T>
+    T *create(QObject *parent = nullptr, const QVariantList &args = {})
+    {
+        QObject *object = create(T::staticMetaObject.className(), widgetOf(parent), parent, args);
+        T *typed = qobject_cast<T *>(object);
+        if (object && !typed)
+            delete object;
+        return typed;
+    }
+
+    //! Writes the log line of a failed instantiation of \a className from \a metaData.
+    static void logFailedInstantiationMessage(const char *className, const VxPluginMetaData &metaData);
+
+protected:
+    /*!
+        Makes an object for the interface \a iface: the first creator registered under
+        the class named \a iface, or under a class derived from it. Null if none fits.
+    */
+    virtual QObject *create(const char *iface, QWidget *parentWidget, QObject *parent, const QVariantList &args);
+
+    //! Registers \a creator under \a metaObject.
+    void registerPlugin(const QMetaObject *metaObject, CreateInstanceFunction creator);
+
+    //! Registers a creator of \a Impl under the meta-object of \a Interface (by default \a Impl's own).
+    template<typename Impl, typename Interface = Impl>
+    void registerPlugin()
+    {
+        registerPlugin(&Interface::staticMetaObject,
+                       [](QWidget *, QObject *parent, const VxPluginMetaData &, const QVariantList &) -> QObject * {
+                           return new Impl(parent);
+                       });
+    }
+
+private:
+    static QWidget *widgetOf(QObject *object)
+    {
+        // qt_metacast adjusts the pointer without needing the QWidget definition here.
+        return object && object->isWidgetType() ? static_cast<QWidget *>(object->qt_metacast("QWidget")) : nullptr;
+    }
+    static void failedInstantiation(const char *className, const VxPluginMetaData &metaData, QString *errorString,
+                                    QString *errorText);
+
+    Q_DECLARE_PRIVATE(VxPluginFactory)
+    Q_DISABLE_COPY(VxPluginFactory)
+    QScopedPointer<VxPluginFactoryPrivate> d_ptr;
+};
+
+Q_DECLARE_INTERFACE(VxPluginFactory, "org.vantor.VxPluginFactory")
+
+/*!
+    Declares the factory class \a name of a plug-in file, with \a jsonFile as its metadata;
+    the remaining arguments run in the factory's constructor (typically registerPlugin<...>() calls).
+    The source file must include its own .moc file after the macro.
+*/
+#define VX_PLUGIN_FACTORY_WITH_JSON(name, jsonFile, ...)                                                             \
+    class name : public VxPluginFactory                                                                                \
+    {                                                                                                                  \
+        Q_OBJECT                                                                                                       \
+        Q_INTERFACES(VxPluginFactory)                                                                                  \
+        Q_PLUGIN_METADATA(IID "org.vantor.VxPluginFactory" FILE jsonFile)                                              \
+    public:                                                                                                            \
+        explicit name(QObject *parent = nullptr)                                                                       \
+            : VxPluginFactory(parent)                                                                                  \
+        {                                                                                                              \
+            __VA_ARGS__                                                                                                \
+        }                                                                                                              \
+    };

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "vxcore_export.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QMetaType>
+#include <QtCore/QSharedDataPointer>
+#include <QtCore/QString>
+
+#include <functional>
+
+class VxPluginMetaDataPrivate;
+
+/*!
+    Metadata of one plug-in file: its path, and the JSON object that the plug-in
+    carries in its Qt plug-in metadata. The platform's plug-ins answer the interface
+    id "org.vantor.VxPluginFactory" and describe themselves under the key "VxPlugin":
+
+    \code
+    { "Encoding": "UTF-8", "VxPlugin": { "Id": "VCardProvider", "EnabledByDefault": true, "Version": "0.1" } }
+    \endcode
+
+    Reading the metadata does not load the plug-in's code.
+*/
+class VXCORE_EXPORT VxPluginMetaData
+{
+    Q_GADGET
+    Q_PROPERTY(QString fileName READ fileName CONSTANT)
+    Q_PROPERTY(QString pluginId READ pluginId CONSTANT)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(bool isEnabledByDefault READ isEnabledByDefault CONSTANT)
+public:
+    enum SearchOption {
+        NoOptions = 0,
+        AllowEmptyMetaData = 0x1, //!< also list files of the interface without a "VxPlugin" object
+    };
+    Q_DECLARE_FLAGS(SearchOptions, SearchOption)
+    Q_FLAG(SearchOptions)
+
+    VxPluginMetaData();
+    //! Reads the metadata of the plug-in file \a fileName; invalid if it is none of ours.
+    explicit VxPluginMetaData(const QString &fileName);
+    VxPluginMetaData(const QJsonObject &metaData, const QString &fileName);
+    VxPluginMetaData(const VxPluginMetaData &other);
+    VxPluginMetaData &operator=(const VxPluginMetaData &other);
+    ~VxPluginMetaData();
+
+    bool isValid() const;
+    QString fileName() const;
+    //! The "VxPlugin" / "Id" value, or the file's base name when the plug-in names none.
+    QString pluginId() const;
+    QString version() const;
+    bool isEnabledByDefault() const;
+    //! The plug-in's whole JSON metadata object (the one holding "VxPlugin").
+    QJsonObject rawData() const;
+
+    bool operator==(const VxPluginMetaData &other) const;
+    bool operator!=(const VxPluginMetaData &other) const { return !(*this == other); }
+
+    /*!
+        Finds the plug-ins of the namespace \a directory (for example "amicor/datasource"):
+        every plug-in file in that folder below each of QCoreApplication::libraryPaths()
+        (so QT_PLUGIN_PATH works) and below the plug-in folder installed next to this
+        library, whose interface id is "org.vantor.VxPluginFactory". A plug-in id found
+        in several folders is listed once, the first library path winning. Files are
+        listed by name within a folder; \a filter, when set, keeps the records it accepts.
+    */
+    static QList<VxPluginMetaData> findPlugins(const QString &directory,
+                                               std::function<bool(const VxPluginMetaData &)> filter = {},
+                                               SearchOptions options = NoOptions);
+
+    //! The interface id that plug-in files must declare.
+    static QString interfaceId();
+
+private:
+    QSharedDataPointer<VxPluginMetaDataPrivate> d;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(VxPluginMetaData::SearchOptions)
+Q_DECLARE_METATYPE(VxPluginMetaData)
