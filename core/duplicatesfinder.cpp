@@ -1,1 +1,179 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "duplicatesfinder.h"
+
+#include "amicorcore_debug_p.h"
+#include "personsmodel.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMetaObject>
+
+namespace Amicor
+{
+
+class DuplicatesFinderPrivate
+{
+public:
+    PersonsModel *personsModel = nullptr;
+    QList<Match> foundMatches;
+    QString specificPersonUri;
+};
+
+static AbstractContact::Ptr contactOfRow(const QModelIndex &index)
+{
+    return index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+}
+
+DuplicatesFinder::DuplicatesFinder(PersonsModel *model, QObject *parent)
+    : VxJob(parent)
+    , d_ptr(new DuplicatesFinderPrivate)
+{
+    Q_D(DuplicatesFinder);
+    d->personsModel = model;
+}
+
+DuplicatesFinder::~DuplicatesFinder() = default;
+
+void DuplicatesFinder::setSpecificPerson(const QString &personUri)
+{
+    Q_D(DuplicatesFinder);
+    d->specificPersonUri = personUri;
+}
+
+QList<Match> DuplicatesFinder::results() const
+{
+    Q_D(const DuplicatesFinder);
+    return d->foundMatches;
+}
+
+void DuplicatesFinder::start()
+{
+    Q_D(DuplicatesFinder);
+    const char *slot = d->specificPersonUri.isEmpty() ? "doSearch" : "doSpecificSearch";
+    QMetaObject::invokeMethod(this, slot, Qt::QueuedConnection);
+}
+
+/*
+    Every pair of rows is judged as by Match::matchAt(later row, earlier row), but not
+    every pair is compared. Names held as QString are equal exactly when the strings
+    are, so string-named rows are bucketed by name and compared only within their
+    bucket. QVariant equality across types converts (a QString "1" equals an int 1), so
+    each row whose name is of another type is still compared with all earlier rows, and
+    each string-named row with the earlier rows of other types, through matchAt itself.
+    A row without a name matches nothing either way. Candidates of a row are merged in
+    ascending order, so the list equals the one of the plain pairwise loop.
+*/
+void DuplicatesFinder::doSearch()
+{
+    Q_D(DuplicatesFinder);
+    d->foundMatches.clear();
+
+    PersonsModel *model = d->personsModel;
+    const int rows = model ? model->rowCount() : 0;
+    if (rows == 0)
+        qCWarning(lcPeopleCore) << "finding duplicates on empty model!";
+
+    enum NameKind : quint8 { NoName, StringName, OtherName };
+    AbstractContact::List contacts;
+    contacts.reserve(rows);
+    QList<QPersistentModelIndex> indexes(rows);
+    QHash<QString, QList<int>> earlierRowsByName;
+    QList<int> earlierOtherRows; // rows whose name is valid but not a QString
+    QList<NameKind> kinds;
+    kinds.reserve(rows);
+    QList<int> candidates;
+
+    const auto indexOf = [&](int row) -> const QPersistentModelIndex & {
+        if (!indexes[row].isValid())
+            indexes[row] = model->index(row, 0);
+        return indexes[row];
+    };
+    const auto addMatch = [&](const QList<Match::MatchReason> &reasons, int row, int earlier) {
+        d->foundMatches.append(Match(reasons, indexOf(row), indexOf(earlier)));
+    };
+
+    for (int row = 0; row < rows; ++row) {
+        const AbstractContact::Ptr contact = contactOfRow(model->index(row, 0));
+        contacts.append(contact);
+        const QVariant name = contact ? contact->propertyValue(AbstractContact::NameProperty) : QVariant();
+
+        if (!name.isValid()) {
+            kinds.append(NoName);
+            continue;
+        }
+
+        if (name.metaType() != QMetaType::fromType<QString>()) {
+            kinds.append(OtherName);
+            for (int earlier = 0; earlier < row; ++earlier) {
+                const QList<Match::MatchReason> reasons = Match::matchAt(contact, contacts.at(earlier));
+                if (!reasons.isEmpty())
+                    addMatch(reasons, row, earlier);
+            }
+            earlierOtherRows.append(row);
+            continue;
+        }
+
+        kinds.append(StringName);
+        QList<int> &sameName = earlierRowsByName[name.toString()];
+        if (earlierOtherRows.isEmpty()) {
+            for (int earlier : std::as_const(sameName))
+                addMatch({Match::NameMatch}, row, earlier);
+        } else {
+            // Both lists ascend: merge them into one ascending run of candidates.
+            candidates.clear();
+            auto same = sameName.cbegin();
+            for (int other : std::as_const(earlierOtherRows)) {
+                for (; same != sameName.cend() && *same < other; ++same)
+                    candidates.append(*same);
+                candidates.append(other);
+            }
+            for (; same != sameName.cend(); ++same)
+                candidates.append(*same);
+            for (int earlier : std::as_const(candidates)) {
+                if (kinds.at(earlier) == StringName) {
+                    addMatch({Match::NameMatch}, row, earlier);
+                } else {
+                    const QList<Match::MatchReason> reasons = Match::matchAt(contact, contacts.at(earlier));
+                    if (!reasons.isEmpty())
+                        addMatch(reasons, row, earlier);
+                }
+            }
+        }
+        sameName.append(row);
+    }
+
+    emitResult();
+}
+
+void DuplicatesFinder::doSpecificSearch()
+{
+    Q_D(DuplicatesFinder);
+    d->foundMatches.clear();
+
+    PersonsModel *model = d->personsModel;
+    const QModelIndex specific = model ? model->indexForPersonUri(d->specificPersonUri) : QModelIndex();
+    if (!specific.isValid()) {
+        // The person left the model, or never was in it: nothing to compare with.
+        qCDebug(lcPeopleCore) << "finding duplicates of a person the model doesn't hold" << d->specificPersonUri;
+        emitResult();
+        return;
+    }
+
+    const QPersistentModelIndex specificIndex(specific);
+    const AbstractContact::Ptr specificContact = contactOfRow(specific);
+    const QVariant specificUri(d->specificPersonUri);
+    const int rows = model->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(PersonsModel::PersonUriRole) == specificUri)
+            continue;
+        const QList<Match::MatchReason> reasons = Match::matchAt(specificContact, contactOfRow(index));
+        if (!reasons.isEmpty())
+            d->foundMatches.append(Match(reasons, specificIndex, QPersistentModelIndex(index)));
+    }
+
+    emitResult();
+}
+
+} // namespace Amicor
+
+#include "moc_duplicatesfinder.cpp"

@@ -1,1 +1,80 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "match.h"
+
+#include <vxlocalizedstring.h>
+
+#include <utility>
+
+namespace Amicor
+{
+
+// Registered at load time so that the type is known by name before its first use
+// (item data of the merge dialog, string-based meta-calls).
+static void registerMatchMetaTypes()
+{
+    qRegisterMetaType<Match>();
+    qRegisterMetaType<Match::MatchReason>();
+}
+Q_CONSTRUCTOR_FUNCTION(registerMatchMetaTypes)
+
+Match::Match(const QList<MatchReason> &reasons, const QPersistentModelIndex &a, const QPersistentModelIndex &b)
+    : reasonList(reasons)
+    , firstIndex(a)
+    , secondIndex(b)
+{
+    if (secondIndex < firstIndex)
+        std::swap(firstIndex, secondIndex);
+}
+
+bool Match::operator==(const Match &other) const
+{
+    return reasonList == other.reasonList && firstIndex == other.firstIndex && secondIndex == other.secondIndex;
+}
+
+bool Match::operator<(const Match &other) const
+{
+    if (firstIndex != other.firstIndex)
+        return firstIndex < other.firstIndex;
+    return secondIndex < other.secondIndex;
+}
+
+QStringList Match::matchReasons() const
+{
+    QStringList texts;
+    texts.reserve(reasonList.size());
+    for (MatchReason reason : reasonList) {
+        switch (reason) {
+        case NameMatch:
+            texts.append(vxi18ndc("amicor6", "@title:column", "Name").toString());
+            break;
+        case EmailMatch:
+            texts.append(vxi18ndc("amicor6", "@title:column", "E-mail").toString());
+            break;
+        }
+    }
+    return texts;
+}
+
+QString Match::matchValue(MatchReason reason, const AbstractContact::Ptr &contact)
+{
+    if (!contact)
+        return QString();
+    const QString &key = reason == NameMatch ? AbstractContact::NameProperty : AbstractContact::EmailProperty;
+    return contact->propertyValue(key).toString();
+}
+
+QList<Match::MatchReason> Match::matchAt(const AbstractContact::Ptr &contact, const AbstractContact::Ptr &other)
+{
+    if (!contact || !other)
+        return {};
+    const QVariant name = contact->propertyValue(AbstractContact::NameProperty);
+    if (!name.isValid())
+        return {};
+    if (name == other->propertyValue(AbstractContact::NameProperty))
+        return {NameMatch};
+    return {};
+}
+
+} // namespace Amicor
+
+#include "moc_match.cpp"

@@ -1,1 +1,62 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "amicorcore_export.h"
+
+#include <abstractcontact.h>
+
+#include <QtCore/QList>
+#include <QtCore/QMetaType>
+#include <QtCore/QPersistentModelIndex>
+#include <QtCore/QStringList>
+
+namespace Amicor
+{
+
+/*!
+    A candidate pair of duplicates: two person rows of a PersonsModel and the reasons
+    why they are taken for the same human being. firstIndex is always the lesser row.
+
+    Match is registered with the meta-type system as "Amicor::Match", with its equality
+    and ordering, so that it can travel and be compared inside QVariant.
+*/
+class AMICORCORE_EXPORT Match
+{
+    Q_GADGET
+public:
+    enum MatchReason {
+        NameMatch,
+        EmailMatch,
+    };
+    Q_ENUM(MatchReason)
+
+    Match() = default;
+    //! A match of the rows \a a and \a b, stored so that firstIndex is the lesser of the two.
+    Match(const QList<MatchReason> &reasons, const QPersistentModelIndex &a, const QPersistentModelIndex &b);
+
+    bool operator==(const Match &other) const;
+    bool operator!=(const Match &other) const { return !(*this == other); }
+    //! Orders by firstIndex, then secondIndex; the reasons take no part.
+    bool operator<(const Match &other) const;
+
+    //! The translated text of each reason, in list order.
+    QStringList matchReasons() const;
+
+    //! What \a reason is about: the contact's name for NameMatch, its e-mail address otherwise.
+    static QString matchValue(MatchReason reason, const AbstractContact::Ptr &contact);
+
+    /*!
+        The matching rule: the contacts match by name when \a contact has a name and it
+        equals the name of \a other (QVariant equality; exact for strings). Empty when
+        they don't match, or when either contact is null.
+    */
+    static QList<MatchReason> matchAt(const AbstractContact::Ptr &contact, const AbstractContact::Ptr &other);
+
+    QList<MatchReason> reasonList;
+    QPersistentModelIndex firstIndex;
+    QPersistentModelIndex secondIndex;
+};
+
+} // namespace Amicor
+
+Q_DECLARE_METATYPE(Amicor::Match)

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "amicorvcard.h"
+
+#include "vcardcontact.h"
+
+#include <vxdirwatch.h>
+
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+
+using Amicor::AbstractContact;
+
+namespace
+{
+const QLatin1String uriPrefix("vcard:/");
+
+bool isCardName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".vcard"), Qt::CaseInsensitive);
+}
+}
+
+AmicorVCard::AmicorVCard()
+    : m_watcher(new VxDirWatch(this))
+{
+    const QString folder = vcardsLocation();
+    QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
+    scanFolder(QFileInfo(folder));
+    emitInitialFetchComplete(true);
+
+    connect(m_watcher, &VxDirWatch::dirty, this, &AmicorVCard::onDirty);
+    connect(m_watcher, &VxDirWatch::created, this, &AmicorVCard::onDirty);
+    connect(m_watcher, &VxDirWatch::deleted, this, &AmicorVCard::forgetCard);
+}
+
+AmicorVCard::~AmicorVCard() = default;
+
+QMap<QString, AbstractContact::Ptr> AmicorVCard::contacts()
+{
+    return m_contacts;
+}
+
+QString AmicorVCard::vcardsLocation()
+{
+    static const QString location =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/amicorvcard");
+    return location;
+}
+
+QString AmicorVCard::ownLocation()
+{
+    static const QString location =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/amicorvcard/own/");
+    return location;
+}
+
+QString AmicorVCard::contactUri(const QString &path)
+{
+    return uriPrefix + path;
+}
+
+void AmicorVCard::scanFolder(const QFileInfo &folder)
+{
+    QSet<QString> visited;
+    scanFolder(folder, visited);
+}
+
+void AmicorVCard::scanFolder(const QFileInfo &folder, QSet<QString> &visited)
+{
+    // Links to folders are followed; one that leads back to a folder already read in
+    // this scan would otherwise make the descent endless.
+    const QString canonical = folder.canonicalFilePath();
+    if (!canonical.isEmpty()) {
+        if (visited.contains(canonical))
+            return;
+        visited.insert(canonical);
+    }
+
+    const QString path = folder.absoluteFilePath();
+    // Watched before it is listed, so that an entry made while the scan runs is reported
+    // rather than missed.
+    m_watcher->addDir(path, VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs);
+
+    // One listing serves both passes: subfolders first (depth first), then the cards.
+    // A folder whose name looks like a card is passed on too, and fails to open.
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir())
+            scanFolder(entry, visited);
+    }
+    for (const QFileInfo &entry : entries) {
+        if (isCardName(entry.fileName()))
+            readCard(entry.absoluteFilePath());
+    }
+}
+
+void AmicorVCard::readCard(const QString &path)
+{
+    m_watcher->addFile(path);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "error: couldn't open:" << path;
+        return;
+    }
+    const VxContacts::Addressee entry = m_converter.parseVCard(file.readAll());
+    file.close();
+
+    const QString uri = contactUri(path);
+    // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
+    const auto it = std::as_const(m_contacts).find(uri);
+    if (it == m_contacts.cend()) {
+        const AbstractContact::Ptr contact(new VCardContact(entry, QUrl::fromLocalFile(path)));
+        m_contacts.insert(uri, contact);
+        Q_EMIT contactAdded(uri, contact);
+        return;
+    }
+    auto *contact = static_cast<VCardContact *>(it.value().data());
+    contact->setEntry(entry);
+    contact->setLocation(QUrl::fromLocalFile(path));
+    Q_EMIT contactChanged(uri, it.value());
+}
+
+void AmicorVCard::forgetCard(const QString &path)
+{
+    if (QFile::exists(path))
+        return; // back again, or replaced: the report that follows reads it
+
+    const QString uri = contactUri(path);
+    if (m_contacts.remove(uri)) {
+        Q_EMIT contactRemoved(uri);
+        return;
+    }
+
+    // A folder that went away at once (moved out of the tree, or renamed) takes its cards
+    // with it, whether or not the watcher reported each of them.
+    const QString prefix = uri + QLatin1Char('/');
+    QStringList gone;
+    for (auto it = std::as_const(m_contacts).lowerBound(prefix); it != m_contacts.cend() && it.key().startsWith(prefix);
+         ++it) {
+        gone.append(it.key());
+    }
+    for (const QString &goneUri : std::as_const(gone)) {
+        m_contacts.remove(goneUri);
+        Q_EMIT contactRemoved(goneUri);
+    }
+}
+
+void AmicorVCard::onDirty(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        readCard(path);
+    else
+        scanFolder(info);
+}
+
+#include "moc_amicorvcard.cpp"
