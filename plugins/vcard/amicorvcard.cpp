@@ -71,6 +71,10 @@ void AmicorVCard::scanFolder(const QFileInfo &folder)
 
 void AmicorVCard::scanFolder(const QFileInfo &folder, QSet<QString> &visited)
 {
+    // A report can name a path that is no folder (any more): nothing to list or watch.
+    if (!folder.isDir())
+        return;
+
     // Links to folders are followed; one that leads back to a folder already read in
     // this scan would otherwise make the descent endless.
     const QString canonical = folder.canonicalFilePath();

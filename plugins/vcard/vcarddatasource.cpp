@@ -29,7 +29,10 @@ bool writeNewCard(const QString &folder, const QByteArray &data)
     constexpr int attempts = 8;
     QString path;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        path = folder + VxFileUtils::suggestName(QUrl::fromLocalFile(folder), QStringLiteral("contact.vcard"));
+        const QString name = VxFileUtils::suggestName(QUrl::fromLocalFile(folder), QStringLiteral("contact.vcard"));
+        if (name.isEmpty())
+            return false; // already reported
+        path = folder + name;
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFile::exists(path))

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "vxcore_export.h"
+
+#include <QtCore/QSharedDataPointer>
+#include <QtCore/QString>
+
+#include <type_traits>
+
+class QTranslator;
+class VxLocalizedStringPrivate;
+
+/*!
+    A user-visible text, to be translated when it is turned into a string.
+
+    Made by vxi18nd() or vxi18ndc() from a catalogue domain, an optional context and
+    the English text. subs() fills the placeholders: the first call gives %1, the second
+    %2, and so on up to %99, so a translation may reorder them ("%2, %1"). All
+    placeholders are filled in one pass: an argument that contains "%2" itself stays as
+    it is. A placeholder without an argument, %0, and a % not followed by a digit stay
+    in the text.
+
+    \code
+    const QString name = vxi18ndc("amicorvcard", "given-name family-name", "%1 %2")
+                             .subs(given).subs(family).toString();
+    \endcode
+
+    The value is small and implicitly shared; subs() returns a new one.
+*/
+class VXCORE_EXPORT VxLocalizedString
+{
+public:
+    VxLocalizedString();
+    VxLocalizedString(const VxLocalizedString &other);
+    VxLocalizedString(VxLocalizedString &&other) noexcept;
+    VxLocalizedString &operator=(const VxLocalizedString &other);
+    VxLocalizedString &operator=(VxLocalizedString &&other) noexcept;
+    ~VxLocalizedString();
+
+    void swap(VxLocalizedString &other) noexcept { d.swap(other.d); }
+
+    //! True for a text made of nothing (the default value).
+    bool isEmpty() const;
+
+    /*!
+        The next argument. A positive \a fieldWidth aligns it right in that many
+        characters, a negative one left, both padded with \a fillChar.
+    */
+    VxLocalizedString subs(const QString &argument, int fieldWidth = 0, QChar fillChar = u' ') const;
+
+    //! An integral argument written in \a base (2 to 36), without grouping.
+    template<typename Integer,
+             std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>
+                                  && !std::is_same_v<Integer, char> && !std::is_same_v<Integer, char16_t>
+                                  && !std::is_same_v<Integer, char32_t> && !std::is_same_v<Integer, wchar_t>,
+                              bool> = true>
+    VxLocalizedString subs(Integer argument, int fieldWidth = 0, int base = 10, QChar fillChar = u' ') const
+    {
+        if constexpr (std::is_signed_v<Integer>)
+            return subsSigned(qlonglong(argument), fieldWidth, base, fillChar);
+        else
+            return subsUnsigned(qulonglong(argument), fieldWidth, base, fillChar);
+    }
+
+    //! A floating-point argument, \a format and \a precision as for QString::number().
+    template<typename Real, std::enable_if_t<std::is_floating_point_v<Real>, bool> = true>
+    VxLocalizedString subs(Real argument, int fieldWidth = 0, char format = 'g', int precision = -1,
+                           QChar fillChar = u' ') const
+    {
+        return subsDouble(double(argument), fieldWidth, format, precision, fillChar);
+    }
+
+    VxLocalizedString subs(QChar argument, int fieldWidth = 0, QChar fillChar = u' ') const;
+
+    //! The translation of the text, or the text itself, with the arguments filled in.
+    QString toString() const;
+    //! The text as written in the code, without arguments.
+    QString untranslatedText() const;
+
+private:
+    VxLocalizedString(const char *domain, const char *context, const char *text);
+    VxLocalizedString subsSigned(qlonglong argument, int fieldWidth, int base, QChar fillChar) const;
+    VxLocalizedString subsUnsigned(qulonglong argument, int fieldWidth, int base, QChar fillChar) const;
+    VxLocalizedString subsDouble(double argument, int fieldWidth, char format, int precision, QChar fillChar) const;
+    VxLocalizedString withArgument(const QString &argument, int fieldWidth, QChar fillChar) const;
+
+    friend VXCORE_EXPORT VxLocalizedString vxi18nd(const char *domain, const char *text);
+    friend VXCORE_EXPORT VxLocalizedString vxi18ndc(const char *domain, const char *context, const char *text);
+
+    QSharedDataPointer<VxLocalizedStringPrivate> d;
+};
+
+Q_DECLARE_SHARED(VxLocalizedString)
+
+//! \a text (UTF-8) of the catalogue \a domain, without context.
+VXCORE_EXPORT VxLocalizedString vxi18nd(const char *domain, const char *text);
+//! \a text (UTF-8) of the catalogue \a domain, in \a context (such as "@title:column").
+VXCORE_EXPORT VxLocalizedString vxi18ndc(const char *domain, const char *context, const char *text);
+
+/*!
+    The catalogues behind VxLocalizedString, one list of translators per domain.
+
+    A text is looked up with its context and text in the translators installed for its
+    domain, the last installed first, then in the catalogues found on disk: the first time
+    a domain is asked for, the files "<domain>_<language>.qm" for the UI languages of
+    QLocale::system() are loaded from the "locale" folders of the generic data locations
+    (QStandardPaths::GenericDataLocation). Without a translation the text itself is used.
+    Look-ups may come from any thread.
+*/
+namespace VxTranslations
+{
+//! Adds \a translator, which stays owned by the caller, to the catalogues of \a domain.
+VXCORE_EXPORT bool installTranslator(const QString &domain, QTranslator *translator);
+VXCORE_EXPORT bool removeTranslator(const QString &domain, QTranslator *translator);
+//! The translation of \a text, or a null string when the catalogues of \a domain have none.
+VXCORE_EXPORT QString translate(const char *domain, const char *context, const char *text);
+}

@@ -1,0 +1,8 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// A test action plug-in that loads but whose factory offers nothing.
+
+#include <vxpluginfactory.h>
+
+VX_PLUGIN_FACTORY_WITH_JSON(EmptyActions_factory, "emptyactions.json", )
+
+#include "emptyactions.moc"

@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The folder monitor on a temporary vCard folder: what the scan reads, and how the
+// watcher's reports turn into added, changed and removed contacts.
+
+#include "amicorvcard.h"
+#include "cardfiles.h"
+
+#include <abstracteditablecontact.h>
+#include <vxdirwatch.h>
+
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+using Amicor::AbstractContact;
+using Amicor::AllContactsMonitor;
+
+class AmicorVCardTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void emptyFolder();
+    void scan_data();
+    void scan();
+    void changedFileKeepsContact();
+    void deletedFile();
+    void deletedAndRecreated();
+    void fileCreatedLater_data();
+    void fileCreatedLater();
+    void folderMovedAway();
+    void watcherReports();
+    void writeThrough();
+
+private:
+    QString path(const QString &relative) const { return m_folder + QLatin1Char('/') + relative; }
+    QString uri(const QString &relative) const { return AmicorVCard::contactUri(path(relative)); }
+    static QStringList urisOf(const QSignalSpy &spy);
+
+    QTemporaryDir m_data;
+    QString m_folder;
+};
+
+void AmicorVCardTest::initTestCase()
+{
+    QVERIFY(m_data.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    QCOMPARE(AmicorVCard::vcardsLocation(), m_folder);
+    QCOMPARE(AmicorVCard::ownLocation(), m_folder + QLatin1String("/own/"));
+    QCOMPARE(AmicorVCard::contactUri(QStringLiteral("/a/b/x.vcf")), QStringLiteral("vcard://a/b/x.vcf"));
+}
+
+void AmicorVCardTest::cleanup()
+{
+    // Each test starts without a vCard folder; everything else in the data home goes too.
+    QDir data(m_data.path());
+    for (const QString &entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QFileInfo info(data.filePath(entry));
+        if (info.isDir() && !info.isSymLink())
+            QVERIFY(QDir(info.filePath()).removeRecursively());
+        else
+            QVERIFY(QFile::remove(info.filePath()));
+    }
+}
+
+QStringList AmicorVCardTest::urisOf(const QSignalSpy &spy)
+{
+    QStringList uris;
+    for (const QList<QVariant> &arguments : spy)
+        uris.append(arguments.at(0).toString());
+    return uris;
+}
+
+void AmicorVCardTest::emptyFolder()
+{
+    QVERIFY(!QFileInfo::exists(m_folder));
+    AmicorVCard monitor;
+    QVERIFY(monitor.contacts().isEmpty());
+    QVERIFY(monitor.isInitialFetchComplete());
+    QVERIFY(monitor.initialFetchSuccess());
+    QVERIFY(QFileInfo(m_folder).isDir());
+}
+
+void AmicorVCardTest::scan_data()
+{
+    // Paths are relative to the data home; the vCard folder is "amicorvcard". Each file
+    // holds a card whose name is its own relative path. Links are "link>target".
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("unopenable");
+
+    QTest::newRow("patterns in any case")
+        << QStringList{"amicorvcard/A.VCF", "amicorvcard/b.vcard", "amicorvcard/c.VcF", "amicorvcard/d.VCard",
+                       "amicorvcard/notes.txt", "amicorvcard/e.vcf.bak", "amicorvcard/vcf"}
+        << QStringList{}
+        << QStringList{"amicorvcard/A.VCF", "amicorvcard/b.vcard", "amicorvcard/c.VcF", "amicorvcard/d.VCard"}
+        << QStringList{};
+    QTest::newRow("subfolders at any depth")
+        << QStringList{"amicorvcard/top.vcf", "amicorvcard/x/y/A.VCF", "amicorvcard/x/y/b.vcard",
+                       "amicorvcard/x/y/notes.txt", "amicorvcard/x/y/z/w/deep.vcf", "amicorvcard/own/contact.vcard"}
+        << QStringList{}
+        << QStringList{"amicorvcard/top.vcf", "amicorvcard/x/y/A.VCF", "amicorvcard/x/y/b.vcard",
+                       "amicorvcard/x/y/z/w/deep.vcf", "amicorvcard/own/contact.vcard"}
+        << QStringList{};
+    QTest::newRow("hidden entries left out")
+        << QStringList{"amicorvcard/.hidden.vcf", "amicorvcard/.sync/a.vcf", "amicorvcard/shown.vcf"}
+        << QStringList{} << QStringList{"amicorvcard/shown.vcf"} << QStringList{};
+    QTest::newRow("folder named like a card is scanned and fails to open")
+        << QStringList{"amicorvcard/x.vcf/inner.vcf"} << QStringList{}
+        << QStringList{"amicorvcard/x.vcf/inner.vcf"} << QStringList{"amicorvcard/x.vcf"};
+    QTest::newRow("link to a folder outside is followed")
+        << QStringList{"elsewhere/o.vcf"} << QStringList{"amicorvcard/ext>elsewhere"}
+        << QStringList{"amicorvcard/ext/o.vcf"} << QStringList{};
+    QTest::newRow("link back up the tree ends the descent")
+        << QStringList{"amicorvcard/a/card.vcf"} << QStringList{"amicorvcard/a/loop>amicorvcard"}
+        << QStringList{"amicorvcard/a/card.vcf"} << QStringList{};
+    QTest::newRow("link loop between two folders ends the descent")
+        << QStringList{"amicorvcard/p/p.vcf", "amicorvcard/q/q.vcf"}
+        << QStringList{"amicorvcard/p/toq>amicorvcard/q", "amicorvcard/q/top>amicorvcard/p"}
+        << QStringList{"amicorvcard/p/p.vcf", "amicorvcard/p/toq/q.vcf"} << QStringList{};
+}
+
+void AmicorVCardTest::scan()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, links);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, unopenable);
+
+    const QString home = m_data.path() + QLatin1Char('/');
+    for (const QString &file : std::as_const(files))
+        QVERIFY(CardFiles::write(home + file, CardFiles::card(file)));
+    for (const QString &link : std::as_const(links)) {
+        const QStringList parts = link.split(QLatin1Char('>'));
+        QVERIFY(QDir().mkpath(QFileInfo(home + parts.at(0)).absolutePath()));
+        QVERIFY(QFile::link(home + parts.at(1), home + parts.at(0)));
+    }
+    for (const QString &folder : std::as_const(unopenable))
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QLatin1String("error: couldn't open: \"") + home + folder + QLatin1Char('"')));
+
+    AmicorVCard monitor;
+    const QMap<QString, AbstractContact::Ptr> contacts = monitor.contacts();
+
+    QStringList expectedUris;
+    for (const QString &file : std::as_const(expected))
+        expectedUris.append(AmicorVCard::contactUri(home + file));
+    expectedUris.sort();
+    QCOMPARE(contacts.keys(), expectedUris);
+
+    // Each contact answers from its own file: the one written under its own name, or
+    // reached through a link.
+    for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
+        const QString name = it.value()->propertyValue(AbstractContact::NameProperty).toString();
+        QVERIFY2(QFileInfo(home + name).canonicalFilePath() == QFileInfo(it.key().mid(7)).canonicalFilePath(),
+                 qPrintable(name));
+    }
+    QVERIFY(monitor.isInitialFetchComplete());
+    QVERIFY(monitor.initialFetchSuccess());
+}
+
+void AmicorVCardTest::changedFileKeepsContact()
+{
+    QVERIFY(CardFiles::write(path("a.vcf"), CardFiles::card("Alice")));
+    AmicorVCard monitor;
+    const AbstractContact::Ptr contact = monitor.contacts().value(uri("a.vcf"));
+    QVERIFY(contact);
+    QSignalSpy changed(&monitor, &AllContactsMonitor::contactChanged);
+    QSignalSpy added(&monitor, &AllContactsMonitor::contactAdded);
+    QSignalSpy removed(&monitor, &AllContactsMonitor::contactRemoved);
+
+    QVERIFY(CardFiles::write(path("a.vcf"), CardFiles::card("Alicia")));
+    QTRY_COMPARE(contact->propertyValue(AbstractContact::NameProperty).toString(), QStringLiteral("Alicia"));
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(changed.last().at(0).toString(), uri("a.vcf"));
+    QCOMPARE(changed.last().at(1).value<AbstractContact::Ptr>(), contact);
+    QCOMPARE(monitor.contacts().value(uri("a.vcf")), contact);
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(removed.count(), 0);
+}
+
+void AmicorVCardTest::deletedFile()
+{
+    QVERIFY(CardFiles::write(path("a.vcf"), CardFiles::card("Alice")));
+    QVERIFY(CardFiles::write(path("sub/b.vcf"), CardFiles::card("Bob")));
+    AmicorVCard monitor;
+    const QMap<QString, AbstractContact::Ptr> before = monitor.contacts();
+    const AbstractContact::Ptr contact = before.value(uri("sub/b.vcf"));
+    QSignalSpy removed(&monitor, &AllContactsMonitor::contactRemoved);
+
+    QVERIFY(QFile::remove(path("sub/b.vcf")));
+    QTRY_COMPARE(urisOf(removed), QStringList{uri("sub/b.vcf")});
+    QCOMPARE(monitor.contacts().keys(), QStringList{uri("a.vcf")});
+    // Holders keep a valid contact that no longer follows the file, and an earlier copy
+    // of the map is not changed behind their back.
+    QCOMPARE(contact->propertyValue(AbstractContact::NameProperty).toString(), QStringLiteral("Bob"));
+    QCOMPARE(before.size(), 2);
+}
+
+void AmicorVCardTest::deletedAndRecreated()
+{
+    QVERIFY(CardFiles::write(path("a.vcf"), CardFiles::card("Alice")));
+    AmicorVCard monitor;
+    const AbstractContact::Ptr old = monitor.contacts().value(uri("a.vcf"));
+    QSignalSpy added(&monitor, &AllContactsMonitor::contactAdded);
+    QSignalSpy removed(&monitor, &AllContactsMonitor::contactRemoved);
+
+    QVERIFY(QFile::remove(path("a.vcf")));
+    QTRY_COMPARE(urisOf(removed), QStringList{uri("a.vcf")});
+    QVERIFY(CardFiles::write(path("a.vcf"), CardFiles::card("Alice again")));
+    QTRY_COMPARE(urisOf(added), QStringList{uri("a.vcf")});
+
+    const AbstractContact::Ptr renewed = added.first().at(1).value<AbstractContact::Ptr>();
+    QVERIFY(renewed != old);
+    QCOMPARE(monitor.contacts().value(uri("a.vcf")), renewed);
+    QCOMPARE(renewed->propertyValue(AbstractContact::NameProperty).toString(), QStringLiteral("Alice again"));
+}
+
+void AmicorVCardTest::fileCreatedLater_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("sibling");
+
+    QTest::newRow("card in the vCard folder") << "a.vcf" << "b.vcard";
+    QTest::newRow("notes.txt is read too: reports are not filtered by name") << "notes.txt" << "other.txt";
+    QTest::newRow("card in an existing subfolder") << "old/a.vcf" << "old/b.vcf";
+    QTest::newRow("card in a new subfolder") << "new/a.vcf" << "new/b.vcf";
+    QTest::newRow("card in new nested subfolders") << "n1/n2/n3/a.vcf" << "n1/n2/n3/b.vcf";
+}
+
+void AmicorVCardTest::fileCreatedLater()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, sibling);
+
+    QVERIFY(QDir().mkpath(path("old")));
+    AmicorVCard monitor;
+    QSignalSpy added(&monitor, &AllContactsMonitor::contactAdded);
+
+    QVERIFY(CardFiles::write(path(file), CardFiles::card(file)));
+    QTRY_VERIFY(monitor.contacts().contains(uri(file)));
+    QCOMPARE(urisOf(added), QStringList{uri(file)});
+    QCOMPARE(added.first().at(1).value<AbstractContact::Ptr>()->propertyValue(AbstractContact::NameProperty).toString(),
+             file);
+
+    // The folder of the new file is watched from now on.
+    QVERIFY(CardFiles::write(path(sibling), CardFiles::card(sibling)));
+    QTRY_VERIFY(monitor.contacts().contains(uri(sibling)));
+    QCOMPARE(urisOf(added), (QStringList{uri(file), uri(sibling)}));
+}
+
+void AmicorVCardTest::folderMovedAway()
+{
+    QVERIFY(CardFiles::write(path("sub/a.vcf"), CardFiles::card("Alice")));
+    QVERIFY(CardFiles::write(path("sub/deeper/b.vcf"), CardFiles::card("Bob")));
+    QVERIFY(CardFiles::write(path("stays.vcf"), CardFiles::card("Stays")));
+    AmicorVCard monitor;
+    QSignalSpy removed(&monitor, &AllContactsMonitor::contactRemoved);
+
+    const QString outside = m_data.path() + QLatin1String("/moved");
+    QVERIFY(QDir().rename(path("sub"), outside));
+    QTRY_COMPARE(monitor.contacts().keys(), QStringList{uri("stays.vcf")});
+    QStringList gone = urisOf(removed);
+    gone.sort();
+    QCOMPARE(gone, (QStringList{uri("sub/a.vcf"), uri("sub/deeper/b.vcf")}));
+
+    // Moved back under another name, the cards come back under their new paths.
+    QVERIFY(QDir().rename(outside, path("back")));
+    QTRY_COMPARE(monitor.contacts().keys(), (QStringList{uri("back/a.vcf"), uri("back/deeper/b.vcf"), uri("stays.vcf")}));
+}
+
+void AmicorVCardTest::watcherReports()
+{
+    // The watcher's reports are played by hand here, before the real ones can arrive
+    // from the event loop, to show each reaction on its own.
+    QVERIFY(CardFiles::write(path("a.vcf"), CardFiles::card("Alice")));
+    QVERIFY(CardFiles::write(path("sub/b.vcf"), CardFiles::card("Bob")));
+    QVERIFY(CardFiles::write(path("sub/c.vcf"), CardFiles::card("Carol")));
+    AmicorVCard monitor;
+    auto *watcher = monitor.findChild<VxDirWatch *>();
+    QVERIFY(watcher);
+    const QMap<QString, AbstractContact::Ptr> before = monitor.contacts();
+    QSignalSpy added(&monitor, &AllContactsMonitor::contactAdded);
+    QSignalSpy changed(&monitor, &AllContactsMonitor::contactChanged);
+    QSignalSpy removed(&monitor, &AllContactsMonitor::contactRemoved);
+
+    // A deletion of a path that exists again, or of a file never read, changes nothing.
+    Q_EMIT watcher->deleted(path("a.vcf"));
+    Q_EMIT watcher->deleted(path("never.vcf"));
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(monitor.contacts(), before);
+
+    // A dirty file is read again into the same object.
+    Q_EMIT watcher->dirty(path("a.vcf"));
+    QCOMPARE(urisOf(changed), QStringList{uri("a.vcf")});
+    QCOMPARE(changed.first().at(1).value<AbstractContact::Ptr>(), before.value(uri("a.vcf")));
+    changed.clear();
+
+    // A dirty folder is scanned again: known cards change, new ones are added, and one
+    // that vanished stays until its deletion is reported.
+    QVERIFY(QFile::remove(path("sub/c.vcf")));
+    QVERIFY(CardFiles::write(path("sub/d.vcf"), CardFiles::card("Dave")));
+    QVERIFY(CardFiles::write(path("sub/notes.txt"), CardFiles::card("Not scanned")));
+    Q_EMIT watcher->dirty(path("sub"));
+    QCOMPARE(urisOf(changed), QStringList{uri("sub/b.vcf")});
+    QCOMPARE(urisOf(added), QStringList{uri("sub/d.vcf")});
+    QCOMPARE(removed.count(), 0);
+    QVERIFY(monitor.contacts().contains(uri("sub/c.vcf")));
+
+    // A report of a path that is neither file nor folder any more is ignored.
+    Q_EMIT watcher->created(path("sub/c.vcf"));
+    QCOMPARE(added.count(), 1);
+
+    Q_EMIT watcher->deleted(path("sub/c.vcf"));
+    QCOMPARE(urisOf(removed), QStringList{uri("sub/c.vcf")});
+}
+
+void AmicorVCardTest::writeThrough()
+{
+    QVERIFY(CardFiles::write(path("a.vcf"), CardFiles::card("Before")));
+    AmicorVCard monitor;
+    const AbstractContact::Ptr contact = monitor.contacts().value(uri("a.vcf"));
+    auto *editable = dynamic_cast<Amicor::AbstractEditableContact *>(contact.data());
+    QVERIFY(editable);
+    QSignalSpy changed(&monitor, &AllContactsMonitor::contactChanged);
+    QSignalSpy added(&monitor, &AllContactsMonitor::contactAdded);
+    QSignalSpy removed(&monitor, &AllContactsMonitor::contactRemoved);
+
+    const QByteArray after = CardFiles::card("After");
+    QVERIFY(editable->setPropertyValue(AbstractContact::VCardProperty, after));
+    QCOMPARE(CardFiles::read(path("a.vcf")), after);
+    // The object changes only once the watcher has brought the file back.
+    QCOMPARE(contact->propertyValue(AbstractContact::NameProperty).toString(), QStringLiteral("Before"));
+
+    QTRY_COMPARE(contact->propertyValue(AbstractContact::NameProperty).toString(), QStringLiteral("After"));
+    QVERIFY(urisOf(changed).contains(uri("a.vcf")));
+    QCOMPARE(changed.last().at(1).value<AbstractContact::Ptr>(), contact);
+    QCOMPARE(monitor.contacts().keys(), QStringList{uri("a.vcf")});
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(removed.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(AmicorVCardTest)
+
+#include "tst_amicorvcard.moc"

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The contact of one vCard file: the name rule, the type of every property value and
+// the write-through of "vcard".
+
+#include "cardfiles.h"
+#include "vcardcontact.h"
+
+#include <vcardconverter.h>
+#include <vxlocalizedstring.h>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTranslator>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+
+using Amicor::AbstractContact;
+
+namespace
+{
+QByteArray vcard(const QByteArray &properties)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + properties + "END:VCARD\r\n";
+}
+
+VCardContact contactOf(const QByteArray &card, const QUrl &location = QUrl())
+{
+    return VCardContact(VxContacts::VCardConverter().parseVCard(card), location);
+}
+
+QImage testImage()
+{
+    QImage image(4, 3, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    image.setPixel(1, 2, qRgba(0, 0, 255, 255));
+    return image;
+}
+
+QByteArray photoProperty()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    testImage().save(&buffer, "PNG");
+    return "PHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\n";
+}
+
+// Reorders the two name parts, as a translation into a family-name-first language does.
+class FamilyFirstTranslator : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "given-name family-name") == 0 && qstrcmp(sourceText, "%1 %2") == 0)
+            return QStringLiteral("%2 %1");
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+}
+
+class VCardContactTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void name_data();
+    void name();
+    void translatedName();
+    void propertyValue_data();
+    void propertyValue();
+    void vcardRoundTrip();
+    void setPropertyValue();
+    void setPropertyValueFailsWithoutFile();
+};
+
+void VCardContactTest::name_data()
+{
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("formatted name wins over given and family")
+        << QByteArray("FN:Dr. Alice A. Smith\r\nN:Smith;Alice;A.;Dr.;\r\nEMAIL:alice@example.org\r\n")
+        << QVariant(QStringLiteral("Dr. Alice A. Smith"));
+    QTest::newRow("given and family without formatted name")
+        << QByteArray("N:Smith;Alice;;;\r\nEMAIL:alice@example.org\r\n") << QVariant(QStringLiteral("Alice Smith"));
+    QTest::newRow("family name only") << QByteArray("N:Smith;;;;\r\nEMAIL:a@example.org\r\n")
+                                      << QVariant(QStringLiteral("Smith"));
+    QTest::newRow("given name only") << QByteArray("N:;Alice;;;\r\nTEL:+1 555 0100\r\n")
+                                     << QVariant(QStringLiteral("Alice"));
+    QTest::newRow("no name: the preferred e-mail")
+        << QByteArray("EMAIL:first@example.org\r\nEMAIL;TYPE=INTERNET,PREF:preferred@example.org\r\nTEL:+1 555 0100\r\n")
+        << QVariant(QStringLiteral("preferred@example.org"));
+    QTest::newRow("no name nor e-mail: the first phone number")
+        << QByteArray("TEL;TYPE=CELL:+49 170 1234567\r\nTEL;TYPE=HOME:030 123456\r\n")
+        << QVariant(QStringLiteral("+49 170 1234567"));
+    QTest::newRow("nothing to name it by") << QByteArray("NOTE:just a note\r\n") << QVariant();
+    QTest::newRow("empty name fields fall through") << QByteArray("FN:\r\nN:;;;;\r\n") << QVariant();
+}
+
+void VCardContactTest::name()
+{
+    QFETCH(QByteArray, properties);
+    QFETCH(QVariant, expected);
+
+    const QVariant name = contactOf(vcard(properties)).propertyValue(AbstractContact::NameProperty);
+    QCOMPARE(name.isValid(), expected.isValid());
+    if (expected.isValid()) {
+        QCOMPARE(name.typeId(), QMetaType::QString);
+        QCOMPARE(name, expected);
+    }
+}
+
+void VCardContactTest::translatedName()
+{
+    FamilyFirstTranslator translator;
+    QVERIFY(VxTranslations::installTranslator(QStringLiteral("amicorvcard"), &translator));
+    const VCardContact contact = contactOf(vcard("N:Smith;Alice;;;\r\n"));
+    const QString name = contact.propertyValue(AbstractContact::NameProperty).toString();
+    QVERIFY(VxTranslations::removeTranslator(QStringLiteral("amicorvcard"), &translator));
+    QCOMPARE(name, QStringLiteral("Smith Alice"));
+}
+
+void VCardContactTest::propertyValue_data()
+{
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("expected");
+
+    const QByteArray full = "FN:Alice Smith\r\n"
+                            "EMAIL;TYPE=INTERNET:alice@example.org\r\n"
+                            "EMAIL;TYPE=INTERNET,PREF:alice@work.example.com\r\n"
+                            "TEL;TYPE=CELL:+1 555 0100\r\n"
+                            "TEL;TYPE=WORK:+1 555 0199\r\n"
+                            "CATEGORIES:friends\r\n"
+        + photoProperty();
+    const QByteArray bare = "FN:Bare\r\n";
+
+    QTest::newRow("email: the preferred address") << full << "email" << QVariant(QStringLiteral("alice@work.example.com"));
+    QTest::newRow("email without any: an empty string, not invalid") << bare << "email" << QVariant(QString(""));
+    QTest::newRow("all-email: a string list in card order")
+        << full << "all-email" << QVariant(QStringList{"alice@example.org", "alice@work.example.com"});
+    QTest::newRow("all-email without any: an empty list") << bare << "all-email" << QVariant(QStringList());
+    QTest::newRow("all-phoneNumber: a list of variants in card order")
+        << full << "all-phoneNumber" << QVariant(QVariantList{QStringLiteral("+1 555 0100"), QStringLiteral("+1 555 0199")});
+    QTest::newRow("all-phoneNumber without any: an empty list") << bare << "all-phoneNumber" << QVariant(QVariantList());
+    QTest::newRow("phoneNumber: the first number") << full << "phoneNumber" << QVariant(QStringLiteral("+1 555 0100"));
+    QTest::newRow("phoneNumber without any: invalid") << bare << "phoneNumber" << QVariant();
+    QTest::newRow("picture: the photo's image") << full << "picture" << QVariant(testImage());
+    QTest::newRow("picture without photo: a null image, not invalid") << bare << "picture" << QVariant(QImage());
+    QTest::newRow("presence: not carried") << full << "presence" << QVariant();
+    QTest::newRow("all-groups: not carried") << full << "all-groups" << QVariant();
+    QTest::newRow("keys are case-sensitive") << full << "Name" << QVariant();
+    QTest::newRow("unknown key") << full << "telepathy-presence" << QVariant();
+}
+
+void VCardContactTest::propertyValue()
+{
+    QFETCH(QByteArray, properties);
+    QFETCH(QString, key);
+    QFETCH(QVariant, expected);
+
+    const QVariant value = contactOf(vcard(properties)).propertyValue(key);
+    QCOMPARE(value.isValid(), expected.isValid());
+    if (!expected.isValid())
+        return;
+    QCOMPARE(value.metaType(), expected.metaType());
+    if (expected.typeId() == QMetaType::QImage) {
+        const QImage image = value.value<QImage>();
+        const QImage wanted = expected.value<QImage>();
+        QCOMPARE(image.isNull(), wanted.isNull());
+        QCOMPARE(image.size(), wanted.size());
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), wanted.convertToFormat(QImage::Format_ARGB32));
+    } else {
+        QCOMPARE(value, expected);
+    }
+}
+
+void VCardContactTest::vcardRoundTrip()
+{
+    const VCardContact contact = contactOf(vcard("FN:Zoë Weiß\r\nN:Weiß;Zoë;;;\r\nEMAIL:zoe@example.org\r\n"
+                                                 "TEL:+33 1 23 45 67 89\r\nX-CUSTOM;PARAM=1:kept\r\n"));
+    const QVariant value = contact.propertyValue(AbstractContact::VCardProperty);
+    QCOMPARE(value.typeId(), QMetaType::QByteArray);
+    const QByteArray text = value.toByteArray();
+    QVERIFY(text.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
+    QVERIFY(text.contains("X-CUSTOM"));
+
+    const VCardContact reread = contactOf(text);
+    for (const QString &key : {AbstractContact::NameProperty, AbstractContact::EmailProperty,
+                               AbstractContact::AllEmailsProperty, AbstractContact::AllPhoneNumbersProperty}) {
+        QCOMPARE(reread.propertyValue(key), contact.propertyValue(key));
+    }
+}
+
+void VCardContactTest::setPropertyValue()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("a.vcf"));
+    const QByteArray original = vcard("FN:Before\r\n");
+    QVERIFY(CardFiles::write(path, original));
+    VCardContact contact = contactOf(original, QUrl::fromLocalFile(path));
+
+    // Only "vcard" is writable; anything else leaves the file alone.
+    QVERIFY(!contact.setPropertyValue(AbstractContact::NameProperty, QStringLiteral("After")));
+    QVERIFY(!contact.setPropertyValue(QStringLiteral("VCARD"), vcard("FN:After\r\n")));
+    QCOMPARE(CardFiles::read(path), original);
+
+    // The whole content is replaced, shorter than before too, and the object keeps its
+    // entry until the file is read again.
+    const QByteArray shorter = "BEGIN:VCARD\r\nFN:X\r\nEND:VCARD\r\n";
+    QVERIFY(contact.setPropertyValue(AbstractContact::VCardProperty, shorter));
+    QCOMPARE(CardFiles::read(path), shorter);
+    QCOMPARE(contact.propertyValue(AbstractContact::NameProperty).toString(), QStringLiteral("Before"));
+
+    // A string is written as UTF-8.
+    const QString text = QString::fromUtf8(vcard("FN:Zoë\r\n"));
+    QVERIFY(contact.setPropertyValue(AbstractContact::VCardProperty, text));
+    QCOMPARE(CardFiles::read(path), text.toUtf8());
+}
+
+void VCardContactTest::setPropertyValueFailsWithoutFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("missing/a.vcf"));
+    VCardContact contact = contactOf(vcard("FN:Nowhere\r\n"), QUrl::fromLocalFile(path));
+    QVERIFY(!contact.setPropertyValue(AbstractContact::VCardProperty, vcard("FN:Somewhere\r\n")));
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+QTEST_GUILESS_MAIN(VCardContactTest)
+
+#include "tst_vcardcontact.moc"

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "vxcontacts_export.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QMetaType>
+#include <QtCore/QString>
+
+class QImage;
+
+namespace VxContacts
+{
+/*!
+    A photo or logo of an address-book entry: either a link (url()) or the image file
+    itself, kept as its encoded bytes (rawData(), for example a JPEG file) together with
+    its format (type(), for example "JPEG").
+
+    The bytes are decoded into an image only when data() is called, and the decoded
+    image is not kept: an address book of thousands of entries holds only the compressed
+    files. Comparing two pictures compares bytes, link and format, never pixels.
+*/
+class VXCONTACTS_EXPORT Picture
+{
+    Q_GADGET
+    Q_PROPERTY(QString url READ url WRITE setUrl)
+    Q_PROPERTY(QString type READ type WRITE setType)
+    Q_PROPERTY(bool intern READ isIntern)
+    Q_PROPERTY(bool empty READ isEmpty)
+public:
+    Picture() = default;
+    //! A linked picture.
+    explicit Picture(const QString &url, const QString &type = QString());
+    //! An embedded picture from the encoded image file \a rawData.
+    Picture(const QByteArray &rawData, const QString &type);
+
+    //! True when the picture holds image bytes rather than a link.
+    bool isIntern() const { return m_intern; }
+    //! True when it holds neither bytes nor a link.
+    bool isEmpty() const { return m_intern ? m_rawData.isEmpty() : m_url.isEmpty(); }
+
+    QString url() const { return m_url; }
+    //! Makes the picture a link; drops any embedded bytes.
+    void setUrl(const QString &url);
+    void setUrl(const QString &url, const QString &type);
+
+    QByteArray rawData() const { return m_rawData; }
+    //! Makes the picture embedded; drops any link.
+    void setRawData(const QByteArray &rawData, const QString &type);
+
+    //! The image format in upper case, as vCard 3.0 writes it ("JPEG", "PNG", "GIF").
+    QString type() const { return m_type; }
+    void setType(const QString &type);
+
+    /*!
+        Decodes the embedded bytes. Returns a null image for a link, an empty picture
+        or bytes that are no image Qt can read.
+    */
+    QImage data() const;
+    //! Embeds \a image, encoded as PNG.
+    void setData(const QImage &image);
+
+    bool operator==(const Picture &other) const;
+    bool operator!=(const Picture &other) const { return !(*this == other); }
+
+private:
+    QString m_url;
+    QByteArray m_rawData;
+    QString m_type;
+    bool m_intern = false;
+};
+
+} // namespace VxContacts
+
+Q_DECLARE_TYPEINFO(VxContacts::Picture, Q_RELOCATABLE_TYPE);
+Q_DECLARE_METATYPE(VxContacts::Picture)

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "vxcontacts_export.h"
+
+#include "addressee.h"
+
+#include <QtCore/QByteArray>
+
+namespace VxContacts
+{
+/*!
+    Reads and writes vCards (versions 2.1, 3.0 and 4.0).
+
+    Reading is forgiving, as the files of real address books require: text outside any
+    card, malformed and unknown lines are skipped, a card cut off before END:VCARD gives
+    what was read, and bytes that are no valid text in their charset are replaced, never
+    fatal. Reading works on the bytes as they are and takes time linear in their size.
+
+    \code
+    VxContacts::VCardConverter converter;
+    const VxContacts::Addressee entry = converter.parseVCard(file.readAll());
+    const QByteArray text = converter.createVCard(entry); // vCard 3.0
+    \endcode
+*/
+class VXCONTACTS_EXPORT VCardConverter
+{
+public:
+    enum Version {
+        v2_1 = 0, //!< written as vCard 3.0: 2.1's quoted-printable lines are not produced
+        v3_0 = 1,
+        v4_0 = 2,
+    };
+
+    VCardConverter() = default;
+
+    //! The first card of \a data; an empty entry when there is none.
+    Addressee parseVCard(const QByteArray &data) const;
+    //! Every card of \a data, in order.
+    Addressee::List parseVCards(const QByteArray &data) const;
+
+    /*!
+        Writes \a addr as one card with CRLF line ends, lines folded at 75 octets.
+        N and FN are always written, as vCard 3.0 and 4.0 require them.
+    */
+    QByteArray createVCard(const Addressee &addr, Version version = v3_0) const;
+    QByteArray createVCards(const Addressee::List &list, Version version = v3_0) const;
+};
+
+} // namespace VxContacts

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "vxcontacts_export.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QMetaType>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace VxContacts
+{
+/*!
+    One content line of a card that the address-book entry does not interpret
+    (ADR, BDAY, URL, X-... and the like), kept so that writing the entry out again
+    loses nothing.
+
+    name() and the parameter names are upper case. value() is the value as a vCard 3.0
+    line would carry it: unfolded, transfer encoding undone (quoted-printable), converted
+    from its charset, but with its backslash escapes and its ',' and ';' separators as
+    written, since only the owner of the property knows its structure. A base64 value
+    stays base64 text, with the parameter ENCODING=b.
+*/
+class VXCONTACTS_EXPORT VCardProperty
+{
+    Q_GADGET
+    Q_PROPERTY(QString group READ group WRITE setGroup)
+    Q_PROPERTY(QString name READ name WRITE setName)
+    Q_PROPERTY(QString value READ value WRITE setValue)
+public:
+    using List = QList<VCardProperty>;
+    //! Parameter name (upper case) to its values, in the order written.
+    using Parameters = QMap<QString, QStringList>;
+
+    VCardProperty() = default;
+    VCardProperty(const QString &name, const QString &value);
+
+    //! The group of the line ("item1" in "item1.X-ABLABEL"), or empty.
+    QString group() const { return m_group; }
+    void setGroup(const QString &group) { m_group = group; }
+
+    QString name() const { return m_name; }
+    //! Sets the name; it is stored in upper case.
+    void setName(const QString &name);
+
+    QString value() const { return m_value; }
+    void setValue(const QString &value) { m_value = value; }
+
+    Parameters parameters() const { return m_parameters; }
+    void setParameters(const Parameters &parameters) { m_parameters = parameters; }
+    //! The values of one parameter; \a name is compared without regard to case.
+    QStringList parameter(const QString &name) const;
+    void addParameter(const QString &name, const QString &value);
+
+    bool isEmpty() const { return m_name.isEmpty(); }
+
+    bool operator==(const VCardProperty &other) const
+    {
+        return m_name == other.m_name && m_group == other.m_group && m_value == other.m_value
+            && m_parameters == other.m_parameters;
+    }
+    bool operator!=(const VCardProperty &other) const { return !(*this == other); }
+
+private:
+    QString m_group;
+    QString m_name;
+    QString m_value;
+    Parameters m_parameters;
+};
+
+} // namespace VxContacts
+
+Q_DECLARE_TYPEINFO(VxContacts::VCardProperty, Q_RELOCATABLE_TYPE);
+Q_DECLARE_METATYPE(VxContacts::VCardProperty)
