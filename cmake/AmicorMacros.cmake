@@ -27,6 +27,7 @@ function(amicor_add_library target)
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
         $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>
+        $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
         $<INSTALL_INTERFACE:${AMICOR_INSTALL_INCLUDEDIR}>)
     install(TARGETS ${target} EXPORT ${ARG_EXPORT_SET}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

@@ -11,6 +11,8 @@
 
 #include <fakedatasource.h>
 
+#include <benchsupport.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
@@ -36,7 +38,7 @@ PersonsModel *modelOfSize(int persons)
     static std::map<int, std::unique_ptr<PersonsModel>> models;
     std::unique_ptr<PersonsModel> &model = models[persons];
     if (!model) {
-        QRandomGenerator random(quint32(persons));
+        QRandomGenerator random{quint32(persons)};
         QStringList names;
         names.reserve(persons);
         auto *source = new FakeDataSource(QStringLiteral("bench%1").arg(persons));
@@ -147,6 +149,23 @@ public:
             out << QString::asprintf("%10ld %16.2f %16.2f %9.0fx", size, grouped, pairwise->second, pairwise->second / grouped)
                        .toStdString()
                 << '\n';
+        }
+        out.flush();
+        // The same figures as lines of bench/run's table.
+        for (const auto &[size, grouped] : m_grouped) {
+            const auto pairwise = m_pairwise.find(size);
+            if (pairwise == m_pairwise.end())
+                continue;
+            AmicorBench::Result result;
+            result.scenario = QStringLiteral("duplicates finder, all persons");
+            result.n = int(size);
+            result.value = grouped;
+            result.unit = QStringLiteral("ms");
+            result.baseline = QStringLiteral("pairwise loop");
+            result.baselineValue = pairwise->second;
+            result.target = QStringLiteral("faster than the pairwise loop");
+            result.met = grouped < pairwise->second;
+            AmicorBench::report(result);
         }
     }
 

@@ -7,7 +7,7 @@ class AlphaSource : public TestSource
 {
 public:
     explicit AlphaSource(QObject *parent)
-        : TestSource(QStringLiteral("alpha"), parent)
+        : TestSource(QStringLiteral("alpha"), QStringLiteral("alpha"), parent)
     {
     }
 };

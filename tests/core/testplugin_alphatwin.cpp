@@ -8,7 +8,7 @@ class AlphaTwinSource : public TestSource
 {
 public:
     explicit AlphaTwinSource(QObject *parent)
-        : TestSource(QStringLiteral("alpha"), parent)
+        : TestSource(QStringLiteral("alpha"), QStringLiteral("alphatwin"), parent)
     {
     }
 };

@@ -7,7 +7,7 @@ class BetaSource : public TestSource
 {
 public:
     explicit BetaSource(QObject *parent)
-        : TestSource(QStringLiteral("beta"), parent)
+        : TestSource(QStringLiteral("beta"), QStringLiteral("beta"), parent)
     {
     }
 };

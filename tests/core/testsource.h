@@ -27,10 +27,12 @@ public:
 class TestSource : public Amicor::BasePersonsDataSourceV2
 {
 public:
-    TestSource(const QString &id, QObject *parent)
+    // \a tag names the maker (a plug-in file, or the test) in reports.
+    TestSource(const QString &id, const QString &tag, QObject *parent)
         : BasePersonsDataSourceV2(parent)
         , m_id(id)
     {
+        setObjectName(tag);
         countTestEvent("testSourcesMade");
     }
 
@@ -39,7 +41,7 @@ public:
         countTestEvent("testSourcesDeleted");
         // Read by the exit test, which runs after QCoreApplication is gone.
         if (qEnvironmentVariableIsSet("AMICOR_TEST_REPORT_DELETION")) {
-            std::fprintf(stdout, "deleted %s\n", qPrintable(m_id));
+            std::fprintf(stdout, "deleted %s\n", qPrintable(objectName()));
             std::fflush(stdout);
         }
     }

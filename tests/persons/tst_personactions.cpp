@@ -5,12 +5,16 @@
 
 #include <fakedatasource.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QDesktopServices>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 
 using namespace Amicor;
@@ -57,6 +61,20 @@ private Q_SLOTS:
         };
         PersonPluginManager::setDataSourcePlugins({{QStringLiteral("fake"), source}});
         m_defaultPaths = QCoreApplication::libraryPaths();
+
+        // A theme with the two icons, so that themed icons resolve and keep their names.
+        const QString theme = m_dir.filePath(QStringLiteral("icons/test"));
+        QVERIFY(QDir().mkpath(theme + QStringLiteral("/16x16/actions")));
+        QFile index(theme + QStringLiteral("/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=test\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        QImage pixels(16, 16, QImage::Format_ARGB32);
+        pixels.fill(Qt::black);
+        for (const char *name : {"mail-message-new", "call-start"})
+            QVERIFY(pixels.save(theme + QStringLiteral("/16x16/actions/") + QLatin1String(name) + QStringLiteral(".png")));
+        QIcon::setThemeSearchPaths({m_dir.filePath(QStringLiteral("icons"))});
+        QIcon::setThemeName(QStringLiteral("test"));
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "openUrl");
         QDesktopServices::setUrlHandler(QStringLiteral("tel"), this, "openUrl");
     }

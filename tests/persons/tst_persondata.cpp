@@ -130,16 +130,20 @@ private Q_SLOTS:
     void dataChangedOncePerReport()
     {
         PersonData person(m_personUri);
-        PersonData sameContact(adaUri);
+        PersonData samePerson(adaUri);
+        PersonData carl(carlUri);
         QSignalSpy changed(&person, &PersonData::dataChanged);
-        QSignalSpy sameChanged(&sameContact, &PersonData::dataChanged);
+        QSignalSpy sameChanged(&samePerson, &PersonData::dataChanged);
+        QSignalSpy carlChanged(&carl, &PersonData::dataChanged);
         m_source->monitor()->change(adaUri);
         QCOMPARE(changed.size(), 1);
         m_source->monitor()->change(bertUri);
         QCOMPARE(changed.size(), 2);
         m_source->monitor()->change(carlUri);
         QCOMPARE(changed.size(), 2);
-        QCOMPARE(sameChanged.size(), 1);
+        // Objects sharing the contacts' monitors each hear every report once.
+        QCOMPARE(sameChanged.size(), 2);
+        QCOMPARE(carlChanged.size(), 1);
     }
 
     void sharesContactMonitors()

@@ -157,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(shown.out.contains(uriOf(s_anaWork).toUtf8()));
 
         QCOMPARE(run({QStringLiteral("unmerge"), anaUri}).exitCode, 0);
-        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).json().size(), 13);
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).json().size(), 12);
     }
 
     void mergeByUriAndUnmergeOneContact()

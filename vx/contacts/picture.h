@@ -6,8 +6,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
-
-class QImage;
+#include <QtGui/QImage>
 
 namespace VxContacts
 {

@@ -27,15 +27,9 @@ namespace {
 
 // The kernel's limits are per user, so what the tests simulate is counted per process.
 QBasicAtomicInt s_watchLimit = Q_BASIC_ATOMIC_INITIALIZER(-1);
-QBasicAtomicInt s_watchCount = Q_BASIC_ATOMIC_INITIALIZER(0);
 QBasicAtomicInt s_inotifyUnavailable = Q_BASIC_ATOMIC_INITIALIZER(0);
 QBasicAtomicInt s_warnedInstance = Q_BASIC_ATOMIC_INITIALIZER(0);
 QBasicAtomicInt s_warnedWatches = Q_BASIC_ATOMIC_INITIALIZER(0);
-
-bool firstTime(QBasicAtomicInt &warned)
-{
-    return warned.testAndSetRelaxed(0, 1);
-}
 
 QString cleanedAbsolutePath(const QString &path)
 {
@@ -57,6 +51,13 @@ QString childPath(const QString &dirPath, const QString &name)
 
 namespace {
 
+QBasicAtomicInt s_watchCount = Q_BASIC_ATOMIC_INITIALIZER(0);
+
+bool firstTime(QBasicAtomicInt &warned)
+{
+    return warned.testAndSetRelaxed(0, 1);
+}
+
 /*
     One inotify instance per watcher, read on the watcher's thread. A process-wide
     instance would save instances (128 per user by default) but needs a locked registry
@@ -69,12 +70,10 @@ public:
     static std::unique_ptr<VxInotifyBackend> create(VxDirWatchPrivate *d, QObject *owner)
     {
         int fd = -1;
-        int error = ENOSYS;
+        int error = EMFILE;
         if (!s_inotifyUnavailable.loadRelaxed()) {
             fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             error = errno;
-        } else {
-            error = EMFILE;
         }
         if (fd < 0) {
             if (firstTime(s_warnedInstance))
@@ -283,6 +282,9 @@ public:
             return false;
         }
         m_listings.insert(path, listing(path));
+        const QString canonical = info.canonicalFilePath();
+        m_canonicalPaths.insert(path, canonical);
+        m_aliases.insert(canonical, path);
         return true;
     }
 
@@ -290,6 +292,7 @@ public:
     {
         m_watcher->removePath(path);
         m_listings.remove(path);
+        m_aliases.remove(m_canonicalPaths.take(path), path);
         const QSet<QString> names = m_files.take(path);
         for (const QString &name : names)
             m_watcher->removePath(childPath(path, name));
@@ -337,6 +340,12 @@ private:
     {
         const bool first = m_pending.isEmpty();
         m_pending.insert(dirPath);
+        // QFileSystemWatcher may report a folder under only one of the paths that lead to it.
+        const auto canonical = m_canonicalPaths.constFind(dirPath);
+        if (canonical != m_canonicalPaths.cend()) {
+            for (auto it = m_aliases.constFind(*canonical); it != m_aliases.cend() && it.key() == *canonical; ++it)
+                m_pending.insert(*it);
+        }
         if (first)
             QMetaObject::invokeMethod(m_watcher, [this] { rescanPending(); }, Qt::QueuedConnection);
     }
@@ -389,6 +398,8 @@ private:
     QHash<QString, Listing> m_listings;      //!< by watched folder
     QHash<QString, QSet<QString>> m_files;   //!< watched folder to the names added with addFile()
     QSet<QString> m_pending;                 //!< folders to rescan
+    QHash<QString, QString> m_canonicalPaths; //!< watched folder to its path without links
+    QMultiHash<QString, QString> m_aliases;   //!< path without links to the watched folders it is
 };
 
 } // namespace

@@ -13,7 +13,8 @@ class VxDirWatchPrivate;
     Follows folders and files and reports what happens to them.
 
     A folder added with addDir() is watched as a whole: it reports deleted() when it
-    goes away. What it reports about its entries depends on the mode:
+    goes away, and dirty() when its own attributes change (a chmod that makes it
+    readable). What it reports about its entries depends on the mode:
 
     \list
     \li WatchDirOnly: dirty() of the folder whenever an entry appears or goes away.

@@ -94,13 +94,16 @@ QString lookUp(const QByteArray &domainName, const QByteArray &context, const QB
     Domain &domain = r->domains[domainName];
     if (!domain.cataloguesLoaded)
         loadCatalogues(domainName, domain);
+    // Copies: a translator that asks for a translation itself may change the registry.
+    const QList<QTranslator *> installed = domain.installed;
+    const QList<std::shared_ptr<QTranslator>> catalogues = domain.catalogues;
     // An empty translation is an unfinished one: the text itself reads better.
-    for (const QTranslator *translator : std::as_const(domain.installed)) {
+    for (const QTranslator *translator : installed) {
         QString translation = translator->translate(context.constData(), text.constData());
         if (!translation.isEmpty())
             return translation;
     }
-    for (const auto &translator : std::as_const(domain.catalogues)) {
+    for (const auto &translator : catalogues) {
         QString translation = translator->translate(context.constData(), text.constData());
         if (!translation.isEmpty())
             return translation;
@@ -155,6 +158,14 @@ QString padded(const QString &text, int fieldWidth, QChar fillChar)
     return fieldWidth > 0 ? QString(fill + text) : QString(text + fill);
 }
 
+// Zeros go between the sign and the digits: "-007", not "00-7".
+QString paddedNumber(const QString &number, int fieldWidth, QChar fillChar)
+{
+    if (fillChar != u'0' || fieldWidth <= number.size() || !number.startsWith(u'-'))
+        return padded(number, fieldWidth, fillChar);
+    return u'-' + padded(number.mid(1), fieldWidth - 1, fillChar);
+}
+
 QByteArray bytes(const char *text)
 {
     return text ? QByteArray(text) : QByteArray();
@@ -186,21 +197,21 @@ bool VxLocalizedString::isEmpty() const
     return d->text.isEmpty();
 }
 
-VxLocalizedString VxLocalizedString::withArgument(const QString &argument, int fieldWidth, QChar fillChar) const
+VxLocalizedString VxLocalizedString::withArgument(const QString &argument) const
 {
     VxLocalizedString result(*this);
-    result.d->arguments.append(padded(argument, fieldWidth, fillChar));
+    result.d->arguments.append(argument);
     return result;
 }
 
 VxLocalizedString VxLocalizedString::subs(const QString &argument, int fieldWidth, QChar fillChar) const
 {
-    return withArgument(argument, fieldWidth, fillChar);
+    return withArgument(padded(argument, fieldWidth, fillChar));
 }
 
 VxLocalizedString VxLocalizedString::subs(QChar argument, int fieldWidth, QChar fillChar) const
 {
-    return withArgument(QString(argument), fieldWidth, fillChar);
+    return withArgument(padded(QString(argument), fieldWidth, fillChar));
 }
 
 static int checkedBase(int base)
@@ -213,18 +224,18 @@ static int checkedBase(int base)
 
 VxLocalizedString VxLocalizedString::subsSigned(qlonglong argument, int fieldWidth, int base, QChar fillChar) const
 {
-    return withArgument(QString::number(argument, checkedBase(base)), fieldWidth, fillChar);
+    return withArgument(paddedNumber(QString::number(argument, checkedBase(base)), fieldWidth, fillChar));
 }
 
 VxLocalizedString VxLocalizedString::subsUnsigned(qulonglong argument, int fieldWidth, int base, QChar fillChar) const
 {
-    return withArgument(QString::number(argument, checkedBase(base)), fieldWidth, fillChar);
+    return withArgument(paddedNumber(QString::number(argument, checkedBase(base)), fieldWidth, fillChar));
 }
 
 VxLocalizedString VxLocalizedString::subsDouble(double argument, int fieldWidth, char format, int precision,
                                                 QChar fillChar) const
 {
-    return withArgument(QString::number(argument, format, precision), fieldWidth, fillChar);
+    return withArgument(paddedNumber(QString::number(argument, format, precision), fieldWidth, fillChar));
 }
 
 QString VxLocalizedString::toString() const

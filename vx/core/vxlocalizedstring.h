@@ -49,7 +49,8 @@ public:
     */
     VxLocalizedString subs(const QString &argument, int fieldWidth = 0, QChar fillChar = u' ') const;
 
-    //! An integral argument written in \a base (2 to 36), without grouping.
+    //! An integral argument written in \a base (2 to 36), without grouping; zeros as
+    //! \a fillChar go after a minus sign.
     template<typename Integer,
              std::enable_if_t<std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>
                                   && !std::is_same_v<Integer, char> && !std::is_same_v<Integer, char16_t>
@@ -83,7 +84,7 @@ private:
     VxLocalizedString subsSigned(qlonglong argument, int fieldWidth, int base, QChar fillChar) const;
     VxLocalizedString subsUnsigned(qulonglong argument, int fieldWidth, int base, QChar fillChar) const;
     VxLocalizedString subsDouble(double argument, int fieldWidth, char format, int precision, QChar fillChar) const;
-    VxLocalizedString withArgument(const QString &argument, int fieldWidth, QChar fillChar) const;
+    VxLocalizedString withArgument(const QString &argument) const;
 
     friend VXCORE_EXPORT VxLocalizedString vxi18nd(const char *domain, const char *text);
     friend VXCORE_EXPORT VxLocalizedString vxi18ndc(const char *domain, const char *context, const char *text);

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "benchsupport.h"
+
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace AmicorBench
+{
+
+namespace
+{
+const QStringList cardPatterns = {QStringLiteral("*.vcf"), QStringLiteral("*.vcard")};
+
+[[noreturn]] void usage(const QString &problem)
+{
+    QTextStream err(stderr);
+    err << problem << "\nusage: [--runs N] [--cache FOLDER] [--sizes N,N,...]\n";
+    std::exit(2);
+}
+
+// One field of /proc/self/status, in KiB.
+qint64 statusField(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+} // namespace
+
+void prepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_PLUGIN_PATH"))
+        qputenv("QT_PLUGIN_PATH", AMICOR_BENCH_PLUGINDIR);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Debug lines of the libraries would be timed with them.
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "*.debug=false");
+}
+
+Options parseOptions(const QStringList &arguments, const QList<int> &defaultSizes)
+{
+    Options options;
+    options.sizes = defaultSizes;
+    options.cacheFolder = QString::fromUtf8(AMICOR_BENCH_CACHEDIR);
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (i + 1 >= arguments.size())
+            usage(QStringLiteral("missing value after ") + argument);
+        const QString value = arguments.at(++i);
+        bool ok = false;
+        if (argument == QLatin1String("--runs")) {
+            options.runs = value.toInt(&ok);
+            if (!ok || options.runs < 1)
+                usage(QStringLiteral("bad number of runs: ") + value);
+        } else if (argument == QLatin1String("--cache")) {
+            options.cacheFolder = value;
+        } else if (argument == QLatin1String("--sizes")) {
+            options.sizes.clear();
+            for (const QString &size : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                options.sizes.append(size.toInt(&ok));
+                if (!ok || options.sizes.constLast() < 2)
+                    usage(QStringLiteral("bad size: ") + size);
+            }
+        } else {
+            usage(QStringLiteral("unknown option ") + argument);
+        }
+    }
+    return options;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+qint64 readTree(const QString &root, int *files)
+{
+    qint64 bytes = 0;
+    int count = 0;
+    QDirIterator it(root, cardPatterns, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        bytes += file.readAll().size();
+        ++count;
+    }
+    if (files)
+        *files = count;
+    return bytes;
+}
+
+QList<QByteArray> loadTree(const QString &root)
+{
+    QList<QByteArray> contents;
+    QDirIterator it(root, cardPatterns, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            contents.append(file.readAll());
+    }
+    return contents;
+}
+
+qint64 peakResidentKiB()
+{
+    return statusField("VmHWM");
+}
+
+qint64 residentKiB()
+{
+    return statusField("VmRSS");
+}
+
+bool resetPeakResident()
+{
+    // "5" resets the peak to the current resident size (Linux 4.0 and later).
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+void report(const Result &result)
+{
+    const double ratio = result.baselineValue > 0 ? result.value / result.baselineValue : 0;
+    std::printf("RESULT\t%s\t%d\t%.4g\t%s\t%s\t%.4g\t%.3f\t%s\t%s\n", qPrintable(result.scenario), result.n,
+                result.value, qPrintable(result.unit), qPrintable(result.baseline), result.baselineValue, ratio,
+                qPrintable(result.target.isEmpty() ? QStringLiteral("-") : result.target),
+                result.informative ? "info" : result.met ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
+} // namespace AmicorBench

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+namespace AmicorBench
+{
+
+/*!
+    Sets what a benchmark needs before its application object exists: the built plug-ins
+    (unless QT_PLUGIN_PATH names others), the offscreen platform, and quiet debug output.
+*/
+void prepareEnvironment();
+
+struct Options {
+    int runs = 5;
+    QString cacheFolder;
+    QList<int> sizes;
+};
+
+//! Reads --runs N, --cache FOLDER and --sizes N,N,...; prints the usage and exits on anything else.
+Options parseOptions(const QStringList &arguments, const QList<int> &defaultSizes);
+
+double median(QList<double> values);
+
+inline double msecsSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+//! Opens and reads whole every card file below \a root (no parsing); the bytes read.
+qint64 readTree(const QString &root, int *files = nullptr);
+//! The contents of every card file below \a root, in the order readTree() reads them.
+QList<QByteArray> loadTree(const QString &root);
+
+//! Peak resident memory of the process in KiB (VmHWM), and a reset of it; 0 and false where unknown.
+qint64 peakResidentKiB();
+qint64 residentKiB();
+bool resetPeakResident();
+
+/*!
+    One line of bench/run's table: a median \a value against a \a baseline measured in the
+    same run. The ratio is value / baseline; \a target says what it must meet and \a met
+    whether it does.
+*/
+struct Result {
+    QString scenario;
+    int n = 0;
+    double value = 0;
+    QString unit;
+    QString baseline;
+    double baselineValue = 0;
+    QString target;
+    bool met = false;
+    //! Shown for comparison only: no target applies.
+    bool informative = false;
+};
+
+//! Prints \a result as a tab-separated RESULT line on standard output (and flushes it).
+void report(const Result &result);
+
+//! Runs the event loop until \a sender emits \a signal or \a timeoutMs passes; false on time-out.
+template<typename Sender, typename Signal>
+bool waitFor(Sender *sender, Signal signal, int timeoutMs)
+{
+    QEventLoop loop;
+    bool fired = false;
+    const QMetaObject::Connection connection = QObject::connect(sender, signal, &loop, [&] {
+        fired = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(connection);
+    return fired;
+}
+
+} // namespace AmicorBench

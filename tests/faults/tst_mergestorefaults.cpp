@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The merge store when its file can't be had, is not a database, is locked by another
+// writer, or its writer is killed in the middle of merging: nothing it said it stored
+// may be missing, and nothing may be stored by halves.
+
+#include <personmanager.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+namespace
+{
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QByteArray randomBytes(int size)
+{
+    QRandomGenerator generator(8); // the same bytes on every run
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// A store that could not open its file answers every question with nothing and merges
+// nothing, without a signal.
+void verifyInert(PersonManager &store)
+{
+    QSignalSpy added(&store, &PersonManager::contactAddedToPerson);
+    QSignalSpy removed(&store, &PersonManager::contactRemovedFromPerson);
+    QVERIFY(store.allPersons().isEmpty());
+    QVERIFY(store.contactsForPersonUri(QStringLiteral("amicor://1")).isEmpty());
+    QVERIFY(store.personUriForContact(QStringLiteral("test:/a")).isNull());
+    QVERIFY(store.mergeContacts({QStringLiteral("test:/a"), QStringLiteral("test:/b")}).isEmpty());
+    QVERIFY(store.mergeContacts({QStringLiteral("amicor://1"), QStringLiteral("amicor://2")}).isEmpty());
+    QCOMPARE(added.size(), 0);
+    QCOMPARE(removed.size(), 0);
+}
+
+// What the child process printed: for each round, the person URIs its merges returned.
+using PrintedRounds = QMap<int, QStringList>;
+
+// The rows of one round, as contact name ("a1", "b2", ...) to person URI.
+using RoundRows = QHash<QString, QString>;
+
+const QStringList s_firstMerge = {QStringLiteral("a1"), QStringLiteral("a2")};
+const QStringList s_secondMerge = {QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("b3")};
+const QStringList s_allContacts = s_firstMerge + s_secondMerge + QStringList{QStringLiteral("c1")};
+
+QString personOf(const RoundRows &rows, const QStringList &names)
+{
+    const QString person = rows.value(names.first());
+    for (const QString &name : names) {
+        if (rows.value(name) != person)
+            return QString();
+    }
+    return person;
+}
+
+// How many of the round's merges the file holds (see faults_mergeloop), or -1 when it
+// holds something no sequence of whole merges leaves behind.
+int mergesStored(const RoundRows &rows)
+{
+    QStringList names = rows.keys();
+    names.sort();
+    if (names.isEmpty())
+        return 0;
+    if (names == s_firstMerge)
+        return personOf(rows, s_firstMerge).isEmpty() ? -1 : 1;
+    const QString first = personOf(rows, s_firstMerge);
+    if (names == s_firstMerge + s_secondMerge) {
+        const QString second = personOf(rows, s_secondMerge);
+        return !first.isEmpty() && !second.isEmpty() && first != second ? 2 : -1;
+    }
+    if (names == s_allContacts)
+        return personOf(rows, s_allContacts).isEmpty() ? -1 : 3;
+    return -1;
+}
+
+QString describe(const RoundRows &rows)
+{
+    QStringList parts;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        parts.append(it.key() + QLatin1Char('=') + it.value());
+    parts.sort();
+    return parts.join(QLatin1String(", "));
+}
+} // namespace
+
+class MergeStoreFaultsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void unwritableFolder_data();
+    void unwritableFolder();
+    void notADatabase_data();
+    void notADatabase();
+    void lockedByAnotherWriter();
+    void killedWhileMerging();
+
+    // Last: it makes the process-wide instance, which holds the connection name for good.
+    void defaultLocationUnwritable();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void MergeStoreFaultsTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void MergeStoreFaultsTest::unwritableFolder_data()
+{
+    // We run as root, so permission bits would not stop the store: the paths below can't
+    // be created by anyone. "@" stands for the test's folder, which holds a regular file
+    // "file" and a folder "folder".
+    QTest::addColumn<QString>("databasePath");
+    QTest::newRow("below a regular file") << QStringLiteral("@/file/persondb");
+    QTest::newRow("deeper below a regular file") << QStringLiteral("@/file/amicor/persondb");
+    QTest::newRow("a folder in place of the file") << QStringLiteral("@/folder");
+    QTest::newRow("in /proc") << QStringLiteral("/proc/amicor-persondb");
+    QTest::newRow("below a process folder in /proc") << QStringLiteral("/proc/self/amicor/persondb");
+}
+
+void MergeStoreFaultsTest::unwritableFolder()
+{
+    QFETCH(QString, databasePath);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    databasePath.replace(QLatin1Char('@'), dir.path());
+    const QByteArray fileContent = "a file of the user's own";
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("file")), fileContent));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("folder/inside")), fileContent));
+
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Couldn't open the database at \"%1\"").arg(databasePath)));
+    {
+        PersonManager store(databasePath);
+        verifyInert(store);
+    }
+
+    // What stood in the way is as it was.
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("file"))), fileContent);
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("folder/inside"))), fileContent);
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("folder"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("inside")});
+    QVERIFY(!QFileInfo::exists(databasePath) || QFileInfo(databasePath).isDir());
+}
+
+void MergeStoreFaultsTest::notADatabase_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("random bytes") << randomBytes(8192);
+    QTest::newRow("a vCard") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\nEND:VCARD\r\n");
+    QTest::newRow("a database header, then garbage") << QByteArray("SQLite format 3\0", 16) + randomBytes(4080);
+}
+
+void MergeStoreFaultsTest::notADatabase()
+{
+    QFETCH(QByteArray, content);
+    const QString path = m_dir.filePath(QStringLiteral("not-a-database"));
+    QVERIFY(writeFile(path, content));
+
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Couldn't open the database at \"%1\"").arg(path)));
+    {
+        PersonManager store(path);
+        verifyInert(store);
+    }
+
+    // The file is not the store's to repair or replace.
+    QCOMPARE(readFile(path), content);
+    QVERIFY(!QFileInfo::exists(path + QLatin1String("-journal")));
+    QVERIFY(QFile::remove(path));
+}
+
+void MergeStoreFaultsTest::lockedByAnotherWriter()
+{
+    const QString path = m_dir.filePath(QStringLiteral("locked"));
+    PersonManager store(path);
+    const QString before = store.mergeContacts({QStringLiteral("test:/a"), QStringLiteral("test:/b")});
+    QCOMPARE(before, QStringLiteral("amicor://1"));
+
+    // Another program holds the write lock while the store merges.
+    const QString other = QStringLiteral("faults-other-writer");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+        QSignalSpy added(&store, &PersonManager::contactAddedToPerson);
+        QSignalSpy removed(&store, &PersonManager::contactRemovedFromPerson);
+        // Not stored, so not announced and no person URI.
+        QCOMPARE(store.mergeContacts({QStringLiteral("test:/x"), QStringLiteral("test:/y")}), QString());
+        QCOMPARE(store.mergeContacts({before, QStringLiteral("test:/z")}), QString());
+        QCOMPARE(added.size(), 0);
+        QCOMPARE(removed.size(), 0);
+
+        QVERIFY(query.exec(QStringLiteral("INSERT INTO persons VALUES ('other:/o', 7)")));
+        QVERIFY(query.exec(QStringLiteral("COMMIT")));
+    }
+    QSqlDatabase::removeDatabase(other);
+
+    // The other writer's row is there, the refused merges are not, and the store works on.
+    QMultiHash<QString, QString> expected;
+    expected.insert(QStringLiteral("amicor://1"), QStringLiteral("test:/a"));
+    expected.insert(QStringLiteral("amicor://1"), QStringLiteral("test:/b"));
+    expected.insert(QStringLiteral("amicor://7"), QStringLiteral("other:/o"));
+    QCOMPARE(store.allPersons(), expected);
+    QCOMPARE(store.mergeContacts({QStringLiteral("test:/x"), QStringLiteral("test:/y")}), QStringLiteral("amicor://8"));
+}
+
+void MergeStoreFaultsTest::killedWhileMerging()
+{
+    const QString path = m_dir.filePath(QStringLiteral("killed"));
+    PrintedRounds printed;
+
+    // Several lives, each killed at another point; each starts its rounds far from the last.
+    constexpr int lives = 3;
+    for (int life = 0; life < lives; ++life) {
+        const int firstRound = life * 1000000;
+        const int linesBeforeKill = 40 + 97 * life;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QStringLiteral(MERGELOOP_PATH), {path, QString::number(firstRound)});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+
+        int lines = 0;
+        const auto readLines = [&] {
+            while (child.canReadLine()) {
+                const QList<QByteArray> parts = child.readLine().trimmed().split(' ');
+                if (parts.size() != 3)
+                    return false;
+                QStringList &uris = printed[parts.at(0).toInt()];
+                if (uris.size() + 1 != parts.at(1).toInt())
+                    return false;
+                uris.append(QString::fromLatin1(parts.at(2)));
+                ++lines;
+            }
+            return true;
+        };
+        while (lines < linesBeforeKill) {
+            QVERIFY2(child.canReadLine() || child.waitForReadyRead(60000),
+                     qPrintable(QStringLiteral("the merging process stopped: ") + QString::fromLocal8Bit(child.readAllStandardError())));
+            QVERIFY(readLines());
+        }
+        child.kill(); // SIGKILL, wherever it is in its merge
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(readLines()); // what it printed before it died
+    }
+
+    PersonManager store(path);
+    QMap<int, RoundRows> stored;
+    const QMultiHash<QString, QString> persons = store.allPersons();
+    for (auto it = persons.cbegin(); it != persons.cend(); ++it) {
+        const QStringList parts = it.value().split(QLatin1Char('/'));
+        QVERIFY2(parts.size() == 3 && parts.at(0) == QLatin1String("loop:"), qPrintable(it.value()));
+        RoundRows &rows = stored[parts.at(1).toInt()];
+        QVERIFY2(!rows.contains(parts.at(2)), qPrintable(it.value()));
+        rows.insert(parts.at(2), it.key());
+    }
+
+    QList<int> rounds = printed.keys() + stored.keys();
+    std::sort(rounds.begin(), rounds.end());
+    rounds.erase(std::unique(rounds.begin(), rounds.end()), rounds.end());
+    qlonglong highest = 0;
+    for (int round : std::as_const(rounds)) {
+        const RoundRows rows = stored.value(round);
+        const QStringList uris = printed.value(round);
+        const int merges = mergesStored(rows);
+        const auto why = [&](const char *what) {
+            return QByteArray(what) + ", round " + QByteArray::number(round) + ": " + describe(rows).toUtf8();
+        };
+        QVERIFY2(merges >= 0, why("half a merge stored").constData());
+        QVERIFY2(merges >= uris.size(), why("a merge that returned its person URI is missing").constData());
+        // The process is killed once per life, so at most one merge went unreported.
+        QVERIFY2(merges <= uris.size() + 1, why("merges stored that were never made").constData());
+        // Rounds run one after the other: only the last round of a life may be unfinished.
+        const bool lastRoundOfLife = !printed.contains(round + 1) && !stored.contains(round + 1);
+        QVERIFY2(merges == 3 || lastRoundOfLife, why("an earlier round is unfinished").constData());
+        if (uris.size() >= 1)
+            QCOMPARE(rows.value(QStringLiteral("a1")), uris.at(0));
+        if (uris.size() >= 2 && merges == 2)
+            QCOMPARE(rows.value(QStringLiteral("b1")), uris.at(1));
+        if (uris.size() >= 3)
+            QCOMPARE(uris.at(2), uris.at(0));
+        for (const QString &person : rows)
+            highest = qMax(highest, person.mid(int(qstrlen("amicor://"))).toLongLong());
+    }
+    QVERIFY(printed.size() >= lives);
+
+    // The store goes on from the file as it was left.
+    const QString next = store.mergeContacts({QStringLiteral("after:/1"), QStringLiteral("after:/2")});
+    QCOMPARE(next, QStringLiteral("amicor://%1").arg(highest + 1));
+}
+
+void MergeStoreFaultsTest::defaultLocationUnwritable()
+{
+    // The default file lies below the data location, which is a regular file here.
+    const QString dataHome = m_dir.filePath(QStringLiteral("data-home-file"));
+    QVERIFY(writeFile(dataHome, "not a folder"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), dataHome);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Couldn't open the database at \"%1/amicor/persondb\"").arg(dataHome)));
+    PersonManager *store = PersonManager::instance();
+    QVERIFY(store);
+    verifyInert(*store);
+    QCOMPARE(PersonManager::instance(), store);
+    QCOMPARE(readFile(dataHome), QByteArray("not a folder"));
+}
+
+QTEST_GUILESS_MAIN(MergeStoreFaultsTest)
+#include "tst_mergestorefaults.moc"

@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The vCard folder monitor over a folder that misbehaves: entries that can't be read,
+// files that vanish or turn into folders under the scan, loops of links, a huge card.
+// Whatever happens, the scan ends, every readable card is there once, and nothing that
+// isn't a card becomes a contact.
+
+#include "amicorvcard.h"
+
+#include <abstractcontact.h>
+#include <vcardconverter.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <utime.h>
+#include <unistd.h>
+
+using Amicor::AbstractContact;
+
+namespace
+{
+QByteArray card(const QString &name)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEND:VCARD\r\n";
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+bool link(const QString &target, const QString &linkPath)
+{
+    return QDir().mkpath(QFileInfo(linkPath).absolutePath()) && QFile::link(target, linkPath);
+}
+
+QString pathOf(const QString &uri)
+{
+    return uri.mid(AmicorVCard::contactUri(QString()).size());
+}
+
+/*
+    A FIFO is opened for writing from a second thread. If the monitor blocks opening the
+    FIFO for reading, that open lets it go on (it then reads an empty "card"), so a scan
+    that would hang for good fails the test instead. When the monitor never opens it, the
+    guard releases the writer at the end by opening the FIFO itself without blocking.
+*/
+class FifoWriter
+{
+public:
+    explicit FifoWriter(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {
+    }
+    ~FifoWriter()
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_thread.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Q_DISABLE_COPY(FifoWriter)
+
+private:
+    const QByteArray m_path;
+    std::thread m_thread;
+};
+} // namespace
+
+class VCardFolderFaultsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void unreadableEntry_data();
+    void unreadableEntry();
+    void removedWhileBeingRead();
+    void fileReplacedByFolder();
+    void linkLoops();
+    void hugeCard();
+
+private:
+    QString path(const QString &relative) const { return m_folder + QLatin1Char('/') + relative; }
+    QString uri(const QString &relative) const { return AmicorVCard::contactUri(path(relative)); }
+    // Returns once the monitor has handled every change made before the call: the watcher
+    // reports in order, so a card written now and seen means all earlier reports were seen.
+    void settle(AmicorVCard &monitor);
+    QStringList uris(AmicorVCard &monitor) const { return monitor.contacts().keys(); }
+
+    QTemporaryDir m_data;
+    QString m_folder;
+    int m_sentinels = 0;
+};
+
+void VCardFolderFaultsTest::initTestCase()
+{
+    QVERIFY(m_data.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    QCOMPARE(AmicorVCard::vcardsLocation(), m_folder);
+}
+
+void VCardFolderFaultsTest::cleanup()
+{
+    QDir data(m_data.path());
+    const QFileInfoList entries = data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            QVERIFY(QDir(entry.filePath()).removeRecursively());
+        else
+            QVERIFY(QFile::remove(entry.filePath()));
+    }
+}
+
+void VCardFolderFaultsTest::settle(AmicorVCard &monitor)
+{
+    const QString name = QStringLiteral("zz-sentinel-%1.vcf").arg(++m_sentinels);
+    QVERIFY(writeFile(path(name), card(name)));
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.contacts().contains(uri(name)), 30000);
+    QVERIFY(QFile::remove(path(name)));
+    QTRY_VERIFY_WITH_TIMEOUT(!monitor.contacts().contains(uri(name)), 30000);
+}
+
+void VCardFolderFaultsTest::unreadableEntry_data()
+{
+    // Entries that are no regular file need not be listed at all; those that are listed
+    // and can't be read give the warning.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("warns");
+    // A dangling link is a card that was listed and is gone by the time it is read.
+    QTest::newRow("dangling link") << QStringLiteral("dangling") << false;
+    QTest::newRow("link to itself") << QStringLiteral("self-link") << false;
+    QTest::newRow("folder named like a card") << QStringLiteral("folder") << true;
+    // Opening a FIFO for reading waits for a writer: the scan must not.
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << false;
+    // A device is no card: /dev/zero would never end, /dev/null shows the same flaw safely.
+    QTest::newRow("link to a device") << QStringLiteral("device") << false;
+    QTest::newRow("no read permission") << QStringLiteral("mode-000") << true;
+}
+
+void VCardFolderFaultsTest::unreadableEntry()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, warns);
+    QVERIFY(writeFile(path(QStringLiteral("good.vcf")), card(QStringLiteral("Good"))));
+    QVERIFY(writeFile(path(QStringLiteral("sub/other.vcard")), card(QStringLiteral("Other"))));
+    QStringList expected = {uri(QStringLiteral("good.vcf")), uri(QStringLiteral("sub/other.vcard"))};
+
+    // Puts the entry at \a relative; false if it can't.
+    std::vector<std::unique_ptr<FifoWriter>> fifoWriters;
+    const auto makeEntry = [&](const QString &relative) {
+        const QString entry = path(relative);
+        if (kind == QLatin1String("dangling"))
+            return link(m_data.filePath(QStringLiteral("gone.vcf")), entry);
+        if (kind == QLatin1String("self-link"))
+            return link(entry, entry);
+        if (kind == QLatin1String("folder")) {
+            expected.append(uri(relative + QLatin1String("/inner.vcf")));
+            return writeFile(entry + QLatin1String("/inner.vcf"), card(QStringLiteral("Inner")));
+        }
+        if (kind == QLatin1String("fifo")) {
+            if (::mkfifo(QFile::encodeName(entry).constData(), 0644) != 0)
+                return false;
+            fifoWriters.push_back(std::make_unique<FifoWriter>(entry));
+            return true;
+        }
+        if (kind == QLatin1String("device"))
+            return link(QStringLiteral("/dev/null"), entry);
+        return writeFile(entry, card(QStringLiteral("Unreadable"))) && QFile::setPermissions(entry, QFile::Permissions());
+    };
+    if (kind == QLatin1String("mode-000") && ::geteuid() == 0)
+        QSKIP("Permission bits don't stop root from reading.");
+
+    const QString bad = path(QStringLiteral("sub/bad.vcf"));
+    QVERIFY(makeEntry(QStringLiteral("sub/bad.vcf")));
+    if (warns)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("error: couldn't open: \"%1\"").arg(bad)));
+    AmicorVCard monitor;
+    QVERIFY(monitor.isInitialFetchComplete());
+    QVERIFY(monitor.initialFetchSuccess());
+    expected.sort();
+    QCOMPARE(uris(monitor), expected);
+    QCOMPARE(monitor.contacts().value(uri(QStringLiteral("good.vcf")))->propertyValue(AbstractContact::NameProperty),
+             QVariant(QStringLiteral("Good")));
+
+    // The same kind of entry showing up while the monitor runs, and a rescan of its folder.
+    QVERIFY(makeEntry(QStringLiteral("sub/late.vcf")));
+    settle(monitor);
+    QVERIFY(writeFile(path(QStringLiteral("sub/other.vcard")), card(QStringLiteral("Other, changed"))));
+    QVERIFY(::utime(QFile::encodeName(path(QStringLiteral("sub"))).constData(), nullptr) == 0);
+    settle(monitor);
+    expected.sort();
+    QCOMPARE(uris(monitor), expected);
+    QCOMPARE(monitor.contacts().value(uri(QStringLiteral("sub/other.vcard")))->propertyValue(AbstractContact::NameProperty),
+             QVariant(QStringLiteral("Other, changed")));
+}
+
+void VCardFolderFaultsTest::removedWhileBeingRead()
+{
+    AmicorVCard monitor;
+    QVERIFY(uris(monitor).isEmpty());
+
+    // A folder of three cards arrives at once. While the monitor reads the first card of
+    // its listing, the other two are removed: they were listed, and are gone when read.
+    const QString incoming = m_data.filePath(QStringLiteral("incoming"));
+    for (const QString &name : {QStringLiteral("a.vcf"), QStringLiteral("b.vcf"), QStringLiteral("c.vcf")})
+        QVERIFY(writeFile(incoming + QLatin1Char('/') + name, card(name)));
+    const QString a = uri(QStringLiteral("incoming/a.vcf"));
+    QStringList removedOnTheWay;
+    connect(&monitor, &AmicorVCard::contactAdded, this, [&](const QString &added) {
+        if (added != a || !removedOnTheWay.isEmpty())
+            return;
+        for (const QString &name : {QStringLiteral("b.vcf"), QStringLiteral("c.vcf")}) {
+            if (QFile::remove(path(QStringLiteral("incoming/") + name)))
+                removedOnTheWay.append(name);
+        }
+    });
+    QSignalSpy removed(&monitor, &AmicorVCard::contactRemoved);
+    QVERIFY(QDir().rename(incoming, path(QStringLiteral("incoming"))));
+
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.contacts().contains(a), 30000);
+    settle(monitor);
+    QCOMPARE(removedOnTheWay, (QStringList{QStringLiteral("b.vcf"), QStringLiteral("c.vcf")}));
+    QCOMPARE(uris(monitor), QStringList{a});
+    for (const QList<QVariant> &arguments : std::as_const(removed))
+        QVERIFY2(arguments.at(0).toString().contains(QLatin1String("sentinel")), qPrintable(arguments.at(0).toString()));
+}
+
+void VCardFolderFaultsTest::fileReplacedByFolder()
+{
+    QVERIFY(writeFile(path(QStringLiteral("x.vcf")), card(QStringLiteral("Was a file"))));
+    QVERIFY(writeFile(path(QStringLiteral("keep.vcf")), card(QStringLiteral("Keep"))));
+    AmicorVCard monitor;
+    QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("keep.vcf")), uri(QStringLiteral("x.vcf"))}));
+    QSignalSpy removed(&monitor, &AmicorVCard::contactRemoved);
+
+    // A folder of the same name takes the file's place.
+    const QString replacement = m_data.filePath(QStringLiteral("replacement"));
+    QVERIFY(writeFile(replacement + QLatin1String("/inner.vcf"), card(QStringLiteral("Inner"))));
+    QVERIFY(QFile::remove(path(QStringLiteral("x.vcf"))));
+    QVERIFY(QDir().rename(replacement, path(QStringLiteral("x.vcf"))));
+
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.contacts().contains(uri(QStringLiteral("x.vcf/inner.vcf"))), 30000);
+    settle(monitor);
+    // The file's contact is gone: a folder is no card.
+    QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("keep.vcf")), uri(QStringLiteral("x.vcf/inner.vcf"))}));
+    QVERIFY(removed.contains(QVariantList{uri(QStringLiteral("x.vcf"))}));
+}
+
+void VCardFolderFaultsTest::linkLoops()
+{
+    const QString outside = m_data.filePath(QStringLiteral("outside"));
+    QVERIFY(writeFile(path(QStringLiteral("a/card-a.vcf")), card(QStringLiteral("A"))));
+    QVERIFY(link(QStringLiteral(".."), path(QStringLiteral("a/up"))));
+    QVERIFY(link(QStringLiteral("."), path(QStringLiteral("a/self"))));
+    QVERIFY(writeFile(path(QStringLiteral("b/card-b.vcf")), card(QStringLiteral("B"))));
+    QVERIFY(link(QStringLiteral("../c"), path(QStringLiteral("b/to-c"))));
+    QVERIFY(writeFile(path(QStringLiteral("c/card-c.vcf")), card(QStringLiteral("C"))));
+    QVERIFY(link(QStringLiteral("../b"), path(QStringLiteral("c/to-b"))));
+    // Out of the tree and back in again.
+    QVERIFY(writeFile(outside + QLatin1String("/card-o.vcf"), card(QStringLiteral("O"))));
+    QVERIFY(link(outside, path(QStringLiteral("out"))));
+    QVERIFY(link(m_folder, outside + QLatin1String("/back")));
+
+    AmicorVCard monitor; // returns: the descent ends
+    QVERIFY(monitor.initialFetchSuccess());
+
+    // Each card file once, whichever path led to it first.
+    const auto files = [&] {
+        QStringList canonical;
+        const QStringList contactUris = uris(monitor);
+        for (const QString &contactUri : contactUris)
+            canonical.append(QFileInfo(pathOf(contactUri)).canonicalFilePath());
+        canonical.sort();
+        return canonical;
+    };
+    const QString root = QFileInfo(m_folder).canonicalFilePath();
+    QStringList expected = {root + QLatin1String("/a/card-a.vcf"), root + QLatin1String("/b/card-b.vcf"),
+                            root + QLatin1String("/c/card-c.vcf"),
+                            QFileInfo(outside).canonicalFilePath() + QLatin1String("/card-o.vcf")};
+    expected.sort();
+    QCOMPARE(files(), expected);
+
+    // The folders in the loops are still followed, each card still once.
+    QVERIFY(writeFile(path(QStringLiteral("c/new.vcf")), card(QStringLiteral("New"))));
+    QTRY_COMPARE_WITH_TIMEOUT(files().size(), expected.size() + 1, 30000);
+    settle(monitor);
+    expected.append(root + QLatin1String("/c/new.vcf"));
+    expected.sort();
+    QCOMPARE(files(), expected);
+}
+
+void VCardFolderFaultsTest::hugeCard()
+{
+    // 50 MiB of vCard text, nearly all of it an embedded photo in folded Base64.
+    constexpr qsizetype photoSize = 38 * 1024 * 1024;
+    QByteArray photo(photoSize, Qt::Uninitialized);
+    QRandomGenerator generator(50);
+    generator.fillRange(reinterpret_cast<quint32 *>(photo.data()), photoSize / 4);
+    const QByteArray base64 = photo.toBase64();
+    QByteArray text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big Card\r\nPHOTO;ENCODING=b;TYPE=JPEG:";
+    text.reserve(text.size() + base64.size() + base64.size() / 37 + 64);
+    for (qsizetype offset = 0; offset < base64.size(); offset += 74) {
+        if (offset > 0)
+            text += "\r\n ";
+        text += QByteArrayView(base64).mid(offset, 74);
+    }
+    text += "\r\nEND:VCARD\r\n";
+    QVERIFY(text.size() > 50 * 1024 * 1024);
+    QVERIFY(writeFile(path(QStringLiteral("big.vcf")), text));
+    QVERIFY(writeFile(path(QStringLiteral("small.vcf")), card(QStringLiteral("Small"))));
+
+    AmicorVCard monitor;
+    QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("big.vcf")), uri(QStringLiteral("small.vcf"))}));
+    const AbstractContact::Ptr big = monitor.contacts().value(uri(QStringLiteral("big.vcf")));
+    QCOMPARE(big->propertyValue(AbstractContact::NameProperty), QVariant(QStringLiteral("Big Card")));
+    // The photo comes through whole.
+    const VxContacts::Addressee entry =
+        VxContacts::VCardConverter().parseVCard(big->propertyValue(AbstractContact::VCardProperty).toByteArray());
+    QCOMPARE(entry.photo().rawData().size(), photo.size());
+    QVERIFY(entry.photo().rawData() == photo);
+}
+
+QTEST_GUILESS_MAIN(VCardFolderFaultsTest)
+#include "tst_vcardfolderfaults.moc"

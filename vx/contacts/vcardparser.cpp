@@ -1,0 +1,912 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "vcardparser_p.h"
+#include "addressee_p.h"
+#include "vxcontactslogging_p.h"
+
+#include <QtCore/QByteArrayView>
+#include <QtCore/QStringDecoder>
+#include <QtCore/QVarLengthArray>
+
+#include <optional>
+
+namespace VxContacts
+{
+namespace
+{
+constexpr char toUpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+// True when \a bytes equals the upper-case ASCII \a word, regardless of case.
+bool equalsWord(QByteArrayView bytes, QByteArrayView word)
+{
+    if (bytes.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (toUpperAscii(bytes[i]) != word[i])
+            return false;
+    }
+    return true;
+}
+
+bool startsWithWord(QByteArrayView bytes, QByteArrayView word)
+{
+    return bytes.size() >= word.size() && equalsWord(bytes.first(word.size()), word);
+}
+
+bool isNameChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+        || c == '_';
+}
+
+bool isValidName(QByteArrayView name, bool allowDots)
+{
+    if (name.isEmpty())
+        return false;
+    for (char c : name) {
+        if (!isNameChar(c) && !(allowDots && c == '.'))
+            return false;
+    }
+    return true;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isBase64Line(QByteArrayView line)
+{
+    for (char c : line) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '+' || c == '/' || c == '=' || isBlank(c);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// Names that almost every card repeats share one static string instead of allocating
+// one per line: QStringLiteral data lives in the library's read-only segment.
+QString knownName(QByteArrayView upper)
+{
+    static const QString names[] = {
+        QStringLiteral("ADR"),       QStringLiteral("BDAY"),       QStringLiteral("URL"),
+        QStringLiteral("TITLE"),     QStringLiteral("ROLE"),       QStringLiteral("CATEGORIES"),
+        QStringLiteral("REV"),       QStringLiteral("PRODID"),     QStringLiteral("LABEL"),
+        QStringLiteral("X-ABLABEL"), QStringLiteral("X-ABUID"),    QStringLiteral("IMPP"),
+        QStringLiteral("GEO"),       QStringLiteral("TZ"),         QStringLiteral("LOGO"),
+        QStringLiteral("SOUND"),     QStringLiteral("KEY"),        QStringLiteral("MAILER"),
+        QStringLiteral("CLASS"),     QStringLiteral("SORT-STRING"), QStringLiteral("ANNIVERSARY"),
+        QStringLiteral("GENDER"),    QStringLiteral("LANG"),       QStringLiteral("KIND"),
+        QStringLiteral("RELATED"),   QStringLiteral("MEMBER"),     QStringLiteral("SOURCE"),
+        QStringLiteral("X-ABDATE"),  QStringLiteral("X-ABRELATEDNAMES"), QStringLiteral("X-PHONETIC-FIRST-NAME"),
+        QStringLiteral("X-PHONETIC-LAST-NAME"), QStringLiteral("X-ANDROID-CUSTOM"), QStringLiteral("X-ABSHOWAS"),
+        QStringLiteral("TYPE"),      QStringLiteral("VALUE"),      QStringLiteral("PREF"),
+        QStringLiteral("LANGUAGE"),  QStringLiteral("ALTID"),      QStringLiteral("PID"),
+        QStringLiteral("INTERNET"),  QStringLiteral("HOME"),       QStringLiteral("WORK"),
+        QStringLiteral("OTHER"),     QStringLiteral("X-INTERNET"), QStringLiteral("MEDIATYPE"),
+        QStringLiteral("SORT-AS"),   QStringLiteral("CALSCALE"),   QStringLiteral("ENCODING"),
+    };
+    for (const QString &name : names) {
+        if (name.size() == upper.size() && QLatin1String(upper) == name)
+            return name;
+    }
+    return QString::fromLatin1(upper);
+}
+
+// An ASCII token in upper case, shared with knownName() when it is a common one.
+QString upperToken(QByteArrayView token)
+{
+    QVarLengthArray<char, 64> upper(token.size());
+    for (qsizetype i = 0; i < token.size(); ++i)
+        upper[i] = toUpperAscii(token[i]);
+    return knownName(QByteArrayView(upper.constData(), upper.size()));
+}
+
+enum class Encoding { None, QuotedPrintable, Base64 };
+
+Encoding encodingFromName(QByteArrayView name)
+{
+    if (equalsWord(name, "QUOTED-PRINTABLE") || equalsWord(name, "QP"))
+        return Encoding::QuotedPrintable;
+    if (equalsWord(name, "B") || equalsWord(name, "BASE64"))
+        return Encoding::Base64;
+    return Encoding::None;
+}
+
+PhoneNumber::Type phoneType(QByteArrayView name)
+{
+    static constexpr struct {
+        PhoneNumber::Type type;
+        const char *name;
+    } types[] = {
+        {PhoneNumber::Home, "HOME"},   {PhoneNumber::Work, "WORK"},   {PhoneNumber::Msg, "MSG"},
+        {PhoneNumber::Pref, "PREF"},   {PhoneNumber::Voice, "VOICE"}, {PhoneNumber::Fax, "FAX"},
+        {PhoneNumber::Cell, "CELL"},   {PhoneNumber::Video, "VIDEO"}, {PhoneNumber::Bbs, "BBS"},
+        {PhoneNumber::Modem, "MODEM"}, {PhoneNumber::Car, "CAR"},     {PhoneNumber::Isdn, "ISDN"},
+        {PhoneNumber::Pcs, "PCS"},     {PhoneNumber::Pager, "PAGER"}, {PhoneNumber::Text, "TEXT"},
+        {PhoneNumber::TextPhone, "TEXTPHONE"},
+    };
+    for (const auto &entry : types) {
+        if (equalsWord(name, entry.name))
+            return entry.type;
+    }
+    return PhoneNumber::Type(0);
+}
+
+bool isBareEncoding(QByteArrayView value)
+{
+    return equalsWord(value, "QUOTED-PRINTABLE") || equalsWord(value, "BASE64") || equalsWord(value, "8BIT")
+        || equalsWord(value, "7BIT");
+}
+
+//! One parameter value; a value listed as "TYPE=a,b" gives two with the same name.
+struct Param
+{
+    QByteArrayView name; //!< empty for a vCard 2.1 bare parameter ("TEL;HOME:")
+    QByteArrayView value;
+};
+
+struct ContentLine
+{
+    QByteArrayView group;
+    QByteArrayView name;
+    QByteArrayView value;
+    QVarLengthArray<Param, 8> params;
+
+    Encoding encoding = Encoding::None;
+    QByteArrayView charset;
+
+    bool isNamed(QByteArrayView upperName) const { return equalsWord(name, upperName); }
+};
+
+/*!
+    Splits an unfolded line into group, name, parameters and value. Quotes protect
+    ':' ';' and ',' inside parameter values; when a stray quote would swallow the colon
+    the line is split again without regard to quotes. False for a line with no colon or
+    a malformed name.
+*/
+bool splitLine(QByteArrayView text, ContentLine &line, bool honourQuotes = true)
+{
+    line.params.clear();
+    line.encoding = Encoding::None;
+    line.charset = {};
+
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p < end && isBlank(*p))
+        ++p;
+    const char *nameStart = p;
+    while (p < end && *p != ';' && *p != ':')
+        ++p;
+    if (p == end)
+        return false;
+    QByteArrayView fullName = QByteArrayView(nameStart, p - nameStart).trimmed();
+
+    while (p < end && *p == ';') {
+        ++p;
+        const char *paramStart = p;
+        while (p < end && *p != '=' && *p != ';' && *p != ':')
+            ++p;
+        if (p == end)
+            break;
+        const QByteArrayView paramName = QByteArrayView(paramStart, p - paramStart).trimmed();
+        if (*p != '=') {
+            if (!paramName.isEmpty())
+                line.params.append(Param{QByteArrayView(), paramName});
+            continue;
+        }
+        ++p; // '='
+        for (;;) {
+            while (p < end && isBlank(*p))
+                ++p;
+            QByteArrayView value;
+            if (honourQuotes && p < end && *p == '"') {
+                const char *valueStart = ++p;
+                while (p < end && *p != '"')
+                    ++p;
+                if (p == end)
+                    break;
+                value = QByteArrayView(valueStart, p - valueStart);
+                ++p;
+                // Anything between the closing quote and the next separator is junk.
+                while (p < end && *p != ',' && *p != ';' && *p != ':')
+                    ++p;
+            } else {
+                const char *valueStart = p;
+                while (p < end && *p != ',' && *p != ';' && *p != ':')
+                    ++p;
+                value = QByteArrayView(valueStart, p - valueStart);
+            }
+            if (isValidName(paramName, false))
+                line.params.append(Param{paramName, value});
+            if (p < end && *p == ',') {
+                ++p;
+                continue;
+            }
+            break;
+        }
+    }
+    if (p >= end || *p != ':')
+        return honourQuotes ? splitLine(text, line, false) : false;
+
+    line.value = QByteArrayView(p + 1, end - p - 1);
+
+    const qsizetype dot = fullName.lastIndexOf('.');
+    line.group = dot < 0 ? QByteArrayView() : fullName.first(dot);
+    line.name = dot < 0 ? fullName : fullName.sliced(dot + 1);
+    if (!isValidName(line.name, false) || (dot >= 0 && !isValidName(line.group, true)))
+        return false;
+
+    for (const Param &param : std::as_const(line.params)) {
+        if (param.name.isEmpty()) {
+            if (isBareEncoding(param.value))
+                line.encoding = encodingFromName(param.value);
+        } else if (equalsWord(param.name, "ENCODING")) {
+            line.encoding = encodingFromName(param.value.trimmed());
+        } else if (equalsWord(param.name, "CHARSET")) {
+            line.charset = param.value.trimmed();
+        }
+    }
+    return true;
+}
+
+//! Physical and logical lines over the bytes of the file, without copying them.
+class LineReader
+{
+public:
+    explicit LineReader(const QByteArray &data)
+        : m_pos(data.constData())
+        , m_end(data.constData() + data.size())
+    {
+        if (data.startsWith("\xEF\xBB\xBF"))
+            m_pos += 3;
+    }
+
+    bool atEnd() const { return m_pos >= m_end; }
+
+    QByteArrayView physicalLine()
+    {
+        const char *start = m_pos;
+        const char *p = start;
+        while (p < m_end && *p != '\n' && *p != '\r')
+            ++p;
+        const QByteArrayView line(start, p - start);
+        if (p < m_end) {
+            if (*p == '\r' && p + 1 < m_end && p[1] == '\n')
+                ++p;
+            ++p;
+        }
+        m_pos = p;
+        return line;
+    }
+
+    //! The next line with its continuation lines joined; copied into \a scratch only when folded.
+    QByteArrayView logicalLine(QByteArray &scratch)
+    {
+        const QByteArrayView first = physicalLine();
+        if (!continues())
+            return first;
+        scratch.clear();
+        scratch.append(first.data(), first.size());
+        while (continues()) {
+            const QByteArrayView next = physicalLine();
+            scratch.append(next.data() + 1, next.size() - 1);
+        }
+        return QByteArrayView(scratch);
+    }
+
+    /*!
+        Joins the physical lines that follow a quoted-printable value ending in a soft
+        line break ("="). Unlike folding, those lines don't start with a blank. A line
+        "END:VCARD" is never taken: it means the writer left a stray "=" at the end.
+    */
+    QByteArrayView joinSoftBreaks(QByteArrayView text, QByteArray &scratch)
+    {
+        if (text.data() != scratch.constData())
+            scratch = text.toByteArray();
+        while (scratch.endsWith('=') && !atEnd()) {
+            const char *mark = m_pos;
+            const QByteArrayView next = physicalLine();
+            if (equalsWord(next.trimmed(), "END:VCARD")) {
+                m_pos = mark;
+                break;
+            }
+            scratch.chop(1);
+            scratch.append(next.data(), next.size());
+        }
+        return QByteArrayView(scratch);
+    }
+
+    /*!
+        Joins the lines of a vCard 2.1 base64 value that are not indented: they run on
+        until an empty line or a line that is not base64 (the next property).
+    */
+    QByteArrayView joinBase64(QByteArrayView text, QByteArray &scratch)
+    {
+        bool copied = text.data() == scratch.constData();
+        while (!atEnd()) {
+            const char *mark = m_pos;
+            const QByteArrayView next = physicalLine();
+            if (next.isEmpty())
+                break;
+            if (!isBase64Line(next)) {
+                m_pos = mark;
+                break;
+            }
+            if (!copied) {
+                scratch = text.toByteArray();
+                copied = true;
+            }
+            scratch.append(next.data(), next.size());
+        }
+        return copied ? QByteArrayView(scratch) : text;
+    }
+
+private:
+    bool continues() const { return m_pos < m_end && isBlank(*m_pos); }
+
+    const char *m_pos;
+    const char *const m_end;
+};
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+QByteArray decodeQuotedPrintable(QByteArrayView in)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '=' && i + 2 < in.size() && hexValue(in[i + 1]) >= 0 && hexValue(in[i + 2]) >= 0) {
+            out.append(char(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2])));
+            i += 2;
+        } else {
+            out.append(c); // a '=' that starts no escape is kept as written
+        }
+    }
+    return out;
+}
+
+void normalizeNewlines(QString &text)
+{
+    if (!text.contains(u'\r'))
+        return;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+}
+
+/*!
+    Turns bytes into text by their CHARSET, with sensible defaults: UTF-8 without a
+    charset; and where the card is vCard 2.1 (whose default is not UTF-8) or names a
+    charset Qt does not know, bytes that are no valid UTF-8 are read as Windows-1252,
+    which is what such files almost always are. Otherwise invalid bytes become U+FFFD.
+*/
+class TextDecoder
+{
+public:
+    QString decode(QByteArrayView bytes, QByteArrayView charset, bool legacy)
+    {
+        if (bytes.isEmpty())
+            return QString();
+        if (!charset.isEmpty() && !equalsWord(charset, "UTF-8") && !equalsWord(charset, "UTF8")
+            && !equalsWord(charset, "US-ASCII") && !equalsWord(charset, "ASCII")) {
+            if (QStringDecoder *decoder = decoderFor(charset))
+                return decoder->decode(bytes);
+            legacy = true;
+        }
+        if (isAscii(bytes))
+            return QString::fromLatin1(bytes.data(), bytes.size());
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError() || !legacy)
+            return text;
+        if (!m_windows1252) {
+            m_windows1252.emplace("windows-1252", QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            if (!m_windows1252->isValid())
+                m_windows1252.emplace(QStringDecoder::Latin1, QStringDecoder::Flag::Stateless);
+        }
+        return m_windows1252->decode(bytes);
+    }
+
+private:
+    QStringDecoder *decoderFor(QByteArrayView charset)
+    {
+        if (QByteArrayView(m_charset) != charset || !m_decoder) {
+            m_charset = charset.toByteArray();
+            m_decoder.emplace(m_charset.constData(), QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            if (!m_decoder->isValid())
+                qCDebug(lcVxContacts) << "unknown charset" << m_charset;
+        }
+        return m_decoder->isValid() ? &*m_decoder : nullptr;
+    }
+
+    QByteArray m_charset;
+    std::optional<QStringDecoder> m_decoder;
+    std::optional<QStringDecoder> m_windows1252;
+};
+
+/*!
+    Splits \a text at unescaped \a separator (none when 0) and resolves backslash
+    escapes. vCard 2.1 knows only "\;" (and, leniently, "\," and "\\"); 3.0 and 4.0 add
+    "\n". Unknown escapes stay as written, so that "C:\dir" survives a careless writer.
+*/
+QStringList splitEscaped(const QString &text, char16_t separator, bool legacy)
+{
+    QStringList parts;
+    if (!text.contains(u'\\') && (separator == 0 || !text.contains(QChar(separator)))) {
+        parts.append(text);
+        return parts;
+    }
+    QString current;
+    current.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\\' && i + 1 < n) {
+            const QChar next = text.at(i + 1);
+            if (next == u';' || next == u',' || next == u'\\' || (!legacy && next == u':')) {
+                current.append(next);
+                ++i;
+                continue;
+            }
+            if (!legacy && (next == u'n' || next == u'N')) {
+                current.append(u'\n');
+                ++i;
+                continue;
+            }
+            current.append(c);
+        } else if (separator != 0 && c == QChar(separator)) {
+            parts.append(current);
+            current.clear();
+        } else {
+            current.append(c);
+        }
+    }
+    parts.append(current);
+    return parts;
+}
+
+QString unescaped(const QString &text, bool legacy)
+{
+    return splitEscaped(text, 0, legacy).constFirst();
+}
+
+//! RFC 6868 escapes of parameter values: ^n newline, ^' double quote, ^^ caret.
+QString decodeCaret(const QString &text)
+{
+    if (!text.contains(u'^'))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'^' && i + 1 < text.size()) {
+            const QChar next = text.at(i + 1);
+            if (next == u'n' || next == u'N') {
+                out.append(u'\n');
+                ++i;
+                continue;
+            }
+            if (next == u'\'') {
+                out.append(u'"');
+                ++i;
+                continue;
+            }
+            if (next == u'^') {
+                out.append(u'^');
+                ++i;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+//! "image/jpeg", "jpeg" and "JPEG" all give "JPEG".
+QString normalizedImageType(const QString &type)
+{
+    const qsizetype slash = type.lastIndexOf(u'/');
+    return (slash < 0 ? type : type.mid(slash + 1)).trimmed().toUpper();
+}
+
+QString normalizedTel(QString number)
+{
+    number = number.trimmed();
+    // A vCard 4.0 "tel:" URI gives the number before its URI parameters (";ext=" and
+    // the like are dropped); repeated prefixes are stripped so the result is stable.
+    while (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
+        number.remove(0, 4);
+        const qsizetype semicolon = number.indexOf(u';');
+        if (semicolon >= 0)
+            number.truncate(semicolon);
+        number = number.trimmed();
+    }
+    return number;
+}
+
+bool parseDataUri(QByteArrayView uri, QByteArray &bytes, QString &type)
+{
+    // data:[<mediatype>][;base64],<data>
+    const QByteArrayView rest = uri.sliced(5);
+    const qsizetype comma = rest.indexOf(',');
+    if (comma < 0)
+        return false;
+    const QByteArrayView meta = rest.first(comma);
+    const QByteArrayView payload = rest.sliced(comma + 1);
+    const qsizetype semicolon = meta.indexOf(';');
+    const QByteArrayView mediaType = semicolon < 0 ? meta : meta.first(semicolon);
+    const bool base64 = meta.size() >= 7 && equalsWord(meta.last(7), ";BASE64");
+    bytes = base64 ? QByteArray::fromBase64(payload.toByteArray())
+                   : QByteArray::fromPercentEncoding(payload.toByteArray());
+    type = normalizedImageType(QString::fromLatin1(mediaType.data(), mediaType.size()));
+    return true;
+}
+
+class CardBuilder
+{
+public:
+    explicit CardBuilder(TextDecoder &decoder)
+        : m_decoder(decoder)
+        , m_d(VCardParser::dataOf(m_addressee))
+    {
+    }
+
+    Addressee finish()
+    {
+        // The preferred address is the one with the lowest rank; the first on a tie.
+        qsizetype best = -1;
+        for (qsizetype i = 0; i < m_emailRanks.size(); ++i) {
+            if (m_emailRanks[i] > 0 && (best < 0 || m_emailRanks[i] < m_emailRanks[best]))
+                best = i;
+        }
+        if (best >= 0)
+            m_d->emails[best].preferred = true;
+        return m_addressee;
+    }
+
+    void add(const ContentLine &line)
+    {
+        if (line.isNamed("VERSION")) {
+            m_legacy = line.value.trimmed().startsWith("2.");
+        } else if (line.isNamed("FN")) {
+            setOnce(m_d->formattedName, unescaped(text(line), m_legacy).trimmed(), line);
+        } else if (line.isNamed("N")) {
+            addName(line);
+        } else if (line.isNamed("NICKNAME")) {
+            setOnce(m_d->nickName, unescaped(text(line), m_legacy).trimmed(), line);
+        } else if (line.isNamed("ORG")) {
+            addOrganization(line);
+        } else if (line.isNamed("NOTE")) {
+            setOnce(m_d->note, unescaped(text(line), m_legacy), line);
+        } else if (line.isNamed("UID")) {
+            setOnce(m_d->uid, unescaped(text(line), m_legacy).trimmed(), line);
+        } else if (line.isNamed("EMAIL")) {
+            addEmail(line);
+        } else if (line.isNamed("TEL")) {
+            addPhoneNumber(line);
+        } else if (line.isNamed("PHOTO")) {
+            addPhoto(line);
+        } else {
+            addCustom(line);
+        }
+    }
+
+private:
+    QString text(const ContentLine &line)
+    {
+        QString result;
+        if (line.encoding == Encoding::QuotedPrintable)
+            result = m_decoder.decode(decodeQuotedPrintable(line.value), line.charset, m_legacy);
+        else if (line.encoding == Encoding::Base64)
+            result = m_decoder.decode(QByteArray::fromBase64(line.value.toByteArray()), line.charset, m_legacy);
+        else
+            result = m_decoder.decode(line.value, line.charset, m_legacy);
+        normalizeNewlines(result);
+        return result;
+    }
+
+    QString paramText(QByteArrayView value)
+    {
+        QString result = decodeCaret(m_decoder.decode(value, QByteArrayView(), m_legacy));
+        normalizeNewlines(result);
+        return result.trimmed();
+    }
+
+    //! The values of TYPE, bare vCard 2.1 parameters included.
+    template<typename Fn>
+    void forEachType(const ContentLine &line, Fn fn)
+    {
+        for (const Param &param : line.params) {
+            if (param.name.isEmpty()) {
+                if (!isBareEncoding(param.value))
+                    fn(param.value.trimmed());
+            } else if (equalsWord(param.name, "TYPE")) {
+                // vCard 4.0 writes TYPE="work,voice": a quoted list is still a list.
+                for (QByteArrayView rest = param.value;;) {
+                    const qsizetype comma = rest.indexOf(',');
+                    const QByteArrayView one = (comma < 0 ? rest : rest.first(comma)).trimmed();
+                    if (!one.isEmpty())
+                        fn(one);
+                    if (comma < 0)
+                        break;
+                    rest = rest.sliced(comma + 1);
+                }
+            }
+        }
+    }
+
+    const Param *findParam(const ContentLine &line, QByteArrayView upperName) const
+    {
+        for (const Param &param : line.params) {
+            if (equalsWord(param.name, upperName))
+                return &param;
+        }
+        return nullptr;
+    }
+
+    /*!
+        The first non-empty occurrence of a single-valued property fills the field; any
+        later one is kept as a custom property, so that it is written out again.
+    */
+    bool setOnce(QString &field, const QString &value, const ContentLine &line)
+    {
+        if (value.isEmpty())
+            return false;
+        if (!field.isEmpty()) {
+            addCustom(line);
+            return false;
+        }
+        field = value;
+        return true;
+    }
+
+    void addName(const ContentLine &line)
+    {
+        QStringList parts = splitEscaped(text(line), u';', m_legacy);
+        // Components past the fifth have no meaning; they are dropped.
+        if (parts.size() > 5)
+            parts.erase(parts.begin() + 5, parts.end());
+        for (QString &part : parts)
+            part = part.trimmed();
+        while (parts.size() < 5)
+            parts.append(QString());
+        if (std::all_of(parts.cbegin(), parts.cend(), [](const QString &part) { return part.isEmpty(); }))
+            return;
+        if (!m_d->familyName.isEmpty() || !m_d->givenName.isEmpty() || !m_d->additionalName.isEmpty()
+            || !m_d->prefix.isEmpty() || !m_d->suffix.isEmpty()) {
+            addCustom(line);
+            return;
+        }
+        m_d->familyName = parts.at(0);
+        m_d->givenName = parts.at(1);
+        m_d->additionalName = parts.at(2);
+        m_d->prefix = parts.at(3);
+        m_d->suffix = parts.at(4);
+    }
+
+    void addOrganization(const ContentLine &line)
+    {
+        QStringList parts = splitEscaped(text(line), u';', m_legacy);
+        for (QString &part : parts)
+            part = part.trimmed();
+        while (!parts.isEmpty() && parts.constLast().isEmpty())
+            parts.removeLast();
+        if (parts.isEmpty())
+            return;
+        if (!m_d->organization.isEmpty() || !m_d->organizationalUnits.isEmpty()) {
+            addCustom(line);
+            return;
+        }
+        m_d->organization = parts.takeFirst();
+        m_d->organizationalUnits = parts;
+    }
+
+    void addEmail(const ContentLine &line)
+    {
+        EmailEntry email;
+        email.address = unescaped(text(line), m_legacy).trimmed();
+        if (email.address.isEmpty())
+            return;
+        int rank = 0;
+        forEachType(line, [&](QByteArrayView type) {
+            if (equalsWord(type, "PREF"))
+                rank = 1;
+            else if (isAscii(type))
+                email.types.append(upperToken(type));
+            else
+                email.types.append(paramText(type).toUpper());
+        });
+        if (const Param *pref = findParam(line, "PREF")) {
+            bool ok = false;
+            const int value = pref->value.trimmed().toByteArray().toInt(&ok);
+            if (ok && value >= 1 && value <= 100 && (rank == 0 || value < rank))
+                rank = value;
+        }
+        m_d->emails.append(email);
+        m_emailRanks.append(rank);
+    }
+
+    void addPhoneNumber(const ContentLine &line)
+    {
+        const QString number = normalizedTel(unescaped(text(line), m_legacy));
+        if (number.isEmpty())
+            return;
+        PhoneNumber::Types types;
+        forEachType(line, [&](QByteArrayView type) {
+            types |= phoneType(type);
+        });
+        if (findParam(line, "PREF"))
+            types |= PhoneNumber::Pref;
+        m_d->phoneNumbers.append(PhoneNumber(number, types));
+    }
+
+    void addPhoto(const ContentLine &line)
+    {
+        if (!m_d->photo.isEmpty()) {
+            addCustom(line);
+            return;
+        }
+        QString type;
+        forEachType(line, [&](QByteArrayView value) {
+            if (type.isEmpty())
+                type = normalizedImageType(paramText(value));
+        });
+        if (type.isEmpty()) {
+            if (const Param *mediaType = findParam(line, "MEDIATYPE"))
+                type = normalizedImageType(paramText(mediaType->value));
+        }
+
+        if (line.encoding == Encoding::Base64) {
+            // Decoded to the image file's bytes; decoding the image waits for Picture::data().
+            const QByteArray bytes = QByteArray::fromBase64(line.value.toByteArray());
+            if (!bytes.isEmpty())
+                m_d->photo.setRawData(bytes, type);
+            return;
+        }
+        const QByteArrayView value = line.value.trimmed();
+        if (line.encoding == Encoding::None && startsWithWord(value, "DATA:")) {
+            QByteArray bytes;
+            QString dataType;
+            if (parseDataUri(value, bytes, dataType)) {
+                if (!bytes.isEmpty())
+                    m_d->photo.setRawData(bytes, dataType.isEmpty() ? type : dataType);
+                return;
+            }
+        }
+        const QString url = text(line).trimmed();
+        if (!url.isEmpty())
+            m_d->photo.setUrl(url, type);
+    }
+
+    void addCustom(const ContentLine &line)
+    {
+        VCardProperty property;
+        if (!line.group.isEmpty())
+            property.setGroup(QString::fromLatin1(line.group.data(), line.group.size()));
+        property.setName(upperToken(line.name));
+        VCardProperty::Parameters params;
+        for (const Param &param : line.params) {
+            const bool bare = param.name.isEmpty();
+            if (bare ? isBareEncoding(param.value)
+                     : (equalsWord(param.name, "ENCODING") || equalsWord(param.name, "CHARSET")))
+                continue;
+            const QString value = paramText(param.value);
+            if (value.isEmpty())
+                continue;
+            params[bare ? QStringLiteral("TYPE") : upperToken(param.name)].append(value);
+        }
+        QString value;
+        if (line.encoding == Encoding::Base64) {
+            value = m_decoder.decode(line.value, QByteArrayView(), m_legacy);
+            value.removeIf([](QChar c) { return c.isSpace(); });
+            params[QStringLiteral("ENCODING")] = QStringList{QStringLiteral("b")};
+        } else {
+            value = text(line);
+            // Decoded quoted-printable may hold line breaks; keep them in escaped form.
+            if (value.contains(u'\n'))
+                value.replace(u'\n', QLatin1String("\\n"));
+        }
+        property.setValue(value);
+        property.setParameters(params);
+        m_d->customProperties.append(property);
+    }
+
+    TextDecoder &m_decoder;
+    Addressee m_addressee;
+    AddresseePrivate *m_d;
+    QVarLengthArray<int, 4> m_emailRanks;
+    bool m_legacy = false;
+};
+
+} // namespace
+
+AddresseePrivate *VCardParser::dataOf(Addressee &addressee)
+{
+    return addressee.d.data();
+}
+
+Addressee::List VCardParser::parse(const QByteArray &data, qsizetype maxCards)
+{
+    Addressee::List cards;
+    if (maxCards == 0)
+        return cards;
+
+    LineReader reader(data);
+    TextDecoder decoder;
+    QByteArray scratch;
+    ContentLine line;
+    std::optional<CardBuilder> card;
+
+    while (!reader.atEnd()) {
+        QByteArrayView text = reader.logicalLine(scratch);
+        if (text.trimmed().isEmpty())
+            continue;
+        if (!splitLine(text, line)) {
+            qCDebug(lcVxContacts) << "skipping malformed line" << text.first(qMin<qsizetype>(text.size(), 80));
+            continue;
+        }
+        if (line.isNamed("BEGIN")) {
+            if (!equalsWord(line.value.trimmed(), "VCARD"))
+                continue;
+            // A card without END:VCARD ends where the next one begins.
+            if (card) {
+                cards.append(card->finish());
+                if (cards.size() == maxCards)
+                    return cards;
+            }
+            card.emplace(decoder);
+            continue;
+        }
+        if (!card)
+            continue; // text outside any card
+        if (line.isNamed("END")) {
+            if (equalsWord(line.value.trimmed(), "VCARD")) {
+                cards.append(card->finish());
+                card.reset();
+                if (cards.size() == maxCards)
+                    return cards;
+            }
+            continue;
+        }
+        if (line.encoding == Encoding::QuotedPrintable && line.value.endsWith('=')) {
+            text = reader.joinSoftBreaks(text, scratch);
+            if (!splitLine(text, line))
+                continue;
+        } else if (line.encoding == Encoding::Base64) {
+            const QByteArrayView joined = reader.joinBase64(text, scratch);
+            if (joined.data() != text.data() || joined.size() != text.size()) {
+                if (!splitLine(joined, line))
+                    continue;
+            }
+        }
+        card->add(line);
+    }
+    if (card)
+        cards.append(card->finish()); // cut off before END:VCARD: keep what was read
+    return cards;
+}
+
+} // namespace VxContacts

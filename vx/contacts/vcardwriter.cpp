@@ -1,0 +1,358 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "vcardwriter_p.h"
+#include "addressee_p.h"
+
+namespace VxContacts
+{
+namespace
+{
+constexpr qsizetype maxLineOctets = 75;
+
+bool isNameChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+        || c == '_';
+}
+
+bool isValidName(const QString &name, bool allowDots)
+{
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name) {
+        if (c.unicode() >= 0x80 || !(isNameChar(char(c.unicode())) || (allowDots && c == u'.')))
+            return false;
+    }
+    return true;
+}
+
+enum EscapeFlag {
+    EscapeComma = 0x1,
+    EscapeSemicolon = 0x2,
+};
+
+//! Backslash escapes of a text value; line breaks of any kind become "\n".
+QString escaped(const QString &text, int flags = EscapeComma | EscapeSemicolon)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case u'\\':
+            out.append(QLatin1String("\\\\"));
+            break;
+        case u'\r':
+            if (i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            Q_FALLTHROUGH();
+        case u'\n':
+            out.append(QLatin1String("\\n"));
+            break;
+        case u',':
+            out.append((flags & EscapeComma) ? QLatin1String("\\,") : QLatin1String(","));
+            break;
+        case u';':
+            out.append((flags & EscapeSemicolon) ? QLatin1String("\\;") : QLatin1String(";"));
+            break;
+        default:
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+//! A value that must not hold line breaks but has no escapes of its own (URIs, custom values).
+QString withoutLineBreaks(const QString &text)
+{
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
+    out.replace(u'\r', QLatin1String("\\n"));
+    out.replace(u'\n', QLatin1String("\\n"));
+    return out;
+}
+
+//! A parameter value with the RFC 6868 escapes, quoted when it holds a separator.
+QByteArray paramValue(const QString &value)
+{
+    QString text;
+    text.reserve(value.size());
+    bool quote = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        switch (c.unicode()) {
+        case u'^':
+            text.append(QLatin1String("^^"));
+            break;
+        case u'"':
+            text.append(QLatin1String("^'"));
+            break;
+        case u'\r':
+            if (i + 1 < value.size() && value.at(i + 1) == u'\n')
+                ++i;
+            Q_FALLTHROUGH();
+        case u'\n':
+            text.append(QLatin1String("^n"));
+            break;
+        case u',':
+        case u';':
+        case u':':
+            quote = true;
+            Q_FALLTHROUGH();
+        default:
+            text.append(c);
+        }
+    }
+    const QByteArray bytes = text.toUtf8();
+    return quote ? QByteArray('"' + bytes + '"') : bytes;
+}
+
+/*!
+    Builds one content line and appends it to the card folded at 75 octets: each
+    continuation starts with a blank, and no UTF-8 sequence is cut in two.
+*/
+class LineBuilder
+{
+public:
+    explicit LineBuilder(QByteArray &out)
+        : m_out(out)
+    {
+    }
+
+    LineBuilder &start(const QString &group, const QString &name)
+    {
+        m_line.clear();
+        if (!group.isEmpty()) {
+            m_line += group.toLatin1();
+            m_line += '.';
+        }
+        m_line += name.toLatin1();
+        return *this;
+    }
+
+    LineBuilder &start(const char *name)
+    {
+        m_line.clear();
+        m_line += name;
+        return *this;
+    }
+
+    LineBuilder &param(const char *name, const QByteArray &values)
+    {
+        m_line += ';';
+        m_line += name;
+        m_line += '=';
+        m_line += values;
+        return *this;
+    }
+
+    LineBuilder &param(const QString &name, const QStringList &values)
+    {
+        QByteArray joined;
+        for (const QString &value : values) {
+            if (value.isEmpty())
+                continue;
+            if (!joined.isEmpty())
+                joined += ',';
+            joined += paramValue(value);
+        }
+        if (joined.isEmpty())
+            return *this;
+        m_line += ';';
+        m_line += name.toLatin1();
+        m_line += '=';
+        m_line += joined;
+        return *this;
+    }
+
+    void finish(const QString &value) { finish(value.toUtf8()); }
+
+    void finish(const QByteArray &value)
+    {
+        m_line += ':';
+        m_line += value;
+        appendFolded();
+    }
+
+    //! Appends a line of the card with a value that is already text ("BEGIN:VCARD").
+    void raw(const char *line)
+    {
+        m_out += line;
+        m_out += "\r\n";
+    }
+
+private:
+    void appendFolded()
+    {
+        const char *data = m_line.constData();
+        const qsizetype size = m_line.size();
+        m_out.reserve(m_out.size() + size + size / 70 * 3 + 2);
+        qsizetype pos = 0;
+        qsizetype room = maxLineOctets;
+        while (size - pos > room) {
+            qsizetype cut = pos + room;
+            // Back up to the start of the UTF-8 sequence the cut would split.
+            while (cut > pos && (uchar(data[cut]) & 0xC0) == 0x80)
+                --cut;
+            if (cut == pos)
+                cut = pos + room;
+            m_out.append(data + pos, cut - pos);
+            m_out += "\r\n ";
+            pos = cut;
+            room = maxLineOctets - 1;
+        }
+        m_out.append(data + pos, size - pos);
+        m_out += "\r\n";
+    }
+
+    QByteArray &m_out;
+    QByteArray m_line;
+};
+
+QString imageSubtype(const QString &type)
+{
+    for (QChar c : type) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
+            || u == '+' || u == '-' || u == '.';
+        if (!ok)
+            return QString();
+    }
+    return type.toLower();
+}
+
+QByteArray telTypes(PhoneNumber::Types types, bool v4)
+{
+    static constexpr PhoneNumber::Type order[] = {
+        PhoneNumber::Home,  PhoneNumber::Work,  PhoneNumber::Msg,   PhoneNumber::Voice,
+        PhoneNumber::Fax,   PhoneNumber::Cell,  PhoneNumber::Video, PhoneNumber::Bbs,
+        PhoneNumber::Modem, PhoneNumber::Car,   PhoneNumber::Isdn,  PhoneNumber::Pcs,
+        PhoneNumber::Pager, PhoneNumber::Text,  PhoneNumber::TextPhone, PhoneNumber::Pref,
+    };
+    QByteArray joined;
+    for (PhoneNumber::Type type : order) {
+        if (!types.testFlag(type) || (v4 && type == PhoneNumber::Pref))
+            continue;
+        if (!joined.isEmpty())
+            joined += ',';
+        const QByteArray name = PhoneNumber::typeName(type).toLatin1();
+        joined += v4 ? name.toLower() : name;
+    }
+    return joined;
+}
+
+} // namespace
+
+const AddresseePrivate *VCardWriter::dataOf(const Addressee &addressee)
+{
+    return addressee.d.constData();
+}
+
+void VCardWriter::write(const Addressee &addressee, VCardConverter::Version version, QByteArray &out)
+{
+    const AddresseePrivate *d = dataOf(addressee);
+    const bool v4 = version == VCardConverter::v4_0;
+    LineBuilder line(out);
+
+    line.raw("BEGIN:VCARD");
+    line.raw(v4 ? "VERSION:4.0" : "VERSION:3.0");
+
+    // FN and N are mandatory; without a formatted name FN stays empty rather than being
+    // made up, so that reading the card again gives the same entry.
+    line.start("FN").finish(escaped(d->formattedName));
+    const int nameFlags = EscapeSemicolon; // commas separate the values of a component
+    line.start("N").finish(escaped(d->familyName, nameFlags) + u';' + escaped(d->givenName, nameFlags) + u';'
+                           + escaped(d->additionalName, nameFlags) + u';' + escaped(d->prefix, nameFlags) + u';'
+                           + escaped(d->suffix, nameFlags));
+    if (!d->nickName.isEmpty())
+        line.start("NICKNAME").finish(escaped(d->nickName, nameFlags));
+    if (!d->organization.isEmpty() || !d->organizationalUnits.isEmpty()) {
+        QString org = escaped(d->organization);
+        for (const QString &unit : d->organizationalUnits)
+            org += u';' + escaped(unit);
+        line.start("ORG").finish(org);
+    }
+    if (!d->uid.isEmpty())
+        line.start("UID").finish(escaped(d->uid));
+
+    for (const PhoneNumber &number : d->phoneNumbers) {
+        if (number.number().isEmpty())
+            continue;
+        line.start("TEL");
+        const QByteArray types = telTypes(number.type(), v4);
+        if (!types.isEmpty())
+            line.param("TYPE", types);
+        if (v4 && number.isPreferred())
+            line.param("PREF", "1");
+        line.finish(escaped(number.number(), 0));
+    }
+
+    for (const EmailEntry &email : d->emails) {
+        if (email.address.isEmpty())
+            continue;
+        line.start("EMAIL");
+        QStringList types = email.types;
+        if (email.preferred && !v4)
+            types.append(QStringLiteral("PREF"));
+        line.param(QStringLiteral("TYPE"), types);
+        if (email.preferred && v4)
+            line.param("PREF", "1");
+        line.finish(escaped(email.address));
+    }
+
+    if (!d->note.isEmpty())
+        line.start("NOTE").finish(escaped(d->note));
+
+    const Picture &photo = d->photo;
+    if (!photo.isEmpty()) {
+        line.start("PHOTO");
+        if (photo.isIntern()) {
+            if (v4) {
+                line.finish(QByteArray("data:image/" + imageSubtype(photo.type()).toLatin1() + ";base64,"
+                                       + photo.rawData().toBase64()));
+            } else {
+                line.param("ENCODING", "b");
+                line.param(QStringLiteral("TYPE"), QStringList{photo.type()});
+                line.finish(photo.rawData().toBase64());
+            }
+        } else {
+            if (v4) {
+                const QString subtype = imageSubtype(photo.type());
+                if (!subtype.isEmpty())
+                    line.param("MEDIATYPE", QByteArray("image/" + subtype.toLatin1()));
+            } else {
+                line.param("VALUE", "uri");
+                line.param(QStringLiteral("TYPE"), QStringList{photo.type()});
+            }
+            line.finish(withoutLineBreaks(photo.url()));
+        }
+    }
+
+    for (const VCardProperty &property : d->customProperties) {
+        const QString name = property.name();
+        // The structure lines are the writer's own; names that can't be written are skipped.
+        if (!isValidName(name, false) || (!property.group().isEmpty() && !isValidName(property.group(), true))
+            || name == QLatin1String("BEGIN") || name == QLatin1String("END") || name == QLatin1String("VERSION"))
+            continue;
+        line.start(property.group(), name);
+        const VCardProperty::Parameters params = property.parameters();
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            if (!isValidName(it.key(), false) || it.key().compare(QLatin1String("CHARSET"), Qt::CaseInsensitive) == 0)
+                continue;
+            // Values are written as UTF-8 text; only the base64 transfer encoding is kept.
+            if (it.key().compare(QLatin1String("ENCODING"), Qt::CaseInsensitive) == 0) {
+                if (it.value().contains(QStringLiteral("b"), Qt::CaseInsensitive))
+                    line.param("ENCODING", "b");
+                continue;
+            }
+            line.param(it.key(), it.value());
+        }
+        line.finish(withoutLineBreaks(property.value()));
+    }
+
+    line.raw("END:VCARD");
+}
+
+} // namespace VxContacts
