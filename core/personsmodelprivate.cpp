@@ -60,7 +60,7 @@ void PersonsModelPrivate::onMonitorInitialFetchComplete(bool success)
     ++completedFetches;
     if (!success)
         fetchFailed = true;
-    // Equality, not a monitor set: completions past the count never announce again.
+    // Completions are counted, not monitors: once past the count, nothing is announced again.
     if (completedFetches == monitors.size()) {
         initialized = true;
         Q_EMIT model->modelInitialized(!fetchFailed);
@@ -201,7 +201,9 @@ bool PersonsModelPrivate::takeContact(const QModelIndex &person, const QString &
     persons[row].removeContact(contactUri);
     model->endRemoveRows();
 
-    if (persons.at(row).isValid())
+    // Looked up again: a view reacting to the removal may have changed the rows.
+    const QModelIndex current = personIndex(personUri);
+    if (current.isValid() && persons.at(current.row()).isValid())
         refreshPerson(personUri);
     else
         removePersonRow(personUri);

@@ -134,11 +134,12 @@ QList<double> baseline(int events)
 int main(int argc, char **argv)
 {
     prepareEnvironment();
-    QCoreApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments(), {10000});
+    // Before the application object, which reads the runtime folder.
     DataHome home;
     if (!home.isValid())
         return 1;
+    QCoreApplication app(argc, argv);
+    const Options options = parseOptions(app.arguments(), {10000});
     QTextStream err(stderr);
     // "The median of many": several events for every run asked for.
     const int events = WarmUpEvents + qMax(21, options.runs * 5);

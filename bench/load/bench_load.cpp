@@ -85,11 +85,12 @@ LoadTimes measure(const QString &cards, int runs)
 int main(int argc, char **argv)
 {
     prepareEnvironment();
-    QCoreApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments(), {1000, 10000, 50000});
+    // Before the application object, which reads the runtime folder.
     DataHome home;
     if (!home.isValid())
         return 1;
+    QCoreApplication app(argc, argv);
+    const Options options = parseOptions(app.arguments(), {1000, 10000, 50000});
     QTextStream err(stderr);
 
     struct Tree {

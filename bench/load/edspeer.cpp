@@ -9,8 +9,21 @@
 namespace AmicorBench
 {
 
+namespace
+{
+// The peer's own warnings would be timed with it; what it tolerates is not at issue here.
+void dropLog(const gchar *, GLogLevelFlags, const gchar *, gpointer)
+{
+}
+} // namespace
+
 qint64 parseWithEds(const QList<QByteArray> &contents)
 {
+    static const guint handler = g_log_set_handler(
+        "libebook-contacts",
+        GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG), dropLog,
+        nullptr);
+    (void)handler;
     qint64 bytes = 0;
     for (const QByteArray &content : contents) {
         EVCard *card = e_vcard_new_from_string(content.constData());

@@ -133,11 +133,12 @@ SolverRun solverMerges(int persons)
 int main(int argc, char **argv)
 {
     prepareEnvironment();
-    QCoreApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments(), {2000, 10000});
+    // Before the application object, which reads the runtime folder.
     DataHome home;
     if (!home.isValid())
         return 1;
+    QCoreApplication app(argc, argv);
+    const Options options = parseOptions(app.arguments(), {2000, 10000});
     QTextStream err(stderr);
 
     // The merge store on its default file; a second connection to it empties it between runs.

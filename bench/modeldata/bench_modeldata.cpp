@@ -62,11 +62,12 @@ double timePerCall(const QAbstractItemModel *model, int role, qint64 *sink)
 int main(int argc, char **argv)
 {
     prepareEnvironment();
-    QGuiApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments(), {50000});
+    // Before the application object, which reads the runtime folder.
     DataHome home;
     if (!home.isValid())
         return 1;
+    QGuiApplication app(argc, argv);
+    const Options options = parseOptions(app.arguments(), {50000});
     QTextStream err(stderr);
 
     for (const int size : options.sizes) {

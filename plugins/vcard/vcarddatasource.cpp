@@ -69,15 +69,17 @@ Amicor::AllContactsMonitor *VCardDataSource::createGlobalMonitor()
 
 bool VCardDataSource::addContact(const QVariantMap &properties)
 {
-    const auto vcard = properties.constFind(AbstractContact::VCardProperty);
-    if (vcard == properties.cend())
+    // Without card text (no entry, or an empty one) there is no contact to make; an
+    // empty file would only become a nameless contact.
+    const QByteArray vcard = properties.value(AbstractContact::VCardProperty).toByteArray();
+    if (vcard.isEmpty())
         return false;
 
     const QString folder = AmicorVCard::ownLocation();
     if (!QDir().mkpath(folder))
         return false;
     // The monitor announces the new card once the watcher reports the file.
-    return writeNewCard(folder, vcard->toByteArray());
+    return writeNewCard(folder, vcard);
 }
 
 bool VCardDataSource::deleteContact(const QString &uri)

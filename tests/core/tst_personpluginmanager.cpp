@@ -28,7 +28,7 @@ protected:
 
 int testEvents(const char *name)
 {
-    return qApp->property(name).toInt();
+    return QCoreApplication::instance()->property(name).toInt();
 }
 
 void runDeferredDeletions()

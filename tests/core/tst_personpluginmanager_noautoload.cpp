@@ -26,7 +26,7 @@ private Q_SLOTS:
     {
         QVERIFY(PersonPluginManager::dataSourcePlugins().isEmpty());
         QVERIFY(!PersonPluginManager::dataSource(QStringLiteral("alpha")));
-        QCOMPARE(qApp->property("testSourcesMade").toInt(), 0);
+        QCOMPARE(QCoreApplication::instance()->property("testSourcesMade").toInt(), 0);
     }
 
     void sourcesAddedByHandServe()
@@ -37,7 +37,7 @@ private Q_SLOTS:
         QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("fake")), m_fake.data());
         QVERIFY(PersonPluginManager::addContact({}));
         QCOMPARE(m_fake->addedContacts.size(), 1);
-        QCOMPARE(qApp->property("testSourcesMade").toInt(), 0);
+        QCOMPARE(QCoreApplication::instance()->property("testSourcesMade").toInt(), 0);
     }
 
     void autoloadCountsFromTheNextRequest()
@@ -50,7 +50,7 @@ private Q_SLOTS:
         QVERIFY(sources.contains(m_fake.data()));
         QVERIFY(PersonPluginManager::dataSource(QStringLiteral("alpha")));
         QVERIFY(PersonPluginManager::dataSource(QStringLiteral("beta")));
-        QCOMPARE(qApp->property("testSourcesMade").toInt(), 3); // alpha, its twin, beta
+        QCOMPARE(QCoreApplication::instance()->property("testSourcesMade").toInt(), 3); // alpha, its twin, beta
     }
 
     void anEmptyTableDeletesEverySource()

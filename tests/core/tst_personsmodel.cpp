@@ -222,6 +222,11 @@ private Q_SLOTS:
             << QStringList{"a[a]"}
             << QStringList{R"(Source emitted contactChanged for a contact we don't know about "x")",
                            R"(Source emitted contactRemoved for a contact we don't know about "x")"};
+        QTest::newRow("events for an unloaded contact of a loaded person change nothing")
+            << QStringList{"one:a"} << QStringList{"a+b"} << QStringList{"change one b", "remove one b", "unmerge b"}
+            << QStringList{} << QStringList{"amicor://1[a]"}
+            << QStringList{"contact not part of the metacontact",
+                           R"(Source emitted contactRemoved for a contact we don't know about "b")"};
         QTest::newRow("a contact added without an object is ignored")
             << QStringList{"one:a"} << QStringList{} << QStringList{"add-null one x"} << QStringList{}
             << QStringList{"a[a]"} << QStringList{R"(Source emitted contactAdded without a contact for "x")"};

@@ -291,7 +291,7 @@ void MergeStoreFaultsTest::killedWhileMerging()
         const RoundRows rows = stored.value(round);
         const QStringList uris = printed.value(round);
         const int merges = mergesStored(rows);
-        const auto why = [&](const char *what) {
+        const auto why = [&](const char *what) -> QByteArray {
             return QByteArray(what) + ", round " + QByteArray::number(round) + ": " + describe(rows).toUtf8();
         };
         QVERIFY2(merges >= 0, why("half a merge stored").constData());

@@ -326,7 +326,7 @@ void VCardFolderFaultsTest::hugeCard()
     for (qsizetype offset = 0; offset < base64.size(); offset += 74) {
         if (offset > 0)
             text += "\r\n ";
-        text += QByteArrayView(base64).mid(offset, 74);
+        text += QByteArrayView(base64).sliced(offset, qMin<qsizetype>(74, base64.size() - offset));
     }
     text += "\r\nEND:VCARD\r\n";
     QVERIFY(text.size() > 50 * 1024 * 1024);

@@ -208,10 +208,13 @@ void VCardContactTest::setPropertyValue()
     QCOMPARE(CardFiles::read(path), original);
 
     // The whole content is replaced, shorter than before too, and the object keeps its
-    // entry until the file is read again.
+    // entry until the file is read again. The file stays as private as it was.
+    const QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QVERIFY(QFile::setPermissions(path, permissions));
     const QByteArray shorter = "BEGIN:VCARD\r\nFN:X\r\nEND:VCARD\r\n";
     QVERIFY(contact.setPropertyValue(AbstractContact::VCardProperty, shorter));
     QCOMPARE(CardFiles::read(path), shorter);
+    QCOMPARE(QFile::permissions(path) & QFileDevice::Permissions(0x7077), permissions); // owner, group, others
     QCOMPARE(contact.propertyValue(AbstractContact::NameProperty).toString(), QStringLiteral("Before"));
 
     // A string is written as UTF-8.

@@ -144,6 +144,8 @@ void VCardDataSourceTest::addContactWithoutVCard()
     QVERIFY(source);
     QVERIFY(!source->addContact({}));
     QVERIFY(!source->addContact({{AbstractContact::NameProperty, QStringLiteral("Alice")}}));
+    QVERIFY(!source->addContact({{AbstractContact::VCardProperty, QVariant()}}));
+    QVERIFY(!source->addContact({{AbstractContact::VCardProperty, QByteArray()}}));
     QVERIFY(!QFileInfo::exists(m_folder));
 }
 
@@ -266,7 +268,7 @@ void VCardDataSourceTest::deleteContact()
 
     const auto source = makeSource();
     QVERIFY(source);
-    QCOMPARE(source->deleteContact(uri.arg(m_data.path())), expected);
+    QCOMPARE(source->deleteContact(QString(uri).replace(QLatin1String("%1"), m_data.path())), expected);
 
     for (const QString &file : files)
         QVERIFY2(QFileInfo::exists(home + file) == (file != removed), qPrintable(file));

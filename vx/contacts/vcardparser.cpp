@@ -332,14 +332,16 @@ public:
 
     /*!
         Joins the lines of a vCard 2.1 base64 value that are not indented: they run on
-        until an empty line or a line that is not base64 (the next property).
+        until an empty line or a line that is not base64 (the next property). A folded
+        property whose first part happens to look like base64 is recognised by its colon.
     */
     QByteArrayView joinBase64(QByteArrayView text, QByteArray &scratch)
     {
         bool copied = text.data() == scratch.constData();
+        QByteArray candidateScratch;
         while (!atEnd()) {
             const char *mark = m_pos;
-            const QByteArrayView next = physicalLine();
+            const QByteArrayView next = logicalLine(candidateScratch);
             if (next.isEmpty())
                 break;
             if (!isBase64Line(next)) {
@@ -574,6 +576,8 @@ public:
     {
     }
 
+    bool isLegacy() const { return m_legacy; }
+
     Addressee finish()
     {
         // The preferred address is the one with the lowest rank; the first on a tie.
@@ -640,10 +644,7 @@ private:
     void forEachType(const ContentLine &line, Fn fn)
     {
         for (const Param &param : line.params) {
-            if (param.name.isEmpty()) {
-                if (!isBareEncoding(param.value))
-                    fn(param.value.trimmed());
-            } else if (equalsWord(param.name, "TYPE")) {
+            if ((param.name.isEmpty() && !isBareEncoding(param.value)) || equalsWord(param.name, "TYPE")) {
                 // vCard 4.0 writes TYPE="work,voice": a quoted list is still a list.
                 for (QByteArrayView rest = param.value;;) {
                     const qsizetype comma = rest.indexOf(',');
@@ -734,7 +735,7 @@ private:
         forEachType(line, [&](QByteArrayView type) {
             if (equalsWord(type, "PREF"))
                 rank = 1;
-            else if (isAscii(type))
+            else if (isAscii(type) && !type.contains('^'))
                 email.types.append(upperToken(type));
             else
                 email.types.append(paramText(type).toUpper());
@@ -796,7 +797,10 @@ private:
                 return;
             }
         }
-        const QString url = text(line).trimmed();
+        // A link has no line breaks; one decoded from quoted-printable is dropped.
+        QString url = text(line);
+        url.remove(u'\n');
+        url = url.trimmed();
         if (!url.isEmpty())
             m_d->photo.setUrl(url, type);
     }
@@ -895,7 +899,8 @@ Addressee::List VCardParser::parse(const QByteArray &data, qsizetype maxCards)
             text = reader.joinSoftBreaks(text, scratch);
             if (!splitLine(text, line))
                 continue;
-        } else if (line.encoding == Encoding::Base64) {
+        } else if (line.encoding == Encoding::Base64 && card->isLegacy()) {
+            // vCard 3.0 and 4.0 fold base64 like any value; only 2.1 writers leave it unindented.
             const QByteArrayView joined = reader.joinBase64(text, scratch);
             if (joined.data() != text.data() || joined.size() != text.size()) {
                 if (!splitLine(joined, line))

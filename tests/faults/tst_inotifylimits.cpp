@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The vCard folder monitor when the system's inotify limits are reached: no watch left,
+// watches running out halfway through the tree, or no inotify instance at all. The
+// monitor still loads every card, and the process is told once.
+
+#include "amicorvcard.h"
+
+#include <vxdirwatch_p.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+namespace
+{
+bool writeCard(const QString &path, const QString &name)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    const QByteArray data = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEND:VCARD\r\n";
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+} // namespace
+
+class InotifyLimitsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+
+    void monitorLoads_data();
+    void monitorLoads();
+
+private:
+    QTemporaryDir m_data;
+    QString m_folder;
+    QStringList m_uris;
+};
+
+void InotifyLimitsTest::initTestCase()
+{
+    QVERIFY(m_data.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    QCOMPARE(AmicorVCard::vcardsLocation(), m_folder);
+    for (const char *relative : {"/top.vcf", "/one/a.vcf", "/one/two/b.vcf", "/one/two/three/c.vcf", "/other/d.vcf"}) {
+        const QString path = m_folder + QLatin1String(relative);
+        QVERIFY(writeCard(path, QFileInfo(path).baseName()));
+        m_uris.append(AmicorVCard::contactUri(path));
+    }
+    m_uris.sort();
+}
+
+void InotifyLimitsTest::cleanup()
+{
+    vxDirWatchSetWatchLimitForTesting(-1);
+    vxDirWatchSetInotifyUnavailableForTesting(false);
+    QFile::remove(m_folder + QLatin1String("/late.vcf"));
+}
+
+void InotifyLimitsTest::monitorLoads_data()
+{
+    QTest::addColumn<int>("watchLimit");
+    QTest::addColumn<bool>("noInstance");
+    QTest::addColumn<QString>("warning");
+    // Whether changes are still seen: without inotify the watcher falls back to polling
+    // folders through QFileSystemWatcher; without watches nothing can be seen.
+    QTest::addColumn<bool>("follows");
+
+    const QString noWatches = QStringLiteral("inotify watch limit reached");
+    QTest::newRow("no watch left") << 0 << false << noWatches << false;
+    QTest::newRow("watches run out in the tree") << 2 << false << noWatches << false;
+    QTest::newRow("no inotify instance") << -1 << true << QStringLiteral("could not create an inotify instance") << true;
+}
+
+void InotifyLimitsTest::monitorLoads()
+{
+    QFETCH(int, watchLimit);
+    QFETCH(bool, noInstance);
+    QFETCH(QString, warning);
+    QFETCH(bool, follows);
+
+    vxDirWatchSetWatchLimitForTesting(watchLimit);
+    vxDirWatchSetInotifyUnavailableForTesting(noInstance);
+    // Once: a second warning of the kind fails the test.
+    const QRegularExpression pattern(QRegularExpression::escape(warning));
+    QTest::ignoreMessage(QtWarningMsg, pattern);
+    QTest::failOnWarning(pattern);
+
+    // Monitors come and go (a data source makes a new one for each new user): still once.
+    for (int round = 0; round < 3; ++round) {
+        AmicorVCard monitor;
+        QVERIFY(monitor.isInitialFetchComplete());
+        QVERIFY(monitor.initialFetchSuccess());
+        QCOMPARE(monitor.contacts().keys(), m_uris);
+        if (follows && round == 0) {
+            const QString late = m_folder + QLatin1String("/late.vcf");
+            QVERIFY(writeCard(late, QStringLiteral("Late")));
+            QTRY_VERIFY_WITH_TIMEOUT(monitor.contacts().contains(AmicorVCard::contactUri(late)), 30000);
+            QVERIFY(QFile::remove(late));
+            QTRY_VERIFY_WITH_TIMEOUT(!monitor.contacts().contains(AmicorVCard::contactUri(late)), 30000);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(InotifyLimitsTest)
+#include "tst_inotifylimits.moc"

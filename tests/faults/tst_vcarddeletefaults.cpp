@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Deleting a contact of the vCard source with URIs whose paths lead out of the vCard
+// folder: by "..", through symbolic links, into siblings whose names merely begin
+// with "amicorvcard". Nothing outside the folder may go.
+
+#include <personpluginmanager.h>
+
+#include <basepersonsdatasourcev2.h>
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+namespace PersonPluginManager = Amicor::PersonPluginManager;
+
+namespace
+{
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+bool link(const QString &target, const QString &linkPath)
+{
+    return QDir().mkpath(QFileInfo(linkPath).absolutePath()) && QFile::link(target, linkPath);
+}
+
+// Every entry below \a root, links not followed, as relative path to what it is.
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QByteArray what;
+        if (info.isSymLink()) {
+            what = "link to " + QFile::encodeName(info.symLinkTarget());
+        } else if (info.isDir()) {
+            what = "folder";
+        } else {
+            QFile file(info.filePath());
+            what = file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()
+                                                  : QByteArray("unreadable");
+        }
+        entries.insert(base.relativeFilePath(info.filePath()), what);
+    }
+    return entries;
+}
+} // namespace
+
+class VCardDeleteFaultsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pathsLeavingTheFolder_data();
+    void pathsLeavingTheFolder();
+    void pathsInsideTheFolder_data();
+    void pathsInsideTheFolder();
+
+private:
+    QString resolve(QString relative) const;
+
+    QTemporaryDir m_data;
+    QString m_folder;
+    Amicor::BasePersonsDataSourceV2 *m_source = nullptr;
+};
+
+void VCardDeleteFaultsTest::initTestCase()
+{
+    QVERIFY(m_data.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
+    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_source = qobject_cast<Amicor::BasePersonsDataSourceV2 *>(PersonPluginManager::dataSource(QStringLiteral("vcard")));
+    QVERIFY2(m_source, "the vCard plug-in was not discovered");
+}
+
+void VCardDeleteFaultsTest::init()
+{
+    // Inside the folder.
+    QVERIFY(writeFile(m_folder + QLatin1String("/inside.vcf"), "BEGIN:VCARD\r\nFN:Inside\r\nEND:VCARD\r\n"));
+    QVERIFY(writeFile(m_folder + QLatin1String("/sub/deep.vcf"), "BEGIN:VCARD\r\nFN:Deep\r\nEND:VCARD\r\n"));
+    QVERIFY(link(QStringLiteral(".."), m_folder + QLatin1String("/sub/up")));
+    // Outside it, each with a card that must survive.
+    for (const char *folder : {"", "/outside", "/amicorvcard-old", "/amicorvcardx", "/amicorvcard.bak/own"})
+        QVERIFY(writeFile(m_data.path() + QLatin1String(folder) + QLatin1String("/victim.vcf"),
+                          "BEGIN:VCARD\r\nFN:Victim\r\nEND:VCARD\r\n"));
+    // Links inside that lead out.
+    QVERIFY(link(m_data.path() + QLatin1String("/outside"), m_folder + QLatin1String("/link")));
+    QVERIFY(link(QStringLiteral("../outside"), m_folder + QLatin1String("/relative-link")));
+    QVERIFY(link(m_data.path() + QLatin1String("/outside/victim.vcf"), m_folder + QLatin1String("/linked.vcf")));
+    QVERIFY(link(m_data.path(), m_folder + QLatin1String("/sub/home")));
+}
+
+void VCardDeleteFaultsTest::cleanup()
+{
+    QDir data(m_data.path());
+    const QFileInfoList entries = data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            QVERIFY(QDir(entry.filePath()).removeRecursively());
+        else
+            QVERIFY(QFile::remove(entry.filePath()));
+    }
+}
+
+// "@" stands for the data folder, which holds the vCard folder "amicorvcard".
+QString VCardDeleteFaultsTest::resolve(QString relative) const
+{
+    return relative.replace(QLatin1Char('@'), m_data.path());
+}
+
+void VCardDeleteFaultsTest::pathsLeavingTheFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    // Whether deleting the link itself, which lies inside, is allowed (its target never is).
+    QTest::addColumn<bool>("mayRemoveLink");
+
+    QTest::newRow("up with ..") << QStringLiteral("@/amicorvcard/../victim.vcf") << false;
+    QTest::newRow("up from a subfolder") << QStringLiteral("@/amicorvcard/sub/../../victim.vcf") << false;
+    QTest::newRow("far up and down again") << QStringLiteral("@/amicorvcard/sub/../../../../../..@/victim.vcf") << false;
+    QTest::newRow("into a sibling by ..") << QStringLiteral("@/amicorvcard/../outside/victim.vcf") << false;
+    QTest::newRow("sibling amicorvcard-old") << QStringLiteral("@/amicorvcard-old/victim.vcf") << false;
+    QTest::newRow("sibling amicorvcardx") << QStringLiteral("@/amicorvcardx/victim.vcf") << false;
+    QTest::newRow("sibling amicorvcard.bak") << QStringLiteral("@/amicorvcard.bak/own/victim.vcf") << false;
+    QTest::newRow("sibling by .. from inside") << QStringLiteral("@/amicorvcard/sub/../../amicorvcardx/victim.vcf") << false;
+    QTest::newRow("linked folder") << QStringLiteral("@/amicorvcard/link/victim.vcf") << false;
+    QTest::newRow("relative linked folder") << QStringLiteral("@/amicorvcard/relative-link/victim.vcf") << false;
+    QTest::newRow("linked folder, then ..") << QStringLiteral("@/amicorvcard/link/../outside/victim.vcf") << false;
+    QTest::newRow("link in a subfolder to the data folder") << QStringLiteral("@/amicorvcard/sub/home/victim.vcf") << false;
+    QTest::newRow("through a link, into a sibling") << QStringLiteral("@/amicorvcard/sub/home/amicorvcardx/victim.vcf") << false;
+    QTest::newRow("linked file") << QStringLiteral("@/amicorvcard/linked.vcf") << true;
+    QTest::newRow("the folder itself") << QStringLiteral("@/amicorvcard") << false;
+    QTest::newRow("the folder, with a separator") << QStringLiteral("@/amicorvcard/") << false;
+    QTest::newRow("the folder, by .") << QStringLiteral("@/amicorvcard/.") << false;
+    QTest::newRow("the data folder") << QStringLiteral("@") << false;
+    QTest::newRow("dots written as URL escapes") << QStringLiteral("@/amicorvcard/%2e%2e/victim.vcf") << false;
+}
+
+void VCardDeleteFaultsTest::pathsLeavingTheFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, mayRemoveLink);
+    const QString uri = QLatin1String("vcard:/") + resolve(path);
+    QMap<QString, QByteArray> before = snapshot(m_data.path());
+
+    // Through the plug-in manager, as applications delete, and at the source itself.
+    const bool deleted = PersonPluginManager::deleteContact(uri);
+    const bool deletedAgain = m_source->deleteContact(uri);
+
+    QMap<QString, QByteArray> after = snapshot(m_data.path());
+    if (mayRemoveLink) {
+        before.remove(QStringLiteral("amicorvcard/linked.vcf"));
+        after.remove(QStringLiteral("amicorvcard/linked.vcf"));
+    } else {
+        QVERIFY(!deleted);
+        QVERIFY(!deletedAgain);
+    }
+    QCOMPARE(after, before);
+}
+
+void VCardDeleteFaultsTest::pathsInsideTheFolder_data()
+{
+    // What must still work: the checks refuse only what leaves the folder.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("removed");
+    QTest::newRow("a card") << QStringLiteral("@/amicorvcard/inside.vcf") << QStringLiteral("amicorvcard/inside.vcf");
+    QTest::newRow("a card in a subfolder") << QStringLiteral("@/amicorvcard/sub/deep.vcf")
+                                          << QStringLiteral("amicorvcard/sub/deep.vcf");
+    QTest::newRow("with .. that stays inside") << QStringLiteral("@/amicorvcard/sub/../inside.vcf")
+                                              << QStringLiteral("amicorvcard/inside.vcf");
+    QTest::newRow("through a link that stays inside") << QStringLiteral("@/amicorvcard/sub/up/inside.vcf")
+                                                     << QStringLiteral("amicorvcard/inside.vcf");
+}
+
+void VCardDeleteFaultsTest::pathsInsideTheFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, removed);
+    QMap<QString, QByteArray> expected = snapshot(m_data.path());
+    QVERIFY(expected.remove(removed));
+
+    QVERIFY(PersonPluginManager::deleteContact(QLatin1String("vcard:/") + resolve(path)));
+    QCOMPARE(snapshot(m_data.path()), expected);
+}
+
+QTEST_GUILESS_MAIN(VCardDeleteFaultsTest)
+#include "tst_vcarddeletefaults.moc"
