@@ -51,6 +51,8 @@ function(amicor_add_plugin target)
     endif()
     set_target_properties(${target} PROPERTIES
         PREFIX ""
+        # The factory macro hides its Q_OBJECT from AutoMoc's scan.
+        AUTOMOC_MACRO_NAMES "Q_OBJECT;Q_GADGET;Q_NAMESPACE;Q_NAMESPACE_EXPORT;VX_PLUGIN_FACTORY_WITH_JSON"
         LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY}
         INSTALL_RPATH "$ORIGIN/../../../..")
     if(NOT ARG_NO_INSTALL)
@@ -74,5 +76,8 @@ function(amicor_add_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_PLUGIN_PATH=${AMICOR_BUILD_PLUGINDIR};HOME=${sandbox}/home;XDG_DATA_HOME=${sandbox}/data;XDG_CONFIG_HOME=${sandbox}/config;XDG_CACHE_HOME=${sandbox}/cache;XDG_RUNTIME_DIR=${sandbox}/runtime;ASAN_OPTIONS=detect_leaks=0;${ARG_ENVIRONMENT}")
-    file(MAKE_DIRECTORY ${sandbox}/home ${sandbox}/runtime)
+    file(MAKE_DIRECTORY ${sandbox}/home)
+    # Qt insists on a private runtime folder.
+    file(MAKE_DIRECTORY ${sandbox}/runtime)
+    file(CHMOD ${sandbox}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()

@@ -3,7 +3,7 @@
 
 #include "amicorcore_export.h"
 
-#include <abstractcontact.h>
+#include "abstractcontact.h"
 
 #include <QtCore/QList>
 #include <QtCore/QMetaType>
@@ -24,7 +24,8 @@ class AMICORCORE_EXPORT Match
 {
     Q_GADGET
 public:
-    enum MatchReason {
+    // A fixed underlying type: values from outside (item data, streams) may lie beyond the keys.
+    enum MatchReason : int {
         NameMatch,
         EmailMatch,
     };

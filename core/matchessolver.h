@@ -4,7 +4,7 @@
 #include "amicorcore_export.h"
 #include "match.h"
 
-#include <vxjob.h>
+#include "vxjob.h"
 
 #include <QtCore/QList>
 #include <QtCore/QScopedPointer>

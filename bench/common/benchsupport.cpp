@@ -89,18 +89,38 @@ double median(QList<double> values)
     return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
 }
 
+QByteArray readWhole(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QByteArray();
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 read = file.read(bytes.data() + done, bytes.size() - done);
+        if (read <= 0)
+            break;
+        done += read;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+void forEachCardFile(const QString &root, const std::function<void(const QString &)> &fn)
+{
+    QDirIterator it(root, cardPatterns, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        fn(it.next());
+}
+
 qint64 readTree(const QString &root, int *files)
 {
     qint64 bytes = 0;
     int count = 0;
-    QDirIterator it(root, cardPatterns, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        bytes += file.readAll().size();
+    forEachCardFile(root, [&](const QString &path) {
+        bytes += readWhole(path).size();
         ++count;
-    }
+    });
     if (files)
         *files = count;
     return bytes;
@@ -109,12 +129,7 @@ qint64 readTree(const QString &root, int *files)
 QList<QByteArray> loadTree(const QString &root)
 {
     QList<QByteArray> contents;
-    QDirIterator it(root, cardPatterns, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            contents.append(file.readAll());
-    }
+    forEachCardFile(root, [&](const QString &path) { contents.append(readWhole(path)); });
     return contents;
 }
 

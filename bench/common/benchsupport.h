@@ -9,6 +9,8 @@
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 
+#include <functional>
+
 namespace AmicorBench
 {
 
@@ -34,6 +36,13 @@ inline double msecsSince(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+/*!
+    The content of the file \a path, read the least way Qt offers: opened unbuffered and
+    read whole by its size. Empty when it can't be read.
+*/
+QByteArray readWhole(const QString &path);
+//! Calls \a fn with the path of every card file (*.vcf, *.vcard) below \a root.
+void forEachCardFile(const QString &root, const std::function<void(const QString &)> &fn);
 //! Opens and reads whole every card file below \a root (no parsing); the bytes read.
 qint64 readTree(const QString &root, int *files = nullptr);
 //! The contents of every card file below \a root, in the order readTree() reads them.

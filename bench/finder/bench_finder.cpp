@@ -121,7 +121,7 @@ BENCHMARK(BM_PairwiseLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 // Over a billion comparisons: one pass is enough to measure.
 BENCHMARK(BM_PairwiseLoop)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The console report, followed by the pairwise/grouped ratio of each size.
+// The console report, followed by the pairwise/grouped ratio of each size, also as RESULT lines.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -133,7 +133,8 @@ public:
                 continue;
             const std::string name = run.run_name.function_name;
             const long size = std::stol(run.run_name.args);
-            (name == "BM_GroupedSearch" ? m_grouped : m_pairwise)[size] = run.GetAdjustedRealTime();
+            // CPU time: both searches are single-threaded, and it is less disturbed by a busy machine.
+            (name == "BM_GroupedSearch" ? m_grouped : m_pairwise)[size] = run.GetAdjustedCPUTime();
         }
     }
 
@@ -141,21 +142,20 @@ public:
     {
         ConsoleReporter::Finalize();
         std::ostream &out = GetOutputStream();
-        out << '\n' << QString::asprintf("%10s %16s %16s %10s", "persons", "grouped (ms)", "pairwise (ms)", "ratio").toStdString() << '\n';
+        out << '\n'
+            << QString::asprintf("%10s %18s %18s %10s", "persons", "grouped (cpu ms)", "pairwise (cpu ms)", "ratio")
+                   .toStdString()
+            << '\n';
+        QList<AmicorBench::Result> results;
         for (const auto &[size, grouped] : m_grouped) {
             const auto pairwise = m_pairwise.find(size);
             if (pairwise == m_pairwise.end())
                 continue;
-            out << QString::asprintf("%10ld %16.2f %16.2f %9.0fx", size, grouped, pairwise->second, pairwise->second / grouped)
+            out << QString::asprintf("%10ld %18.2f %18.2f %9.0fx", size, grouped, pairwise->second,
+                                     pairwise->second / grouped)
                        .toStdString()
                 << '\n';
-        }
-        out.flush();
-        // The same figures as lines of bench/run's table.
-        for (const auto &[size, grouped] : m_grouped) {
-            const auto pairwise = m_pairwise.find(size);
-            if (pairwise == m_pairwise.end())
-                continue;
+
             AmicorBench::Result result;
             result.scenario = QStringLiteral("duplicates finder, all persons");
             result.n = int(size);
@@ -165,8 +165,12 @@ public:
             result.baselineValue = pairwise->second;
             result.target = QStringLiteral("faster than the pairwise loop");
             result.met = grouped < pairwise->second;
-            AmicorBench::report(result);
+            results.append(result);
         }
+        out.flush();
+        // The same figures as lines of bench/run's table.
+        for (const AmicorBench::Result &result : std::as_const(results))
+            AmicorBench::report(result);
     }
 
 private:

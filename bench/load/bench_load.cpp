@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Times a PersonsModel from its construction to modelInitialized, with the vCard plug-in
-// found by discovery and the folder a generated tree, against two baselines taken in the
-// same process on the same tree: reading every file whole (the floor) and parsing every
-// card with evolution-data-server's parser (the peer, parse alone, from memory). The page
-// cache is warmed before either is measured, and the rounds interleave the three, so that
-// a drift of the machine touches all of them alike. The first round is a warm-up.
+// found by discovery and the folder a generated tree, against baselines taken in the same
+// process on the same tree: reading every file whole (the floor), and evolution-data-
+// server's parser (the peer) reading every file the same way and parsing it, reading FN
+// and EMAIL: all a client of that library does to list the cards, with no model and no
+// watching. The peer's parse from memory alone is shown too. The page cache is warmed
+// before anything is measured, and every round measures everything on every tree in turn,
+// so that a drift of the machine touches all figures alike. The first round is a warm-up.
+// AMICOR_BENCH_LOAD_ONLY=1 skips the baselines, for profiling the load.
 
 #include <benchsupport.h>
 #include <cardgenerator.h>
@@ -27,11 +30,17 @@ using namespace AmicorBench;
 namespace
 {
 
-struct LoadTimes {
+struct Tree {
+    CardGenerator::Version version = CardGenerator::Version::V30;
+    int size = 0;
+    QString scenario;
+    QString root;
+    CardGenerator::Summary summary;
+    QList<QByteArray> contents; //!< for the peer, which parses from memory
     QList<double> load;
     QList<double> floor;
     QList<double> peer;
-    int rows = -1;
+    QList<double> peerParse;
 };
 
 // One model from construction to modelInitialized; its destruction is not timed.
@@ -47,37 +56,38 @@ double timeLoad(int *rows)
     return elapsed;
 }
 
-LoadTimes measure(const QString &cards, int runs)
+void measureRound(Tree &tree, const QString &cards, bool loadOnly, bool keep)
 {
-    // Reading everything once fills the page cache for all three.
-    const QList<QByteArray> contents = loadTree(cards);
-    LoadTimes times;
-    for (int round = 0; round <= runs; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        int files = 0;
+    QElapsedTimer timer;
+    int files = tree.size;
+    timer.start();
+    if (!loadOnly)
         readTree(cards, &files);
-        const double floor = msecsSince(timer);
+    const double floor = msecsSince(timer);
 
-        double peer = 0;
+    double peer = 0;
+    double peerParse = 0;
 #ifdef AMICOR_BENCH_HAVE_EDS
+    if (!loadOnly) {
         timer.restart();
-        parseWithEds(contents);
+        forEachCardFile(cards, [](const QString &path) { parseWithEds(readWhole(path)); });
         peer = msecsSince(timer);
+        timer.restart();
+        parseWithEds(tree.contents);
+        peerParse = msecsSince(timer);
+    }
 #endif
 
-        int rows = 0;
-        const double load = timeLoad(&rows);
-        if (rows != files)
-            qWarning("the model has %d rows for %d card files", rows, files);
-        times.rows = rows;
-        if (round == 0)
-            continue;
-        times.floor.append(floor);
-        times.peer.append(peer);
-        times.load.append(load);
-    }
-    return times;
+    int rows = 0;
+    const double load = timeLoad(&rows);
+    if (rows != files)
+        qWarning("the model has %d rows for %d card files", rows, files);
+    if (!keep)
+        return;
+    tree.floor.append(floor);
+    tree.peer.append(peer);
+    tree.peerParse.append(peerParse);
+    tree.load.append(load);
 }
 
 } // namespace
@@ -91,40 +101,52 @@ int main(int argc, char **argv)
         return 1;
     QCoreApplication app(argc, argv);
     const Options options = parseOptions(app.arguments(), {1000, 10000, 50000});
+    const bool loadOnly = qEnvironmentVariableIsSet("AMICOR_BENCH_LOAD_ONLY");
     QTextStream err(stderr);
 
-    struct Tree {
-        CardGenerator::Version version;
-        int size;
-        QString scenario;
-    };
     QList<Tree> trees;
+    const auto addTree = [&trees](CardGenerator::Version version, int size, const QString &scenario) {
+        Tree tree;
+        tree.version = version;
+        tree.size = size;
+        tree.scenario = scenario;
+        trees.append(tree);
+    };
     for (const int size : options.sizes)
-        trees.append({CardGenerator::Version::V30, size, QStringLiteral("load (vCard 3.0)")});
+        addTree(CardGenerator::Version::V30, size, QStringLiteral("load (vCard 3.0)"));
     // The 2.1 and 4.0 paths of the parser, at the middle size only.
     if (options.sizes.contains(10000))
-        trees.append({CardGenerator::Version::Mixed, 10000, QStringLiteral("load (mixed 2.1/3.0/4.0)")});
+        addTree(CardGenerator::Version::Mixed, 10000, QStringLiteral("load (mixed 2.1/3.0/4.0)"));
 
-    QHash<int, double> loadOf;
-    for (const Tree &tree : std::as_const(trees)) {
+    for (Tree &tree : trees) {
         CardGenerator::Options generatorOptions;
         generatorOptions.count = tree.size;
         generatorOptions.version = tree.version;
-        CardGenerator::Summary summary;
-        const QString root = CardGenerator(generatorOptions).cachedTree(options.cacheFolder, &summary);
-        if (root.isEmpty() || !home.useCards(root))
+        tree.root = CardGenerator(generatorOptions).cachedTree(options.cacheFolder, &tree.summary);
+        if (tree.root.isEmpty())
             return 1;
+        // Reading everything once also fills the page cache.
+        tree.contents = loadTree(tree.root);
+    }
 
-        const LoadTimes times = measure(home.cardsPath(), options.runs);
-        const double load = median(times.load);
-        const double floor = median(times.floor);
+    for (int round = 0; round <= options.runs; ++round) {
+        for (Tree &tree : trees) {
+            if (!home.useCards(tree.root))
+                return 1;
+            measureRound(tree, home.cardsPath(), loadOnly, round > 0);
+        }
+    }
+
+    QHash<int, double> loadOf;
+    for (const Tree &tree : std::as_const(trees)) {
+        const double load = median(tree.load);
+        const double floor = median(tree.floor);
+        const double peer = median(tree.peer);
+        const double peerParse = median(tree.peerParse);
         const bool targeted = tree.size >= 10000;
-        err << tree.scenario << " N=" << tree.size << ": " << times.rows << " rows, " << summary.bytes / 1024
-            << " KiB of cards; load " << load << " ms, floor " << floor << " ms";
-#ifdef AMICOR_BENCH_HAVE_EDS
-        err << ", peer " << median(times.peer) << " ms";
-#endif
-        err << Qt::endl;
+        err << tree.scenario << " N=" << tree.size << ": " << tree.summary.bytes / 1024 << " KiB of cards; load "
+            << load << " ms, floor " << floor << " ms, peer " << peer << " ms (its parse alone " << peerParse
+            << " ms)" << Qt::endl;
 
         Result result;
         result.scenario = tree.scenario;
@@ -138,11 +160,15 @@ int main(int argc, char **argv)
         result.informative = !targeted || tree.version != CardGenerator::Version::V30;
         report(result);
 #ifdef AMICOR_BENCH_HAVE_EDS
-        const double peer = median(times.peer);
-        result.baseline = QStringLiteral("peer: EDS parse");
+        result.baseline = QStringLiteral("peer: EDS read+parse");
         result.baselineValue = peer;
         result.target = targeted ? QStringLiteral("< 1x peer") : QString();
         result.met = load < peer;
+        report(result);
+        result.baseline = QStringLiteral("EDS parse from memory");
+        result.baselineValue = peerParse;
+        result.target = QString();
+        result.informative = true;
         report(result);
 #endif
         if (tree.version == CardGenerator::Version::V30)

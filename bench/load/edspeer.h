@@ -12,4 +12,6 @@ namespace AmicorBench
     Returns the number of bytes of the values read, so that nothing can be optimised away.
 */
 qint64 parseWithEds(const QList<QByteArray> &contents);
+//! The same for one card.
+qint64 parseWithEds(const QByteArray &content);
 }

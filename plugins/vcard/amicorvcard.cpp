@@ -65,26 +65,23 @@ QString AmicorVCard::contactUri(const QString &path)
 
 void AmicorVCard::scanFolder(const QFileInfo &folder)
 {
-    QSet<QString> visited;
-    scanFolder(folder, visited);
-}
-
-void AmicorVCard::scanFolder(const QFileInfo &folder, QSet<QString> &visited)
-{
     // A report can name a path that is no folder (any more): nothing to list or watch.
     if (!folder.isDir())
         return;
 
-    // Links to folders are followed; one that leads back to a folder already read in
-    // this scan would otherwise make the descent endless.
-    const QString canonical = folder.canonicalFilePath();
-    if (!canonical.isEmpty()) {
-        if (visited.contains(canonical))
-            return;
-        visited.insert(canonical);
-    }
-
+    // Links to folders are followed, but every folder is read under one path only, the
+    // first that led to it: a link back up the tree would otherwise make the descent
+    // endless, and one across the tree would give each card beneath it a second contact.
     const QString path = folder.absoluteFilePath();
+    const QString canonical = folder.canonicalFilePath();
+    if (canonical.isEmpty())
+        return;
+    const auto known = std::as_const(m_folderPaths).find(canonical);
+    if (known == m_folderPaths.cend())
+        m_folderPaths.insert(canonical, path);
+    else if (*known != path)
+        return;
+
     // Watched before it is listed, so that an entry made while the scan runs is reported
     // rather than missed.
     m_watcher->addDir(path, VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs);
@@ -94,10 +91,12 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, QSet<QString> &visited)
     const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (entry.isDir())
-            scanFolder(entry, visited);
+            scanFolder(entry);
     }
     for (const QFileInfo &entry : entries) {
-        if (isCardName(entry.fileName()))
+        // A link may lead to a device, which is no card (/dev/zero would never end); the
+        // type is known from the listing, so this costs nothing.
+        if ((entry.isFile() || entry.isDir()) && isCardName(entry.fileName()))
             readCard(entry.absoluteFilePath());
     }
 }
@@ -131,36 +130,55 @@ void AmicorVCard::readCard(const QString &path)
 
 void AmicorVCard::forgetCard(const QString &path)
 {
-    if (QFile::exists(path))
+    const QFileInfo info(path);
+    if (info.isFile())
         return; // back again, or replaced: the report that follows reads it
 
+    // A folder that took the file's place is no card.
     const QString uri = contactUri(path);
-    if (m_contacts.remove(uri)) {
-        Q_EMIT contactRemoved(uri);
+    if (removeContact(uri) || info.exists())
         return;
-    }
 
     // A folder that went away at once (moved out of the tree, or renamed) takes its cards
-    // with it, whether or not the watcher reported each of them.
+    // with it, whether or not the watcher reported each of them, and may come back under
+    // another path.
     const QString prefix = uri + QLatin1Char('/');
     QStringList gone;
     for (auto it = std::as_const(m_contacts).lowerBound(prefix); it != m_contacts.cend() && it.key().startsWith(prefix);
          ++it) {
         gone.append(it.key());
     }
-    for (const QString &goneUri : std::as_const(gone)) {
-        m_contacts.remove(goneUri);
-        Q_EMIT contactRemoved(goneUri);
-    }
+    for (const QString &goneUri : std::as_const(gone))
+        removeContact(goneUri);
+
+    const QString folderPrefix = path + QLatin1Char('/');
+    m_folderPaths.removeIf([&](const QHash<QString, QString>::iterator &it) {
+        return it.value() == path || it.value().startsWith(folderPrefix);
+    });
+}
+
+bool AmicorVCard::removeContact(const QString &uri)
+{
+    // Looked up first: removing from a map still shared with a copy handed out by
+    // contacts() copies it, also when the key is not there.
+    if (!m_contacts.contains(uri))
+        return false;
+    m_contacts.remove(uri);
+    Q_EMIT contactRemoved(uri);
+    return true;
 }
 
 void AmicorVCard::onDirty(const QString &path)
 {
     const QFileInfo info(path);
-    if (info.isFile())
+    if (info.isFile()) {
         readCard(path);
-    else
-        scanFolder(info);
+        return;
+    }
+    // A card replaced by a folder is gone, also when the watcher merged the deletion
+    // into this report.
+    removeContact(contactUri(path));
+    scanFolder(info);
 }
 
 #include "moc_amicorvcard.cpp"

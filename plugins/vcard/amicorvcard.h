@@ -5,7 +5,7 @@
 
 #include <vcardconverter.h>
 
-#include <QtCore/QSet>
+#include <QtCore/QHash>
 
 class QFileInfo;
 class VxDirWatch;
@@ -36,12 +36,14 @@ public:
 
 private:
     void scanFolder(const QFileInfo &folder);
-    void scanFolder(const QFileInfo &folder, QSet<QString> &visited);
     void readCard(const QString &path);
     void forgetCard(const QString &path);
+    bool removeContact(const QString &uri);
     void onDirty(const QString &path);
 
     QMap<QString, Amicor::AbstractContact::Ptr> m_contacts;
     VxDirWatch *m_watcher;
+    //! Canonical path of every folder read, to the path it is read and watched under.
+    QHash<QString, QString> m_folderPaths;
     VxContacts::VCardConverter m_converter;
 };

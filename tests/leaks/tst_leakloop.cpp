@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Creates and destroys, over and over, everything an application makes over a vCard
 // folder: persons models, person data objects, duplicates finders and matches solvers,
-// and contacts added and deleted through the plug-in manager. Run under LeakSanitizer
-// (the sanitizer build) or valgrind, a leak of any of them fails the run at exit.
+// and contacts added and deleted through the plug-in manager.
+//
+// Two nets catch leaks. LeakSanitizer (the sanitizer build) or valgrind report memory
+// that nothing points to any more at exit. But a leaked object that is still connected
+// to a long-lived one (the merge store lives until exit) stays reachable and escapes
+// them, so every QObject made during a test must also be gone by the test's end.
 
 #include <duplicatesfinder.h>
 #include <matchessolver.h>
@@ -13,16 +17,61 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QMutex>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 using namespace Amicor;
 
+// Qt's hooks for tools that follow objects (qhooks_p.h, version 1 and later): slot 3 and
+// slot 4 take callbacks that Qt calls on the construction and destruction of every QObject.
+extern quintptr Q_DECL_IMPORT qtHookData[];
+
 namespace
 {
+enum HookIndex { HookDataVersion = 0, AddQObjectHook = 3, RemoveQObjectHook = 4 };
+
+// Every QObject alive, while the hooks are installed.
+class LiveObjects
+{
+public:
+    static bool install()
+    {
+        if (qtHookData[HookDataVersion] < 1 || qtHookData[AddQObjectHook] || qtHookData[RemoveQObjectHook])
+            return false;
+        qtHookData[AddQObjectHook] = reinterpret_cast<quintptr>(&added);
+        qtHookData[RemoveQObjectHook] = reinterpret_cast<quintptr>(&removed);
+        return true;
+    }
+
+    static QSet<QObject *> snapshot()
+    {
+        QMutexLocker locker(&s_mutex);
+        return s_objects;
+    }
+
+private:
+    static void added(QObject *object)
+    {
+        QMutexLocker locker(&s_mutex);
+        s_objects.insert(object);
+    }
+    static void removed(QObject *object)
+    {
+        QMutexLocker locker(&s_mutex);
+        s_objects.remove(object);
+    }
+
+    static QMutex s_mutex;
+    static QSet<QObject *> s_objects;
+};
+
+QMutex LiveObjects::s_mutex;
+QSet<QObject *> LiveObjects::s_objects;
+
 bool writeCard(const QString &path, const QByteArray &card)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -51,6 +100,15 @@ void readEverything(const PersonsModel &model)
         }
     }
 }
+
+// Runs what was deleted later, so that only what is really kept stays alive.
+void flushDeferredDeletes()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
 } // namespace
 
 class LeakLoopTest : public QObject
@@ -59,116 +117,162 @@ class LeakLoopTest : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void init();
+    void cleanup();
+
     void modelsAndPersons();
     void finderAndSolver();
     void addAndDeleteContacts();
 
 private:
+    // One round of each test; initTestCase runs each once, so that what the process makes
+    // once and keeps (the merge store, the data sources) exists before the tests count.
+    void modelsAndPersonsRound(int round);
+    void finderAndSolverRound();
+    void addAndDeleteContactsRound(int round);
+
     QTemporaryDir m_data;
-    QString m_folder;
+    QSet<QObject *> m_before;
 };
 
 void LeakLoopTest::initTestCase()
 {
+    QVERIFY(LiveObjects::install());
     QVERIFY(m_data.isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    const QString folder = m_data.path() + QLatin1String("/amicorvcard");
     // Pairs of cards of one name, in two folders, so that the finder has work to do.
     for (int i = 0; i < 12; ++i) {
         const QString name = QStringLiteral("Person %1").arg(i);
-        QVERIFY(writeCard(m_folder + QStringLiteral("/home/p%1.vcf").arg(i), card(name, QStringLiteral("p%1@home.example").arg(i))));
+        QVERIFY(writeCard(folder + QStringLiteral("/home/p%1.vcf").arg(i), card(name, QStringLiteral("p%1@home.example").arg(i))));
         if (i % 2 == 0)
-            QVERIFY(writeCard(m_folder + QStringLiteral("/work/p%1.vcf").arg(i), card(name, QStringLiteral("p%1@work.example").arg(i))));
+            QVERIFY(writeCard(folder + QStringLiteral("/work/p%1.vcf").arg(i), card(name, QStringLiteral("p%1@work.example").arg(i))));
     }
     QVERIFY(PersonPluginManager::dataSource(QStringLiteral("vcard")));
+
+    modelsAndPersonsRound(0);
+    finderAndSolverRound();
+    addAndDeleteContactsRound(0);
+}
+
+void LeakLoopTest::init()
+{
+    flushDeferredDeletes();
+    m_before = LiveObjects::snapshot();
+}
+
+void LeakLoopTest::cleanup()
+{
+    flushDeferredDeletes();
+    const QSet<QObject *> now = LiveObjects::snapshot();
+    QStringList left;
+    for (QObject *object : now) {
+        if (!m_before.contains(object))
+            left.append(QString::fromLatin1(object->metaObject()->className()));
+    }
+    left.sort();
+    QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("objects left behind: ") + left.join(QLatin1String(", "))));
+}
+
+void LeakLoopTest::modelsAndPersonsRound(int round)
+{
+    auto *model = new PersonsModel;
+    QTRY_VERIFY_WITH_TIMEOUT(model->isInitialized(), 30000);
+    QCOMPARE(model->rowCount(), 18);
+    readEverything(*model);
+
+    QList<PersonData *> persons;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        auto *person = new PersonData(model->index(row, 0).data(PersonsModel::PersonUriRole).toString());
+        QVERIFY(person->isValid());
+        person->name();
+        person->photo();
+        person->allEmails();
+        person->groups();
+        person->presenceIconName();
+        person->contactCustomProperty(QStringLiteral("vcard"));
+        persons.append(person);
+    }
+    // Persons outlive the model that named them, and the other way round.
+    if (round % 2 == 0) {
+        delete model;
+        qDeleteAll(persons);
+    } else {
+        qDeleteAll(persons);
+        delete model;
+    }
+    // A person of a URI that names nobody.
+    PersonData nobody(QStringLiteral("vcard:/nowhere.vcf"));
+    nobody.name();
 }
 
 void LeakLoopTest::modelsAndPersons()
 {
-    for (int round = 0; round < 10; ++round) {
-        auto *model = new PersonsModel;
-        QTRY_VERIFY_WITH_TIMEOUT(model->isInitialized(), 30000);
-        QCOMPARE(model->rowCount(), 18);
-        readEverything(*model);
+    for (int round = 0; round < 10 && !QTest::currentTestFailed(); ++round)
+        modelsAndPersonsRound(round);
+}
 
-        QList<PersonData *> persons;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            auto *person = new PersonData(model->index(row, 0).data(PersonsModel::PersonUriRole).toString());
-            QVERIFY(person->isValid());
-            person->name();
-            person->photo();
-            person->allEmails();
-            person->groups();
-            person->presenceIconName();
-            person->contactCustomProperty(QStringLiteral("vcard"));
-            persons.append(person);
-        }
-        // Persons outlive the model that named them, and the other way round.
-        if (round % 2 == 0) {
-            delete model;
-            qDeleteAll(persons);
-        } else {
-            qDeleteAll(persons);
-            delete model;
-        }
-        // A person of a URI that names nobody.
-        PersonData nobody(QStringLiteral("vcard:/nowhere.vcf"));
-        nobody.name();
-    }
+void LeakLoopTest::finderAndSolverRound()
+{
+    PersonsModel model;
+    QTRY_VERIFY_WITH_TIMEOUT(model.isInitialized(), 30000);
+    QCOMPARE(model.rowCount(), 18);
+
+    QList<Match> matches;
+    QPointer<DuplicatesFinder> finder = new DuplicatesFinder(&model);
+    connect(finder, &VxJob::result, this, [&] { matches = finder->results(); });
+    finder->start();
+    QTRY_VERIFY_WITH_TIMEOUT(finder.isNull(), 30000); // deletes itself after its result
+    QCOMPARE(matches.size(), 6);
+
+    // A finder against one person, and one never started.
+    QPointer<DuplicatesFinder> specific = new DuplicatesFinder(&model);
+    specific->setSpecificPerson(model.index(0, 0).data(PersonsModel::PersonUriRole).toString());
+    specific->start();
+    QTRY_VERIFY_WITH_TIMEOUT(specific.isNull(), 30000);
+    delete new DuplicatesFinder(&model);
+
+    QPointer<MatchesSolver> solver = new MatchesSolver(matches, &model);
+    solver->start();
+    QTRY_VERIFY_WITH_TIMEOUT(solver.isNull(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 12, 30000);
+    readEverything(model);
+
+    // Back to loose contacts for the next round.
+    const QStringList merged = PersonManager::instance()->allPersons().uniqueKeys();
+    for (const QString &personUri : merged)
+        QVERIFY(PersonManager::instance()->unmergeContact(personUri));
+    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 18, 30000);
 }
 
 void LeakLoopTest::finderAndSolver()
 {
-    for (int round = 0; round < 5; ++round) {
-        PersonsModel model;
-        QTRY_VERIFY_WITH_TIMEOUT(model.isInitialized(), 30000);
-        QCOMPARE(model.rowCount(), 18);
-
-        QList<Match> matches;
-        QPointer<DuplicatesFinder> finder = new DuplicatesFinder(&model);
-        connect(finder, &VxJob::result, this, [&] { matches = finder->results(); });
-        finder->start();
-        QTRY_VERIFY_WITH_TIMEOUT(finder.isNull(), 30000); // deletes itself after its result
-        QCOMPARE(matches.size(), 6);
-
-        // A finder against one person, and one left unstarted.
-        QPointer<DuplicatesFinder> specific = new DuplicatesFinder(&model);
-        specific->setSpecificPerson(model.index(0, 0).data(PersonsModel::PersonUriRole).toString());
-        specific->start();
-        QTRY_VERIFY_WITH_TIMEOUT(specific.isNull(), 30000);
-        delete new DuplicatesFinder(&model);
-
-        QPointer<MatchesSolver> solver = new MatchesSolver(matches, &model);
-        solver->start();
-        QTRY_VERIFY_WITH_TIMEOUT(solver.isNull(), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 12, 30000);
-        readEverything(model);
-
-        // Back to loose contacts for the next round.
-        const QStringList merged = PersonManager::instance()->allPersons().uniqueKeys();
-        for (const QString &personUri : merged)
-            QVERIFY(PersonManager::instance()->unmergeContact(personUri));
-        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 18, 30000);
-    }
+    for (int round = 0; round < 5 && !QTest::currentTestFailed(); ++round)
+        finderAndSolverRound();
 }
 
-void LeakLoopTest::addAndDeleteContacts()
+void LeakLoopTest::addAndDeleteContactsRound(int round)
 {
     PersonsModel model;
     QTRY_VERIFY_WITH_TIMEOUT(model.isInitialized(), 30000);
     const int rows = model.rowCount();
-    for (int round = 0; round < 5; ++round) {
-        QVERIFY(PersonPluginManager::addContact({{QStringLiteral("vcard"), card(QStringLiteral("New %1").arg(round), QStringLiteral("new@example.org"))}}));
-        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), rows + 1, 30000);
-        const QString uri = model.index(rows, 0).data(PersonsModel::PersonUriRole).toString();
-        {
-            PersonData person(uri);
-            QCOMPARE(person.name(), QStringLiteral("New %1").arg(round));
-        }
-        QVERIFY(PersonPluginManager::deleteContact(uri));
-        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), rows, 30000);
+    const QString name = QStringLiteral("New %1").arg(round);
+    QVERIFY(PersonPluginManager::addContact({{QStringLiteral("vcard"), card(name, QStringLiteral("new@example.org"))}}));
+    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), rows + 1, 30000);
+    const QString uri = model.index(rows, 0).data(PersonsModel::PersonUriRole).toString();
+    {
+        PersonData person(uri);
+        QCOMPARE(person.name(), name);
     }
+    QVERIFY(PersonPluginManager::deleteContact(uri));
+    QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), rows, 30000);
+}
+
+void LeakLoopTest::addAndDeleteContacts()
+{
+    for (int round = 1; round < 6 && !QTest::currentTestFailed(); ++round)
+        addAndDeleteContactsRound(round);
 }
 
 QTEST_MAIN(LeakLoopTest)

@@ -5,6 +5,7 @@
 
 #include <fakedatasource.h>
 
+#include <QtCore/QMetaProperty>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
@@ -167,6 +168,9 @@ private Q_SLOTS:
         QCOMPARE(person.contactUris(), QStringList{lateUri});
         QVERIFY(person.isEditable());
         QVERIFY(!person.isValid()); // settled at construction
+        // isEditable follows the contact, so bindings to it must hear of the change.
+        const QMetaProperty editable = person.metaObject()->property(person.metaObject()->indexOfProperty("isEditable"));
+        QCOMPARE(editable.notifySignal().name(), QByteArray("dataChanged"));
 
         m_source->monitor()->remove(lateUri);
         QCOMPARE(changed.size(), 2);

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void fileCreatedLater();
     void folderMovedAway();
     void watcherReports();
+    void rescanThroughLinks();
     void writeThrough();
 
 private:
@@ -117,6 +118,13 @@ void AmicorVCardTest::scan_data()
     QTest::newRow("link to a folder outside is followed")
         << QStringList{"elsewhere/o.vcf"} << QStringList{"amicorvcard/ext>elsewhere"}
         << QStringList{"amicorvcard/ext/o.vcf"} << QStringList{};
+    // /dev/null stands for any device: /dev/zero would show the same flaw by never ending.
+    QTest::newRow("link to a device is no card")
+        << QStringList{"amicorvcard/a.vcf"} << QStringList{"amicorvcard/null.vcf>/dev/null"}
+        << QStringList{"amicorvcard/a.vcf"} << QStringList{};
+    QTest::newRow("dangling link is no card")
+        << QStringList{"amicorvcard/a.vcf"} << QStringList{"amicorvcard/gone.vcf>nowhere.vcf"}
+        << QStringList{"amicorvcard/a.vcf"} << QStringList{};
     QTest::newRow("link back up the tree ends the descent")
         << QStringList{"amicorvcard/a/card.vcf"} << QStringList{"amicorvcard/a/loop>amicorvcard"}
         << QStringList{"amicorvcard/a/card.vcf"} << QStringList{};
@@ -139,7 +147,8 @@ void AmicorVCardTest::scan()
     for (const QString &link : std::as_const(links)) {
         const QStringList parts = link.split(QLatin1Char('>'));
         QVERIFY(QDir().mkpath(QFileInfo(home + parts.at(0)).absolutePath()));
-        QVERIFY(QFile::link(home + parts.at(1), home + parts.at(0)));
+        const QString target = parts.at(1).startsWith(QLatin1Char('/')) ? parts.at(1) : home + parts.at(1);
+        QVERIFY(QFile::link(target, home + parts.at(0)));
     }
     for (const QString &folder : std::as_const(unopenable))
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QLatin1String("error: couldn't open: \"") + home + folder + QLatin1Char('"')));
@@ -312,12 +321,50 @@ void AmicorVCardTest::watcherReports()
     QCOMPARE(removed.count(), 0);
     QVERIFY(monitor.contacts().contains(uri("sub/c.vcf")));
 
-    // A report of a path that is neither file nor folder any more is ignored.
-    Q_EMIT watcher->created(path("sub/c.vcf"));
-    QCOMPARE(added.count(), 1);
-
-    Q_EMIT watcher->deleted(path("sub/c.vcf"));
+    // A report for a card that is no file any more drops it, in case the watcher merged
+    // its deletion into the report; the deletion itself then finds nothing to do.
+    Q_EMIT watcher->dirty(path("sub/c.vcf"));
     QCOMPARE(urisOf(removed), QStringList{uri("sub/c.vcf")});
+    Q_EMIT watcher->deleted(path("sub/c.vcf"));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(added.count(), 1);
+    removed.clear();
+    added.clear();
+
+    // A card replaced by a folder goes, and the folder is read, whichever report comes.
+    QVERIFY(QFile::remove(path("a.vcf")));
+    QVERIFY(CardFiles::write(path("a.vcf/inner.vcf"), CardFiles::card("Inner")));
+    Q_EMIT watcher->deleted(path("a.vcf"));
+    QCOMPARE(urisOf(removed), QStringList{uri("a.vcf")});
+    Q_EMIT watcher->created(path("a.vcf"));
+    QCOMPARE(urisOf(added), QStringList{uri("a.vcf/inner.vcf")});
+    QCOMPARE(removed.count(), 1);
+}
+
+void AmicorVCardTest::rescanThroughLinks()
+{
+    // A folder reached through a link is read under the first path that led to it, by
+    // every later scan too: no card gets a second contact, and no link loop is walked.
+    QVERIFY(CardFiles::write(path("a/card-a.vcf"), CardFiles::card("A")));
+    QVERIFY(CardFiles::write(path("b/card-b.vcf"), CardFiles::card("B")));
+    QVERIFY(QFile::link(m_folder, path("a/up")));
+    QVERIFY(QFile::link(path("b"), path("a/side")));
+    AmicorVCard monitor;
+    const QStringList uris{uri("a/card-a.vcf"), uri("a/side/card-b.vcf")};
+    QCOMPARE(monitor.contacts().keys(), uris);
+
+    auto *watcher = monitor.findChild<VxDirWatch *>();
+    QVERIFY(watcher);
+    QSignalSpy added(&monitor, &AllContactsMonitor::contactAdded);
+    QSignalSpy changed(&monitor, &AllContactsMonitor::contactChanged);
+    for (const QString &folder : {path("a"), path("b"), path("a/side"), m_folder})
+        Q_EMIT watcher->dirty(folder);
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(monitor.contacts().keys(), uris);
+    QStringList seen = urisOf(changed);
+    seen.removeDuplicates();
+    seen.sort();
+    QCOMPARE(seen, uris);
 }
 
 void AmicorVCardTest::writeThrough()

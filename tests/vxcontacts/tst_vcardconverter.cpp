@@ -341,9 +341,12 @@ QList<Row> parserRows()
     rows.append({"fuzz: folded line after a base64 value",
                  lines({"BEGIN:VCARD", "VERSION:3.0", "PHOTO;ENCODING=b;TYPE=PNG:AAEC", "XLONG", " NAME:value", "END:VCARD"}),
                  {{"photoData", QByteArray("\x00\x01\x02", 3)}, {"custom", L({"XLONGNAME:value"})}}});
-    rows.append({"fuzz: folded line after a 2.1 base64 value",
+    rows.append({"folded line after a 2.1 base64 value",
                  lines({"BEGIN:VCARD", "VERSION:2.1", "PHOTO;ENCODING=BASE64:AAEC", "AwQF", "XLONG", " NAME:value", "END:VCARD"}),
                  {{"photoData", QByteArray("\x00\x01\x02\x03\x04\x05", 6)}, {"custom", L({"XLONGNAME:value"})}}});
+    rows.append({"fuzz: type that is only an escaped line break",
+                 lines({"BEGIN:VCARD", "EMAIL;P;^n:a@x.org", "END:VCARD"}),
+                 {{"emails", L({"a@x.org"})}}});
     return rows;
 }
 
@@ -374,6 +377,7 @@ private Q_SLOTS:
     void badInput();
     void everyPrefixOfACard();
     void hugePhotoLine();
+    void hugeFoldedNote();
     void pictureDecodesOnRequest_data();
     void pictureDecodesOnRequest();
     void preferredEmail();
@@ -619,6 +623,24 @@ void tst_VCardConverter::hugePhotoLine()
         QVERIFY(entry.photo().rawData() == image);
         QVERIFY(entry.photo().data().isNull()); // the bytes are no image, and that is no error
     }
+}
+
+void tst_VCardConverter::hugeFoldedNote()
+{
+    // A 50 MB card: one text value folded over 700,000 lines, as a writer would fold it.
+    const QByteArray chunk = QByteArray("0123456789abcdefghijklmnopqrstuvwxyz\\,").repeated(2);
+    QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big\r\nNOTE:";
+    const int lineCount = 50 * 1000 * 1000 / (chunk.size() + 3);
+    card.reserve(50 * 1000 * 1000 + 100);
+    for (int i = 0; i < lineCount; ++i)
+        card += chunk + "\r\n ";
+    card += "end\r\nEMAIL:a@x.org\r\nEND:VCARD\r\n";
+    QCOMPARE_GE(card.size(), 49 * 1000 * 1000);
+
+    const Addressee entry = VCardConverter().parseVCard(card);
+    QCOMPARE(entry.note().size(), qsizetype(lineCount) * (chunk.size() - 2) + 3);
+    QVERIFY(entry.note().endsWith(QLatin1String("xyz,end")));
+    QCOMPARE(entry.emails(), QStringList{QStringLiteral("a@x.org")});
 }
 
 void tst_VCardConverter::pictureDecodesOnRequest_data()

@@ -121,7 +121,6 @@ public:
     bool operator!=(const Addressee &other) const { return !(*this == other); }
 
 private:
-    friend class VCardConverter;
     friend class VCardParser;
     friend class VCardWriter;
     QSharedDataPointer<AddresseePrivate> d;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vcardparser_p.h"
 #include "addressee_p.h"
+#include "vcardsyntax_p.h"
 #include "vxcontactslogging_p.h"
 
 #include <QtCore/QByteArrayView>
@@ -19,20 +20,28 @@ constexpr char toUpperAscii(char c)
 }
 
 // True when \a bytes equals the upper-case ASCII \a word, regardless of case.
-bool equalsWord(QByteArrayView bytes, QByteArrayView word)
+bool equalsWord(QByteArrayView bytes, const char *word, qsizetype size)
 {
-    if (bytes.size() != word.size())
+    if (bytes.size() != size)
         return false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
+    for (qsizetype i = 0; i < size; ++i) {
         if (toUpperAscii(bytes[i]) != word[i])
             return false;
     }
     return true;
 }
 
-bool startsWithWord(QByteArrayView bytes, QByteArrayView word)
+// The literal's length is known at compile time; these are called for every line.
+template<std::size_t N>
+bool equalsWord(QByteArrayView bytes, const char (&word)[N])
 {
-    return bytes.size() >= word.size() && equalsWord(bytes.first(word.size()), word);
+    return equalsWord(bytes, word, N - 1);
+}
+
+template<std::size_t N>
+bool startsWithWord(QByteArrayView bytes, const char (&word)[N])
+{
+    return bytes.size() >= qsizetype(N - 1) && equalsWord(bytes.first(N - 1), word, N - 1);
 }
 
 bool isNameChar(char c)
@@ -140,7 +149,7 @@ PhoneNumber::Type phoneType(QByteArrayView name)
         {PhoneNumber::TextPhone, "TEXTPHONE"},
     };
     for (const auto &entry : types) {
-        if (equalsWord(name, entry.name))
+        if (equalsWord(name, entry.name, qsizetype(qstrlen(entry.name))))
             return entry.type;
     }
     return PhoneNumber::Type(0);
@@ -169,7 +178,11 @@ struct ContentLine
     Encoding encoding = Encoding::None;
     QByteArrayView charset;
 
-    bool isNamed(QByteArrayView upperName) const { return equalsWord(name, upperName); }
+    template<std::size_t N>
+    bool isNamed(const char (&upperName)[N]) const
+    {
+        return equalsWord(name, upperName);
+    }
 };
 
 /*!
@@ -450,49 +463,59 @@ private:
 };
 
 /*!
-    Splits \a text at unescaped \a separator (none when 0) and resolves backslash
-    escapes. vCard 2.1 knows only "\;" (and, leniently, "\," and "\\"); 3.0 and 4.0 add
-    "\n". Unknown escapes stay as written, so that "C:\dir" survives a careless writer.
+    Resolves the backslash escapes of one value. vCard 2.1 knows only "\\;" (and,
+    leniently, "\\," and "\\\\"); 3.0 and 4.0 add "\\n". Unknown escapes stay as
+    written, so that "C:\\dir" survives a careless writer.
 */
-QStringList splitEscaped(const QString &text, char16_t separator, bool legacy)
+QString unescapedPart(QStringView text, bool legacy)
 {
-    QStringList parts;
-    if (!text.contains(u'\\') && (separator == 0 || !text.contains(QChar(separator)))) {
-        parts.append(text);
-        return parts;
-    }
-    QString current;
-    current.reserve(text.size());
+    if (!text.contains(u'\\'))
+        return text.toString();
+    QString out;
+    out.reserve(text.size());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (c == u'\\' && i + 1 < n) {
             const QChar next = text.at(i + 1);
             if (next == u';' || next == u',' || next == u'\\' || (!legacy && next == u':')) {
-                current.append(next);
+                out.append(next);
                 ++i;
                 continue;
             }
             if (!legacy && (next == u'n' || next == u'N')) {
-                current.append(u'\n');
+                out.append(u'\n');
                 ++i;
                 continue;
             }
-            current.append(c);
-        } else if (separator != 0 && c == QChar(separator)) {
-            parts.append(current);
-            current.clear();
-        } else {
-            current.append(c);
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+//! Splits \a text at every \a separator that no backslash escapes, and unescapes the parts.
+QStringList splitEscaped(const QString &text, char16_t separator, bool legacy)
+{
+    QStringList parts;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\\') {
+            ++i; // the escaped character is never a separator
+        } else if (c == separator) {
+            parts.append(unescapedPart(QStringView(text).sliced(start, i - start), legacy));
+            start = i + 1;
         }
     }
-    parts.append(current);
+    parts.append(start == 0 ? unescapedPart(text, legacy) : unescapedPart(QStringView(text).sliced(start), legacy));
     return parts;
 }
 
 QString unescaped(const QString &text, bool legacy)
 {
-    return splitEscaped(text, 0, legacy).constFirst();
+    return text.contains(u'\\') ? unescapedPart(text, legacy) : text;
 }
 
 //! RFC 6868 escapes of parameter values: ^n newline, ^' double quote, ^^ caret.
@@ -588,6 +611,12 @@ public:
         }
         if (best >= 0)
             m_d->emails[best].preferred = true;
+        // The entry is kept for long, often by the ten thousand: no spare capacity.
+        m_d->emails.squeeze();
+        m_d->phoneNumbers.squeeze();
+        m_d->customProperties.reserve(m_custom.size());
+        for (VCardProperty &property : m_custom)
+            m_d->customProperties.append(std::move(property));
         return m_addressee;
     }
 
@@ -659,7 +688,8 @@ private:
         }
     }
 
-    const Param *findParam(const ContentLine &line, QByteArrayView upperName) const
+    template<std::size_t N>
+    const Param *findParam(const ContentLine &line, const char (&upperName)[N]) const
     {
         for (const Param &param : line.params) {
             if (equalsWord(param.name, upperName))
@@ -737,8 +767,8 @@ private:
                 rank = 1;
             else if (isAscii(type) && !type.contains('^'))
                 email.types.append(upperToken(type));
-            else
-                email.types.append(paramText(type).toUpper());
+            else if (const QString decoded = paramText(type).toUpper(); !decoded.isEmpty())
+                email.types.append(decoded);
         });
         if (const Param *pref = findParam(line, "PREF")) {
             bool ok = false;
@@ -807,45 +837,67 @@ private:
 
     void addCustom(const ContentLine &line)
     {
-        VCardProperty property;
-        if (!line.group.isEmpty())
-            property.setGroup(QString::fromLatin1(line.group.data(), line.group.size()));
-        property.setName(upperToken(line.name));
-        VCardProperty::Parameters params;
+        // The parameters go straight into their written form, sorted by name as
+        // VCardSyntax::formatParameters() writes them, without a map in between.
+        QVarLengthArray<std::pair<QString, QString>, 8> params;
         for (const Param &param : line.params) {
             const bool bare = param.name.isEmpty();
             if (bare ? isBareEncoding(param.value)
                      : (equalsWord(param.name, "ENCODING") || equalsWord(param.name, "CHARSET")))
                 continue;
-            const QString value = paramText(param.value);
-            if (value.isEmpty())
-                continue;
-            params[bare ? QStringLiteral("TYPE") : upperToken(param.name)].append(value);
+            QString value = paramText(param.value);
+            if (!value.isEmpty())
+                params.append({bare ? QStringLiteral("TYPE") : upperToken(param.name), std::move(value)});
         }
         QString value;
         if (line.encoding == Encoding::Base64) {
             value = m_decoder.decode(line.value, QByteArrayView(), m_legacy);
             value.removeIf([](QChar c) { return c.isSpace(); });
-            params[QStringLiteral("ENCODING")] = QStringList{QStringLiteral("b")};
+            params.append({QStringLiteral("ENCODING"), QStringLiteral("b")});
         } else {
             value = text(line);
             // Decoded quoted-printable may hold line breaks; keep them in escaped form.
             if (value.contains(u'\n'))
                 value.replace(u'\n', QLatin1String("\\n"));
         }
-        property.setValue(value);
-        property.setParameters(params);
-        m_d->customProperties.append(property);
+        std::stable_sort(params.begin(), params.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        QString written;
+        written.reserve(params.size() * 16);
+        for (qsizetype i = 0; i < params.size(); ++i) {
+            if (i > 0 && params[i].first == params[i - 1].first) {
+                written += u',';
+            } else {
+                if (i > 0)
+                    written += u';';
+                written += params[i].first + u'=';
+            }
+            written += VCardSyntax::encodeParameterValue(params[i].second);
+        }
+        const QString group = line.group.isEmpty() ? QString() : QString::fromLatin1(line.group.data(), line.group.size());
+        m_custom.append(VCardParser::makeProperty(group, upperToken(line.name), written, value));
     }
 
     TextDecoder &m_decoder;
     Addressee m_addressee;
     AddresseePrivate *m_d;
     QVarLengthArray<int, 4> m_emailRanks;
+    QVarLengthArray<VCardProperty, 16> m_custom;
     bool m_legacy = false;
 };
 
 } // namespace
+
+VCardProperty VCardParser::makeProperty(const QString &group, const QString &name, const QString &parameters,
+                                        const QString &value)
+{
+    VCardProperty property;
+    property.m_group = group;
+    property.m_name = name;
+    property.m_parameters = parameters;
+    property.m_value = value;
+    return property;
+}
 
 AddresseePrivate *VCardParser::dataOf(Addressee &addressee)
 {

@@ -30,6 +30,9 @@ public:
     static Addressee::List parse(const QByteArray &data, qsizetype maxCards = -1);
 
     static AddresseePrivate *dataOf(Addressee &addressee);
+    //! A kept line; \a parameters in the form VCardSyntax::formatParameters() gives.
+    static VCardProperty makeProperty(const QString &group, const QString &name, const QString &parameters,
+                                      const QString &value);
 };
 
 } // namespace VxContacts

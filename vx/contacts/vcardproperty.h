@@ -47,11 +47,13 @@ public:
     QString value() const { return m_value; }
     void setValue(const QString &value) { m_value = value; }
 
-    Parameters parameters() const { return m_parameters; }
-    void setParameters(const Parameters &parameters) { m_parameters = parameters; }
+    Parameters parameters() const;
+    //! Replaces the parameters; names are stored in upper case, empty values are dropped.
+    void setParameters(const Parameters &parameters);
     //! The values of one parameter; \a name is compared without regard to case.
     QStringList parameter(const QString &name) const;
     void addParameter(const QString &name, const QString &value);
+    bool hasParameters() const { return !m_parameters.isEmpty(); }
 
     bool isEmpty() const { return m_name.isEmpty(); }
 
@@ -63,10 +65,15 @@ public:
     bool operator!=(const VCardProperty &other) const { return !(*this == other); }
 
 private:
+    friend class VCardParser;
+    friend class VCardWriter;
+
     QString m_group;
     QString m_name;
     QString m_value;
-    Parameters m_parameters;
+    // The parameters in the form they are written in ("ENCODING=b;TYPE=GIF"): one string
+    // instead of a map of lists keeps the thousands of kept lines of an address book small.
+    QString m_parameters;
 };
 
 } // namespace VxContacts

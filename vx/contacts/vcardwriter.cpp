@@ -1,29 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vcardwriter_p.h"
 #include "addressee_p.h"
+#include "vcardsyntax_p.h"
 
 namespace VxContacts
 {
 namespace
 {
 constexpr qsizetype maxLineOctets = 75;
-
-bool isNameChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-        || c == '_';
-}
-
-bool isValidName(const QString &name, bool allowDots)
-{
-    if (name.isEmpty())
-        return false;
-    for (QChar c : name) {
-        if (c.unicode() >= 0x80 || !(isNameChar(char(c.unicode())) || (allowDots && c == u'.')))
-            return false;
-    }
-    return true;
-}
 
 enum EscapeFlag {
     EscapeComma = 0x1,
@@ -74,41 +58,6 @@ QString withoutLineBreaks(const QString &text)
     return out;
 }
 
-//! A parameter value with the RFC 6868 escapes, quoted when it holds a separator.
-QByteArray paramValue(const QString &value)
-{
-    QString text;
-    text.reserve(value.size());
-    bool quote = false;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        switch (c.unicode()) {
-        case u'^':
-            text.append(QLatin1String("^^"));
-            break;
-        case u'"':
-            text.append(QLatin1String("^'"));
-            break;
-        case u'\r':
-            if (i + 1 < value.size() && value.at(i + 1) == u'\n')
-                ++i;
-            Q_FALLTHROUGH();
-        case u'\n':
-            text.append(QLatin1String("^n"));
-            break;
-        case u',':
-        case u';':
-        case u':':
-            quote = true;
-            Q_FALLTHROUGH();
-        default:
-            text.append(c);
-        }
-    }
-    const QByteArray bytes = text.toUtf8();
-    return quote ? QByteArray('"' + bytes + '"') : bytes;
-}
-
 /*!
     Builds one content line and appends it to the card folded at 75 octets: each
     continuation starts with a blank, and no UTF-8 sequence is cut in two.
@@ -156,7 +105,7 @@ public:
                 continue;
             if (!joined.isEmpty())
                 joined += ',';
-            joined += paramValue(value);
+            joined += VCardSyntax::encodeParameterValue(value).toUtf8();
         }
         if (joined.isEmpty())
             return *this;
@@ -164,6 +113,16 @@ public:
         m_line += name.toLatin1();
         m_line += '=';
         m_line += joined;
+        return *this;
+    }
+
+    //! Parameters already in written form ("TYPE=HOME;X-A=1").
+    LineBuilder &parameters(const QString &written)
+    {
+        if (!written.isEmpty()) {
+            m_line += ';';
+            m_line += written.toUtf8();
+        }
         return *this;
     }
 
@@ -331,25 +290,24 @@ void VCardWriter::write(const Addressee &addressee, VCardConverter::Version vers
     }
 
     for (const VCardProperty &property : d->customProperties) {
-        const QString name = property.name();
+        const QString &name = property.m_name;
         // The structure lines are the writer's own; names that can't be written are skipped.
-        if (!isValidName(name, false) || (!property.group().isEmpty() && !isValidName(property.group(), true))
+        if (!VCardSyntax::isValidName(name) || (!property.m_group.isEmpty() && !VCardSyntax::isValidName(property.m_group, true))
             || name == QLatin1String("BEGIN") || name == QLatin1String("END") || name == QLatin1String("VERSION"))
             continue;
-        line.start(property.group(), name);
-        const VCardProperty::Parameters params = property.parameters();
-        for (auto it = params.cbegin(); it != params.cend(); ++it) {
-            if (!isValidName(it.key(), false) || it.key().compare(QLatin1String("CHARSET"), Qt::CaseInsensitive) == 0)
-                continue;
-            // Values are written as UTF-8 text; only the base64 transfer encoding is kept.
-            if (it.key().compare(QLatin1String("ENCODING"), Qt::CaseInsensitive) == 0) {
-                if (it.value().contains(QStringLiteral("b"), Qt::CaseInsensitive))
-                    line.param("ENCODING", "b");
-                continue;
-            }
-            line.param(it.key(), it.value());
+        line.start(property.m_group, name);
+        if (property.m_parameters.contains(QLatin1String("CHARSET=")) || property.m_parameters.contains(QLatin1String("ENCODING="))) {
+            // Values are written as UTF-8 text; of the transfer encodings only base64 is kept.
+            VCardProperty::Parameters params = VCardSyntax::parseParameters(property.m_parameters);
+            params.remove(QStringLiteral("CHARSET"));
+            const auto encoding = params.find(QStringLiteral("ENCODING"));
+            if (encoding != params.end())
+                *encoding = encoding->contains(QStringLiteral("b"), Qt::CaseInsensitive) ? QStringList{QStringLiteral("b")} : QStringList();
+            line.parameters(VCardSyntax::formatParameters(params));
+        } else {
+            line.parameters(property.m_parameters);
         }
-        line.finish(withoutLineBreaks(property.value()));
+        line.finish(withoutLineBreaks(property.m_value));
     }
 
     line.raw("END:VCARD");
