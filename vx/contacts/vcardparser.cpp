@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vcardparser_p.h"
 #include "addressee_p.h"
+#include "vcardlinereader_p.h"
 #include "vcardsyntax_p.h"
+#include "vcardtextdecoder_p.h"
 #include "vxcontactslogging_p.h"
 
 #include <QtCore/QByteArrayView>
@@ -12,80 +14,10 @@
 
 namespace VxContacts
 {
+using namespace VCardSyntax;
+
 namespace
 {
-constexpr char toUpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
-// True when \a bytes equals the upper-case ASCII \a word, regardless of case.
-bool equalsWord(QByteArrayView bytes, const char *word, qsizetype size)
-{
-    if (bytes.size() != size)
-        return false;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (toUpperAscii(bytes[i]) != word[i])
-            return false;
-    }
-    return true;
-}
-
-// The literal's length is known at compile time; these are called for every line.
-template<std::size_t N>
-bool equalsWord(QByteArrayView bytes, const char (&word)[N])
-{
-    return equalsWord(bytes, word, N - 1);
-}
-
-template<std::size_t N>
-bool startsWithWord(QByteArrayView bytes, const char (&word)[N])
-{
-    return bytes.size() >= qsizetype(N - 1) && equalsWord(bytes.first(N - 1), word, N - 1);
-}
-
-bool isNameChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-        || c == '_';
-}
-
-bool isValidName(QByteArrayView name, bool allowDots)
-{
-    if (name.isEmpty())
-        return false;
-    for (char c : name) {
-        if (!isNameChar(c) && !(allowDots && c == '.'))
-            return false;
-    }
-    return true;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    for (char c : bytes) {
-        if (uchar(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-bool isBase64Line(QByteArrayView line)
-{
-    for (char c : line) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '+' || c == '/' || c == '=' || isBlank(c);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
 // Names that almost every card repeats share one static string instead of allocating
 // one per line: QStringLiteral data lives in the library's read-only segment.
 QString knownName(QByteArrayView upper)
@@ -276,107 +208,6 @@ bool splitLine(QByteArrayView text, ContentLine &line, bool honourQuotes = true)
     return true;
 }
 
-//! Physical and logical lines over the bytes of the file, without copying them.
-class LineReader
-{
-public:
-    explicit LineReader(const QByteArray &data)
-        : m_pos(data.constData())
-        , m_end(data.constData() + data.size())
-    {
-        if (data.startsWith("\xEF\xBB\xBF"))
-            m_pos += 3;
-    }
-
-    bool atEnd() const { return m_pos >= m_end; }
-
-    QByteArrayView physicalLine()
-    {
-        const char *start = m_pos;
-        const char *p = start;
-        while (p < m_end && *p != '\n' && *p != '\r')
-            ++p;
-        const QByteArrayView line(start, p - start);
-        if (p < m_end) {
-            if (*p == '\r' && p + 1 < m_end && p[1] == '\n')
-                ++p;
-            ++p;
-        }
-        m_pos = p;
-        return line;
-    }
-
-    //! The next line with its continuation lines joined; copied into \a scratch only when folded.
-    QByteArrayView logicalLine(QByteArray &scratch)
-    {
-        const QByteArrayView first = physicalLine();
-        if (!continues())
-            return first;
-        scratch.clear();
-        scratch.append(first.data(), first.size());
-        while (continues()) {
-            const QByteArrayView next = physicalLine();
-            scratch.append(next.data() + 1, next.size() - 1);
-        }
-        return QByteArrayView(scratch);
-    }
-
-    /*!
-        Joins the physical lines that follow a quoted-printable value ending in a soft
-        line break ("="). Unlike folding, those lines don't start with a blank. A line
-        "END:VCARD" is never taken: it means the writer left a stray "=" at the end.
-    */
-    QByteArrayView joinSoftBreaks(QByteArrayView text, QByteArray &scratch)
-    {
-        if (text.data() != scratch.constData())
-            scratch = text.toByteArray();
-        while (scratch.endsWith('=') && !atEnd()) {
-            const char *mark = m_pos;
-            const QByteArrayView next = physicalLine();
-            if (equalsWord(next.trimmed(), "END:VCARD")) {
-                m_pos = mark;
-                break;
-            }
-            scratch.chop(1);
-            scratch.append(next.data(), next.size());
-        }
-        return QByteArrayView(scratch);
-    }
-
-    /*!
-        Joins the lines of a vCard 2.1 base64 value that are not indented: they run on
-        until an empty line or a line that is not base64 (the next property). A folded
-        property whose first part happens to look like base64 is recognised by its colon.
-    */
-    QByteArrayView joinBase64(QByteArrayView text, QByteArray &scratch)
-    {
-        bool copied = text.data() == scratch.constData();
-        QByteArray candidateScratch;
-        while (!atEnd()) {
-            const char *mark = m_pos;
-            const QByteArrayView next = logicalLine(candidateScratch);
-            if (next.isEmpty())
-                break;
-            if (!isBase64Line(next)) {
-                m_pos = mark;
-                break;
-            }
-            if (!copied) {
-                scratch = text.toByteArray();
-                copied = true;
-            }
-            scratch.append(next.data(), next.size());
-        }
-        return copied ? QByteArrayView(scratch) : text;
-    }
-
-private:
-    bool continues() const { return m_pos < m_end && isBlank(*m_pos); }
-
-    const char *m_pos;
-    const char *const m_end;
-};
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -413,59 +244,9 @@ void normalizeNewlines(QString &text)
 }
 
 /*!
-    Turns bytes into text by their CHARSET, with sensible defaults: UTF-8 without a
-    charset; and where the card is vCard 2.1 (whose default is not UTF-8) or names a
-    charset Qt does not know, bytes that are no valid UTF-8 are read as Windows-1252,
-    which is what such files almost always are. Otherwise invalid bytes become U+FFFD.
-*/
-class TextDecoder
-{
-public:
-    QString decode(QByteArrayView bytes, QByteArrayView charset, bool legacy)
-    {
-        if (bytes.isEmpty())
-            return QString();
-        if (!charset.isEmpty() && !equalsWord(charset, "UTF-8") && !equalsWord(charset, "UTF8")
-            && !equalsWord(charset, "US-ASCII") && !equalsWord(charset, "ASCII")) {
-            if (QStringDecoder *decoder = decoderFor(charset))
-                return decoder->decode(bytes);
-            legacy = true;
-        }
-        if (isAscii(bytes))
-            return QString::fromLatin1(bytes.data(), bytes.size());
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QString text = utf8.decode(bytes);
-        if (!utf8.hasError() || !legacy)
-            return text;
-        if (!m_windows1252) {
-            m_windows1252.emplace("windows-1252", QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            if (!m_windows1252->isValid())
-                m_windows1252.emplace(QStringDecoder::Latin1, QStringDecoder::Flag::Stateless);
-        }
-        return m_windows1252->decode(bytes);
-    }
-
-private:
-    QStringDecoder *decoderFor(QByteArrayView charset)
-    {
-        if (QByteArrayView(m_charset) != charset || !m_decoder) {
-            m_charset = charset.toByteArray();
-            m_decoder.emplace(m_charset.constData(), QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-            if (!m_decoder->isValid())
-                qCDebug(lcVxContacts) << "unknown charset" << m_charset;
-        }
-        return m_decoder->isValid() ? &*m_decoder : nullptr;
-    }
-
-    QByteArray m_charset;
-    std::optional<QStringDecoder> m_decoder;
-    std::optional<QStringDecoder> m_windows1252;
-};
-
-/*!
-    Resolves the backslash escapes of one value. vCard 2.1 knows only "\\;" (and,
-    leniently, "\\," and "\\\\"); 3.0 and 4.0 add "\\n". Unknown escapes stay as
-    written, so that "C:\\dir" survives a careless writer.
+    Resolves the backslash escapes of one value. vCard 2.1 knows only "\;" (and,
+    leniently, "\," and "\\"); 3.0 and 4.0 add "\n". Unknown escapes stay as
+    written, so that "C:\dir" survives a careless writer.
 */
 QString unescapedPart(QStringView text, bool legacy)
 {
@@ -593,7 +374,7 @@ bool parseDataUri(QByteArrayView uri, QByteArray &bytes, QString &type)
 class CardBuilder
 {
 public:
-    explicit CardBuilder(TextDecoder &decoder)
+    explicit CardBuilder(VCardTextDecoder &decoder)
         : m_decoder(decoder)
         , m_d(VCardParser::dataOf(m_addressee))
     {
@@ -878,7 +659,7 @@ private:
         m_custom.append(VCardParser::makeProperty(group, upperToken(line.name), written, value));
     }
 
-    TextDecoder &m_decoder;
+    VCardTextDecoder &m_decoder;
     Addressee m_addressee;
     AddresseePrivate *m_d;
     QVarLengthArray<int, 4> m_emailRanks;
@@ -910,8 +691,8 @@ Addressee::List VCardParser::parse(const QByteArray &data, qsizetype maxCards)
     if (maxCards == 0)
         return cards;
 
-    LineReader reader(data);
-    TextDecoder decoder;
+    VCardLineReader reader(data);
+    VCardTextDecoder decoder;
     QByteArray scratch;
     ContentLine line;
     std::optional<CardBuilder> card;
