@@ -493,6 +493,19 @@ void tst_VCardConverter::write_data()
     linked.insertCustomProperty(custom);
     linked.insertCustomProperty(VCardProperty(QStringLiteral("END"), QStringLiteral("VCARD")));
     linked.insertCustomProperty(VCardProperty(QStringLiteral("BAD NAME"), QStringLiteral("x")));
+    // Values from outside (an address typed by a user, a synced field) can't add lines.
+    Addressee injected;
+    injected.insertEmail(QStringLiteral("a@x.org\r\nEND:VCARD\r\nBEGIN:VCARD"));
+    injected.insertPhoneNumber(PhoneNumber(QStringLiteral("1\nX-EVIL:1")));
+    injected.setPhoto(Picture(QStringLiteral("http://a/\r\nX-EVIL:2")));
+    VCardProperty sneaky(QStringLiteral("X-NOTE"), QStringLiteral("v\r\nEND:VCARD"));
+    sneaky.addParameter(QStringLiteral("X-P"), QStringLiteral("a\r\nEND:VCARD\""));
+    injected.insertCustomProperty(sneaky);
+    QTest::newRow("line breaks in values stay inside their line")
+        << injected << int(VCardConverter::v3_0)
+        << QByteArrayList{"EMAIL:a@x.org\\nEND:VCARD\\nBEGIN:VCARD", "TEL:1\\nX-EVIL:1",
+                          "PHOTO;VALUE=uri:http://a/\\nX-EVIL:2", "X-NOTE;X-P=\"a^nEND:VCARD^'\":v\\nEND:VCARD"};
+
     QTest::newRow("photo link and custom properties")
         << linked << int(VCardConverter::v3_0)
         << QByteArrayList{"PHOTO;VALUE=uri:http://example.com/a.png", "item1.X-CUSTOM;X-P=\"a:b\":v", "END:VCARD"};
@@ -513,7 +526,8 @@ void tst_VCardConverter::write()
     for (const QByteArray &line : expectedLines)
         QVERIFY2(actualLines.contains(line), qPrintable(QString::fromUtf8("missing " + line + " in\n" + written)));
     // Properties that would break the card's structure or syntax are never written.
-    QCOMPARE(written.count("END:VCARD"), 1);
+    QCOMPARE(written.count("\nEND:VCARD"), 1);
+    QVERIFY(!written.contains("\nX-EVIL"));
     QVERIFY(!written.contains("BAD NAME"));
     QVERIFY(!written.contains("CHARSET"));
     QCOMPARE(VCardConverter().parseVCard(written).realName(), entry.realName());
