@@ -37,8 +37,15 @@ ensure_packages() {
 
 build() {
     ensure_packages
-    cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-    cmake --build "$build_dir" -j"$jobs"
+    mkdir -p "$build_dir"
+    local log="$build_dir/build.log"
+    echo "Building in $build_dir (log: $log)" >&2
+    if ! { cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@" \
+           && cmake --build "$build_dir" -j"$jobs"; } >"$log" 2>&1; then
+        tail -n 60 "$log" >&2
+        echo "Build failed; the whole log is in $log" >&2
+        exit 1
+    fi
 }
 
 tool() {
