@@ -75,7 +75,7 @@ function(amicor_add_test name)
     set(sandbox ${CMAKE_CURRENT_BINARY_DIR}/sandbox/${name})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_PLUGIN_PATH=${AMICOR_BUILD_PLUGINDIR};HOME=${sandbox}/home;XDG_DATA_HOME=${sandbox}/data;XDG_CONFIG_HOME=${sandbox}/config;XDG_CACHE_HOME=${sandbox}/cache;XDG_RUNTIME_DIR=${sandbox}/runtime;ASAN_OPTIONS=detect_leaks=0;${ARG_ENVIRONMENT}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_PLUGIN_PATH=${AMICOR_BUILD_PLUGINDIR};HOME=${sandbox}/home;XDG_DATA_HOME=${sandbox}/data;XDG_CONFIG_HOME=${sandbox}/config;XDG_CACHE_HOME=${sandbox}/cache;XDG_RUNTIME_DIR=${sandbox}/runtime;ASAN_OPTIONS=detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1;${ARG_ENVIRONMENT}")
     file(MAKE_DIRECTORY ${sandbox}/home)
     # Qt insists on a private runtime folder.
     file(MAKE_DIRECTORY ${sandbox}/runtime)

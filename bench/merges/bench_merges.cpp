@@ -4,8 +4,9 @@
 // runs inside the merge store's signals), against the floor: the same 1,000 merge
 // transactions (the next person number, then one INSERT per contact, committed) written
 // with plain QSqlQuery statements into a database of the same schema in the same folder.
-// The merges are also timed in a model of 2,000 persons: if the model's work per merge is
-// constant, the time per merge does not grow with the number of rows.
+// The time the model spends in its handlers of the store's signals is also taken apart,
+// per merge, in a model of 10,000 and one of 2,000 persons: if the model's work per merge
+// is constant, it does not grow with the number of rows. Rounds alternate the sizes.
 
 #include <benchsupport.h>
 #include <cardgenerator.h>
@@ -22,7 +23,6 @@
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
-#include <algorithm>
 #include <memory>
 
 using namespace AmicorBench;
@@ -85,6 +85,7 @@ double floorMerges(QSqlDatabase &db, const QList<QStringList> &groups)
 
 struct SolverRun {
     double elapsed = -1;
+    double modelWork = 0;     //!< in the model's handlers of the store's signals
     QList<QStringList> groups; //!< the URIs merged, for the floor
 };
 
@@ -92,7 +93,22 @@ struct SolverRun {
 SolverRun solverMerges(int persons)
 {
     SolverRun run;
+    PersonManager *store = PersonManager::instance();
+    // Slots run in the order of their connection: one before and one after the model's
+    // own handlers time them.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 handlerStart = 0;
+    qint64 handlerTime = 0;
+    const auto before = [&] { handlerStart = clock.nsecsElapsed(); };
+    const auto after = [&] { handlerTime += clock.nsecsElapsed() - handlerStart; };
+    QObject context;
+    QObject::connect(store, &PersonManager::contactAddedToPerson, &context, before);
+    QObject::connect(store, &PersonManager::contactRemovedFromPerson, &context, before);
     auto model = std::make_unique<PersonsModel>();
+    QObject::connect(store, &PersonManager::contactAddedToPerson, &context, after);
+    QObject::connect(store, &PersonManager::contactRemovedFromPerson, &context, after);
+
     if (!model->isInitialized())
         waitFor(model.get(), &PersonsModel::modelInitialized, 600000);
     if (model->rowCount() != persons) {
@@ -111,12 +127,14 @@ SolverRun solverMerges(int persons)
     auto *solver = new Amicor::MatchesSolver(matches, model.get());
     QElapsedTimer timer;
     timer.start();
+    handlerTime = 0;
     solver->start();
     if (!waitFor(solver, &VxJob::finished, 600000)) {
         qWarning("the matches solver did not finish");
         return run;
     }
     run.elapsed = msecsSince(timer);
+    run.modelWork = double(handlerTime) / 1e6;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // Regrouped: every pair is one person of two contacts.
@@ -147,63 +165,77 @@ int main(int argc, char **argv)
     QSqlDatabase store = openDatabase(QStringLiteral("benchReset"), storePath);
     QSqlDatabase floorDb = openDatabase(QStringLiteral("benchFloor"), home.dataPath() + QLatin1String("/amicor/floordb"));
 
-    QHash<int, double> solverOf;
-    for (const int size : options.sizes) {
-        if (size < 2 * Groups) {
-            qWarning("a model of %d persons is too small for %d groups of two", size, Groups);
+    struct Size {
+        int persons = 0;
+        QString tree;
+        QList<double> solver;
+        QList<double> floor;
+        QList<double> modelWork;
+    };
+    QList<Size> sizes;
+    for (const int persons : options.sizes) {
+        if (persons < 2 * Groups) {
+            qWarning("a model of %d persons is too small for %d groups of two", persons, Groups);
             continue;
         }
         CardGenerator::Options generatorOptions;
-        generatorOptions.count = size;
-        const QString tree = CardGenerator(generatorOptions).cachedTree(options.cacheFolder);
-        if (tree.isEmpty() || !home.useCards(tree))
+        generatorOptions.count = persons;
+        Size size;
+        size.persons = persons;
+        size.tree = CardGenerator(generatorOptions).cachedTree(options.cacheFolder);
+        if (size.tree.isEmpty())
             return 1;
-        readTree(home.cardsPath());
+        readTree(size.tree);
+        sizes.append(size);
+    }
 
-        QList<double> solverTimes;
-        QList<double> floorTimes;
-        for (int round = 0; round <= options.runs; ++round) {
+    for (int round = 0; round <= options.runs; ++round) {
+        for (Size &size : sizes) {
+            if (!home.useCards(size.tree))
+                return 1;
             clearTable(store);
-            const SolverRun run = solverMerges(size);
+            const SolverRun run = solverMerges(size.persons);
             if (run.elapsed < 0)
                 return 1;
             const double floor = floorMerges(floorDb, run.groups);
             if (round == 0)
                 continue;
-            solverTimes.append(run.elapsed);
-            floorTimes.append(floor);
+            size.solver.append(run.elapsed);
+            size.floor.append(floor);
+            size.modelWork.append(run.modelWork);
         }
-        clearTable(store);
+    }
+    clearTable(store);
 
-        const double solver = median(solverTimes);
-        const double floor = median(floorTimes);
-        err << "merges N=" << size << ": solver " << solver << " ms, floor " << floor << " ms" << Qt::endl;
+    for (const Size &size : std::as_const(sizes)) {
+        const double solver = median(size.solver);
+        const double floor = median(size.floor);
+        err << "merges N=" << size.persons << ": solver " << solver << " ms, floor " << floor << " ms, model handlers "
+            << median(size.modelWork) << " ms" << Qt::endl;
         Result result;
         result.scenario = QStringLiteral("merges: 1,000 pairs, solver + regroup");
-        result.n = size;
+        result.n = size.persons;
         result.value = solver;
         result.unit = QStringLiteral("ms");
         result.baseline = QStringLiteral("floor: plain QSqlQuery");
         result.baselineValue = floor;
-        result.target = size >= 10000 ? QStringLiteral("<= 1.5x floor") : QString();
+        result.target = size.persons >= 10000 ? QStringLiteral("<= 1.5x floor") : QString();
         result.met = solver <= 1.5 * floor;
-        result.informative = size < 10000;
+        result.informative = size.persons < 10000;
         report(result);
-        solverOf.insert(size, solver);
     }
 
-    if (solverOf.size() >= 2) {
-        const QList<int> sizes = solverOf.keys();
-        const int small = *std::min_element(sizes.cbegin(), sizes.cend());
-        const int large = *std::max_element(sizes.cbegin(), sizes.cend());
+    if (sizes.size() >= 2) {
+        const Size &small = sizes.constFirst();
+        const Size &large = sizes.constLast();
         Result result;
-        result.scenario = QStringLiteral("merges: growth with model rows");
-        result.n = large;
-        result.value = solverOf.value(large);
-        result.unit = QStringLiteral("ms");
-        result.baseline = QStringLiteral("same merges, %1 rows").arg(small);
-        result.baselineValue = solverOf.value(small);
-        result.target = QStringLiteral("<= 1.25x (constant per merge)");
+        result.scenario = QStringLiteral("merges: model work per merge");
+        result.n = large.persons;
+        result.value = median(large.modelWork) * 1000 / Groups;
+        result.unit = QStringLiteral("us");
+        result.baseline = QStringLiteral("same at %1 rows").arg(small.persons);
+        result.baselineValue = median(small.modelWork) * 1000 / Groups;
+        result.target = QStringLiteral("<= 1.25x (constant)");
         result.met = result.value <= 1.25 * result.baselineValue;
         report(result);
     }

@@ -11,11 +11,37 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using Amicor::AbstractContact;
 
 namespace
 {
 const QLatin1String uriPrefix("vcard:/");
+
+// Opens \a path only if it is a regular file at the moment of opening: the scan's listing
+// may be stale, and a FIFO put in a card's place would block the thread in open().
+bool openCard(QFile &file, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+#else
+    file.setFileName(path);
+    return file.open(QIODevice::ReadOnly);
+#endif
+}
 
 bool isCardName(const QString &name)
 {
@@ -105,8 +131,8 @@ void AmicorVCard::readCard(const QString &path)
 {
     m_watcher->addFile(path);
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openCard(file, path)) {
         qWarning() << "error: couldn't open:" << path;
         return;
     }

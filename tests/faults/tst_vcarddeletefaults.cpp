@@ -28,7 +28,7 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
-bool link(const QString &target, const QString &linkPath)
+bool makeLink(const QString &target, const QString &linkPath)
 {
     return QDir().mkpath(QFileInfo(linkPath).absolutePath()) && QFile::link(target, linkPath);
 }
@@ -95,16 +95,16 @@ void VCardDeleteFaultsTest::init()
     // Inside the folder.
     QVERIFY(writeFile(m_folder + QLatin1String("/inside.vcf"), "BEGIN:VCARD\r\nFN:Inside\r\nEND:VCARD\r\n"));
     QVERIFY(writeFile(m_folder + QLatin1String("/sub/deep.vcf"), "BEGIN:VCARD\r\nFN:Deep\r\nEND:VCARD\r\n"));
-    QVERIFY(link(QStringLiteral(".."), m_folder + QLatin1String("/sub/up")));
+    QVERIFY(makeLink(QStringLiteral(".."), m_folder + QLatin1String("/sub/up")));
     // Outside it, each with a card that must survive.
     for (const char *folder : {"", "/outside", "/amicorvcard-old", "/amicorvcardx", "/amicorvcard.bak/own"})
         QVERIFY(writeFile(m_data.path() + QLatin1String(folder) + QLatin1String("/victim.vcf"),
                           "BEGIN:VCARD\r\nFN:Victim\r\nEND:VCARD\r\n"));
     // Links inside that lead out.
-    QVERIFY(link(m_data.path() + QLatin1String("/outside"), m_folder + QLatin1String("/link")));
-    QVERIFY(link(QStringLiteral("../outside"), m_folder + QLatin1String("/relative-link")));
-    QVERIFY(link(m_data.path() + QLatin1String("/outside/victim.vcf"), m_folder + QLatin1String("/linked.vcf")));
-    QVERIFY(link(m_data.path(), m_folder + QLatin1String("/sub/home")));
+    QVERIFY(makeLink(m_data.path() + QLatin1String("/outside"), m_folder + QLatin1String("/link")));
+    QVERIFY(makeLink(QStringLiteral("../outside"), m_folder + QLatin1String("/relative-link")));
+    QVERIFY(makeLink(m_data.path() + QLatin1String("/outside/victim.vcf"), m_folder + QLatin1String("/linked.vcf")));
+    QVERIFY(makeLink(m_data.path(), m_folder + QLatin1String("/sub/home")));
 }
 
 void VCardDeleteFaultsTest::cleanup()

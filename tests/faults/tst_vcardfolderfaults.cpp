@@ -44,7 +44,7 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
-bool link(const QString &target, const QString &linkPath)
+bool makeLink(const QString &target, const QString &linkPath)
 {
     return QDir().mkpath(QFileInfo(linkPath).absolutePath()) && QFile::link(target, linkPath);
 }
@@ -174,9 +174,9 @@ void VCardFolderFaultsTest::unreadableEntry()
     const auto makeEntry = [&](const QString &relative) {
         const QString entry = path(relative);
         if (kind == QLatin1String("dangling"))
-            return link(m_data.filePath(QStringLiteral("gone.vcf")), entry);
+            return makeLink(m_data.filePath(QStringLiteral("gone.vcf")), entry);
         if (kind == QLatin1String("self-link"))
-            return link(entry, entry);
+            return makeLink(entry, entry);
         if (kind == QLatin1String("folder")) {
             expected.append(uri(relative + QLatin1String("/inner.vcf")));
             return writeFile(entry + QLatin1String("/inner.vcf"), card(QStringLiteral("Inner")));
@@ -188,7 +188,7 @@ void VCardFolderFaultsTest::unreadableEntry()
             return true;
         }
         if (kind == QLatin1String("device"))
-            return link(QStringLiteral("/dev/null"), entry);
+            return makeLink(QStringLiteral("/dev/null"), entry);
         return writeFile(entry, card(QStringLiteral("Unreadable"))) && QFile::setPermissions(entry, QFile::Permissions());
     };
     if (kind == QLatin1String("mode-000") && ::geteuid() == 0)
@@ -274,16 +274,16 @@ void VCardFolderFaultsTest::linkLoops()
 {
     const QString outside = m_data.filePath(QStringLiteral("outside"));
     QVERIFY(writeFile(path(QStringLiteral("a/card-a.vcf")), card(QStringLiteral("A"))));
-    QVERIFY(link(QStringLiteral(".."), path(QStringLiteral("a/up"))));
-    QVERIFY(link(QStringLiteral("."), path(QStringLiteral("a/self"))));
+    QVERIFY(makeLink(QStringLiteral(".."), path(QStringLiteral("a/up"))));
+    QVERIFY(makeLink(QStringLiteral("."), path(QStringLiteral("a/self"))));
     QVERIFY(writeFile(path(QStringLiteral("b/card-b.vcf")), card(QStringLiteral("B"))));
-    QVERIFY(link(QStringLiteral("../c"), path(QStringLiteral("b/to-c"))));
+    QVERIFY(makeLink(QStringLiteral("../c"), path(QStringLiteral("b/to-c"))));
     QVERIFY(writeFile(path(QStringLiteral("c/card-c.vcf")), card(QStringLiteral("C"))));
-    QVERIFY(link(QStringLiteral("../b"), path(QStringLiteral("c/to-b"))));
+    QVERIFY(makeLink(QStringLiteral("../b"), path(QStringLiteral("c/to-b"))));
     // Out of the tree and back in again.
     QVERIFY(writeFile(outside + QLatin1String("/card-o.vcf"), card(QStringLiteral("O"))));
-    QVERIFY(link(outside, path(QStringLiteral("out"))));
-    QVERIFY(link(m_folder, outside + QLatin1String("/back")));
+    QVERIFY(makeLink(outside, path(QStringLiteral("out"))));
+    QVERIFY(makeLink(m_folder, outside + QLatin1String("/back")));
 
     AmicorVCard monitor; // returns: the descent ends
     QVERIFY(monitor.initialFetchSuccess());

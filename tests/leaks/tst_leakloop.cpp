@@ -47,6 +47,13 @@ public:
         return true;
     }
 
+    // Before the set goes with the other statics: objects are still destroyed at exit.
+    static void uninstall()
+    {
+        qtHookData[AddQObjectHook] = 0;
+        qtHookData[RemoveQObjectHook] = 0;
+    }
+
     static QSet<QObject *> snapshot()
     {
         QMutexLocker locker(&s_mutex);
@@ -117,6 +124,7 @@ class LeakLoopTest : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -154,6 +162,11 @@ void LeakLoopTest::initTestCase()
     modelsAndPersonsRound(0);
     finderAndSolverRound();
     addAndDeleteContactsRound(0);
+}
+
+void LeakLoopTest::cleanupTestCase()
+{
+    LiveObjects::uninstall();
 }
 
 void LeakLoopTest::init()

@@ -185,6 +185,9 @@ QList<Row> parserRows()
     // vCard 3.0
     rows.append({"3.0 base64 photo", lines({"BEGIN:VCARD", "VERSION:3.0", "FN:A", "PHOTO;ENCODING=b;TYPE=JPEG:AAECAwQF", "END:VCARD"}),
                  {{"photoIntern", true}, {"photoType", S("JPEG")}, {"photoData", QByteArray("\x00\x01\x02\x03\x04\x05", 6)}}});
+    rows.append({"3.0 base64 photo over unindented lines",
+                 lines({"BEGIN:VCARD", "VERSION:3.0", "FN:A", "PHOTO;ENCODING=b;TYPE=JPEG:AAEC", "AwQF", "EMAIL:a@x.org", "END:VCARD"}),
+                 {{"photoData", QByteArray("\x00\x01\x02\x03\x04\x05", 6)}, {"emails", L({"a@x.org"})}}});
     rows.append({"3.0 photo type as media type", lines({"BEGIN:VCARD", "VERSION:3.0", "FN:A", "PHOTO;TYPE=image/png;ENCODING=B:AAEC", "END:VCARD"}),
                  {{"photoType", S("PNG")}, {"photoData", QByteArray("\x00\x01\x02", 3)}}});
     rows.append({"3.0 photo link", lines({"BEGIN:VCARD", "VERSION:3.0", "FN:A", "PHOTO;VALUE=uri:http://example.com/a.jpg", "END:VCARD"}),
@@ -347,6 +350,14 @@ QList<Row> parserRows()
     rows.append({"fuzz: type that is only an escaped line break",
                  lines({"BEGIN:VCARD", "EMAIL;P;^n:a@x.org", "END:VCARD"}),
                  {{"emails", L({"a@x.org"})}}});
+    rows.append({"fuzz: stateful charset cut off inside a value",
+                 lines({"BEGIN:VCARD", "FN:Ann", "FN;CHARSET=UTF-7:D+", "NOTE;CHARSET=UTF-7:A+AOk-", "END:VCARD"}),
+                 {{"realName", S("Ann")}, {"note", S("A\xC3\xA9")}}});
+    rows.append({"fuzz: unpaired surrogate from a utf-16 or utf-32 charset",
+                 QByteArray("BEGIN:VCARD\r\nFN;CHARSET=UTF-32BE:##\xD8####A\r\nN;CHARSET=UTF-7:+2FQ-x;;;;\r\n"
+                            "NOTE;CHARSET=UTF-16BE:\xD8\x3D\xDE#\r\nEND:VCARD\r\n")
+                     .replace('#', '\0'),
+                 {{"realName", S("\xEF\xBF\xBD" "A")}, {"family", S("\xEF\xBF\xBDx")}, {"note", S("\xF0\x9F\x98\x80")}}});
     return rows;
 }
 

@@ -7,7 +7,6 @@
 #include "vxcontactslogging_p.h"
 
 #include <QtCore/QByteArrayView>
-#include <QtCore/QStringDecoder>
 #include <QtCore/QVarLengthArray>
 
 #include <optional>
@@ -380,8 +379,6 @@ public:
     {
     }
 
-    bool isLegacy() const { return m_legacy; }
-
     Addressee finish()
     {
         // The preferred address is the one with the lowest rank; the first on a tie.
@@ -732,8 +729,8 @@ Addressee::List VCardParser::parse(const QByteArray &data, qsizetype maxCards)
             text = reader.joinSoftBreaks(text, scratch);
             if (!splitLine(text, line))
                 continue;
-        } else if (line.encoding == Encoding::Base64 && card->isLegacy()) {
-            // vCard 3.0 and 4.0 fold base64 like any value; only 2.1 writers leave it unindented.
+        } else if (line.encoding == Encoding::Base64) {
+            // vCard 2.1 writers (and some careless 3.0 ones) leave base64 lines unindented.
             const QByteArrayView joined = reader.joinBase64(text, scratch);
             if (joined.data() != text.data() || joined.size() != text.size()) {
                 if (!splitLine(joined, line))
