@@ -45,6 +45,7 @@ private Q_SLOTS:
 
     void discoveryListsOnlyPluginsOfTheInterface()
     {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipping a file that is no plug-in .*vxtest_wrongiid")));
         const QList<VxPluginMetaData> plugins = VxPluginMetaData::findPlugins(s_namespace);
         // The wrong-IID file is skipped; the unloadable one has good metadata and is listed.
         QCOMPARE(ids(plugins), QStringList({QStringLiteral("unloadable"), QStringLiteral("valid")}));
@@ -65,6 +66,7 @@ private Q_SLOTS:
         fake.close();
 
         QCoreApplication::setLibraryPaths({extra.path(), m_root});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipping a file that is no plug-in .*libfake.so")));
         const QStringList found = ids(VxPluginMetaData::findPlugins(s_namespace));
         QCoreApplication::setLibraryPaths({m_root});
         QCOMPARE(found, QStringList({QStringLiteral("unloadable"), QStringLiteral("valid")}));

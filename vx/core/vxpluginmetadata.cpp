@@ -134,8 +134,9 @@ QList<VxPluginMetaData> VxPluginMetaData::findPlugins(const QString &directory,
                 continue;
             VxPluginMetaData metaData(entry.absoluteFilePath());
             if (!metaData.isValid()) {
-                qCDebug(lcVxPlugins) << "skipping file without plug-in metadata of the interface"
-                                     << entry.absoluteFilePath();
+                // Only plug-ins belong in the platform's namespaces: say why a file there is ignored.
+                qCWarning(lcVxPlugins) << "skipping a file that is no plug-in of the interface"
+                                       << s_interfaceId << entry.absoluteFilePath();
                 continue;
             }
             if (!(options & AllowEmptyMetaData) && pluginObject(metaData.rawData()).isEmpty()) {
