@@ -36,11 +36,26 @@ bool openCard(QFile &file, const QString &path)
         ::close(fd);
         return false;
     }
-    return file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    return file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
 #else
     file.setFileName(path);
-    return file.open(QIODevice::ReadOnly);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 #endif
+}
+
+/*
+    The whole file in one read() by its size, unbuffered: for thousands of small files
+    QFile's buffer and readAll()'s extra checks would cost more system calls than the
+    reading itself. A file that grows meanwhile is being written to, and its report reads it again.
+*/
+QByteArray readWhole(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size <= 0)
+        return file.readAll(); // unknown size: read to the end
+    QByteArray data(size, Qt::Uninitialized);
+    data.truncate(qMax<qint64>(file.read(data.data(), size), 0));
+    return data;
 }
 
 bool isCardName(const QString &name)
@@ -136,7 +151,7 @@ void AmicorVCard::readCard(const QString &path)
         qWarning() << "error: couldn't open:" << path;
         return;
     }
-    const VxContacts::Addressee entry = m_converter.parseVCard(file.readAll());
+    const VxContacts::Addressee entry = m_converter.parseVCard(readWhole(file));
     file.close();
 
     const QString uri = contactUri(path);

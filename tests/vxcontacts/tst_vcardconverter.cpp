@@ -434,6 +434,9 @@ void tst_VCardConverter::roundTrip()
     const VCardConverter converter;
     const Addressee first = converter.parseVCard(card);
     const QByteArray written = converter.createVCard(first, VCardConverter::Version(version));
+    QVERIFY(written.endsWith("END:VCARD\r\n"));
+    for (const QByteArray &line : written.split('\n'))
+        QVERIFY2(line.size() <= 76 && !line.chopped(line.isEmpty() ? 0 : 1).contains('\r'), line.constData());
     const Addressee second = converter.parseVCard(written);
     if (second != first) {
         const QVariantMap a = fields(first);
