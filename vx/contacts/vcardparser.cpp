@@ -9,6 +9,7 @@
 #include <QtCore/QByteArrayView>
 #include <QtCore/QVarLengthArray>
 
+#include <array>
 #include <optional>
 
 namespace VxContacts
@@ -352,6 +353,90 @@ QString normalizedTel(QString number)
     return number;
 }
 
+/*!
+    The type lists that nearly every EMAIL line carries, shared instead of stored once per
+    address: in a large address book those small lists add up to a good part of a
+    contact's memory.
+*/
+void shareCommonTypes(QStringList &types)
+{
+    static const QStringList common[] = {
+        {QStringLiteral("INTERNET")},
+        {QStringLiteral("HOME")},
+        {QStringLiteral("WORK")},
+        {QStringLiteral("OTHER")},
+        {QStringLiteral("INTERNET"), QStringLiteral("HOME")},
+        {QStringLiteral("INTERNET"), QStringLiteral("WORK")},
+        {QStringLiteral("INTERNET"), QStringLiteral("OTHER")},
+        {QStringLiteral("HOME"), QStringLiteral("INTERNET")},
+        {QStringLiteral("WORK"), QStringLiteral("INTERNET")},
+    };
+    if (types.isEmpty() || types.size() > 2)
+        return;
+    for (const QStringList &list : common) {
+        if (list == types) {
+            types = list;
+            return;
+        }
+    }
+}
+
+/*!
+    Base64 as the cards carry it, decoded as QByteArray::fromBase64 does: characters
+    outside the alphabet, padding included, are skipped. Four characters at a time where
+    they are plain: photos make up most of the bytes of an address book, and a decoder
+    that goes byte by byte spends a good part of the load on them.
+*/
+QByteArray decodeBase64(QByteArrayView in)
+{
+    static const auto table = [] {
+        std::array<qint8, 256> values{};
+        values.fill(-1);
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            values[uchar(alphabet[i])] = qint8(i);
+        return values;
+    }();
+
+    QByteArray out(in.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char *o = out.data();
+    const uchar *p = reinterpret_cast<const uchar *>(in.data());
+    const uchar *const end = p + in.size();
+    while (end - p >= 4) {
+        const int a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
+        if ((a | b | c | d) < 0)
+            break;
+        const quint32 bits = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
+        *o++ = char(bits >> 16);
+        *o++ = char(bits >> 8);
+        *o++ = char(bits);
+        p += 4;
+    }
+    quint32 bits = 0;
+    int count = 0;
+    for (; p < end; ++p) {
+        const int value = table[*p];
+        if (value < 0)
+            continue;
+        bits = bits << 6 | quint32(value);
+        if (++count == 4) {
+            *o++ = char(bits >> 16);
+            *o++ = char(bits >> 8);
+            *o++ = char(bits);
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 3) {
+        *o++ = char(bits >> 10);
+        *o++ = char(bits >> 2);
+    } else if (count == 2) {
+        *o++ = char(bits >> 4);
+    }
+    out.truncate(o - out.data());
+    return out;
+}
+
 bool parseDataUri(QByteArrayView uri, QByteArray &bytes, QString &type)
 {
     // data:[<mediatype>][;base64],<data>
@@ -364,7 +449,7 @@ bool parseDataUri(QByteArrayView uri, QByteArray &bytes, QString &type)
     const qsizetype semicolon = meta.indexOf(';');
     const QByteArrayView mediaType = semicolon < 0 ? meta : meta.first(semicolon);
     const bool base64 = meta.size() >= 7 && equalsWord(meta.last(7), ";BASE64");
-    bytes = base64 ? QByteArray::fromBase64(payload.toByteArray())
+    bytes = base64 ? decodeBase64(payload)
                    : QByteArray::fromPercentEncoding(payload.toByteArray());
     type = normalizedImageType(QString::fromLatin1(mediaType.data(), mediaType.size()));
     return true;
@@ -432,7 +517,7 @@ private:
         if (line.encoding == Encoding::QuotedPrintable)
             result = m_decoder.decode(decodeQuotedPrintable(line.value), line.charset, m_legacy);
         else if (line.encoding == Encoding::Base64)
-            result = m_decoder.decode(QByteArray::fromBase64(line.value.toByteArray()), line.charset, m_legacy);
+            result = m_decoder.decode(decodeBase64(line.value), line.charset, m_legacy);
         else
             result = m_decoder.decode(line.value, line.charset, m_legacy);
         normalizeNewlines(result);
@@ -554,6 +639,7 @@ private:
             if (ok && value >= 1 && value <= 100 && (rank == 0 || value < rank))
                 rank = value;
         }
+        shareCommonTypes(email.types);
         m_d->emails.append(email);
         m_emailRanks.append(rank);
     }
@@ -590,7 +676,7 @@ private:
 
         if (line.encoding == Encoding::Base64) {
             // Decoded to the image file's bytes; decoding the image waits for Picture::data().
-            const QByteArray bytes = QByteArray::fromBase64(line.value.toByteArray());
+            const QByteArray bytes = decodeBase64(line.value);
             if (!bytes.isEmpty())
                 m_d->photo.setRawData(bytes, type);
             return;
