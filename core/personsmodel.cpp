@@ -70,12 +70,12 @@ int PersonsModel::rowCount(const QModelIndex &parent) const
 {
     Q_D(const PersonsModel);
     if (!parent.isValid())
-        return int(d->persons.size());
+        return d->personCount();
     if (parent.model() != this || parent.internalId() != s_personRowId)
         return 0;
-    if (parent.row() >= d->persons.size())
+    if (parent.row() >= d->personCount())
         return 0;
-    return int(d->persons.at(parent.row()).contactUris().size());
+    return int(d->personAt(parent.row()).contactUris().size());
 }
 
 QModelIndex PersonsModel::index(int row, int column, const QModelIndex &parent) const
@@ -106,10 +106,10 @@ QVariant PersonsModel::data(const QModelIndex &index, int role) const
     if (parent.isValid()) {
         if (role == ContactsVCardRole)
             return QVariant::fromValue(AbstractContact::List());
-        const MetaContact &person = d->persons.at(parent.row());
+        const MetaContact &person = d->personAt(parent.row());
         return d->contactData(person.personUri(), person.contacts().at(index.row()), role);
     }
-    const MetaContact &person = d->persons.at(index.row());
+    const MetaContact &person = d->personAt(index.row());
     return d->contactData(person.personUri(), person.mergedContact(), role);
 }
 
@@ -146,8 +146,8 @@ QVariant PersonsModel::contactCustomProperty(const QModelIndex &index, const QSt
         return QVariant();
 
     const AbstractContact::Ptr contact = parent.isValid()
-        ? d->persons.at(parent.row()).contacts().at(index.row())
-        : d->persons.at(index.row()).mergedContact();
+        ? d->personAt(parent.row()).contacts().at(index.row())
+        : d->personAt(index.row()).mergedContact();
     return contact ? contact->propertyValue(key) : QVariant();
 }
 

@@ -14,7 +14,6 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
-#include <QtCore/QPersistentModelIndex>
 #include <QtCore/QSharedPointer>
 
 namespace Amicor
@@ -45,6 +44,10 @@ public:
     QString personUriOf(const QString &contactUri) const;
     // The person's row index, or an invalid index when the person has no row.
     QModelIndex personIndex(const QString &personUri) const;
+
+    // The number of person rows, and the person of a row in [0, personCount()).
+    int personCount() const { return int(persons.size()) - deadSlots; }
+    const MetaContact &personAt(int row) const { return persons.at(slotAt(row)); }
     // What the model answers for \a role of \a contact, which shows (part of) the person \a personUri.
     QVariant contactData(const QString &personUri, const AbstractContact::Ptr &contact, int role) const;
 
@@ -58,8 +61,21 @@ public:
     // Contact URI to person URI for every contact the merge store assigns to a person,
     // loaded or not, so that a contact that turns up later joins its person.
     QHash<QString, QString> personOfContact;
-    QHash<QString, QPersistentModelIndex> rowOfPerson;
-    QList<MetaContact> persons;
+
+    // Person rows live in slots that never move: a new person takes a new slot at the end, a
+    // removed one leaves its slot dead. A person's row is the number of live slots before
+    // its own, counted by a Fenwick tree over the live flags, and the slot of a row is found
+    // by descending that tree, both in O(log n). Persistent indexes would keep rows current
+    // too, but Qt walks and rehashes all of them on every row insertion or removal, which
+    // makes each change cost O(rows). When the dead slots outnumber the live ones, the slots
+    // are compacted (amortised O(1) per removal); with no dead slot, slot and row coincide.
+    QHash<QString, int> slotOfPerson;
+    QList<MetaContact> persons; // by slot; a dead slot holds an empty person
+    QList<bool> liveSlots;
+    // Node i (1-based) at liveTree[i - 1] counts the live slots s with i - (i & -i) <= s < i.
+    QList<int> liveTree;
+    int deadSlots = 0;
+
     QList<QSharedPointer<AllContactsMonitor>> monitors;
     int completedFetches = 0;
     bool initialized = false;
@@ -70,10 +86,21 @@ public Q_SLOTS:
     void onMonitorInitialFetchComplete(bool success = true);
 
 private:
-    // Takes \a contactUri out of \a person: the removal of its child row, then the person
-    // row's own when that was its last contact. False, touching nothing, when the contact
-    // is not one of the person's; otherwise \a taken (if given) receives the contact.
-    bool takeContact(const QModelIndex &person, const QString &contactUri, AbstractContact::Ptr *taken = nullptr);
+    // The slot of the person, or -1 when it has no row.
+    int slotOf(const QString &personUri) const { return slotOfPerson.value(personUri, -1); }
+    int rowOfSlot(int slot) const;
+    int slotAt(int row) const;
+    // The number of live slots among the first \a count.
+    int liveSlotsBefore(int count) const;
+    void addSlot(const MetaContact &person);
+    void killSlot(int slot);
+    void compactSlots();
+
+    // Takes \a contactUri out of the person \a personUri: the removal of its child row, then
+    // the person row's own when that was its last contact. False, touching nothing, when the
+    // person has no row or the contact is not one of its; otherwise \a taken (if given)
+    // receives the contact.
+    bool takeContact(const QString &personUri, const QString &contactUri, AbstractContact::Ptr *taken = nullptr);
     // Adds \a contact to the person \a personUri: a new child row if it has a row, else a new person row.
     void addContact(const QString &personUri, const QString &contactUri, const AbstractContact::Ptr &contact);
 };

@@ -106,7 +106,10 @@ void PersonsModelPrivate::loadPersons()
             appendPerson(MetaContact(personUri, members));
     }
 
-    persons.reserve(persons.size() + contacts.size());
+    const qsizetype slots = persons.size() + contacts.size();
+    persons.reserve(slots);
+    liveSlots.reserve(slots);
+    liveTree.reserve(slots);
     for (auto it = contacts.cbegin(); it != contacts.cend(); ++it)
         appendPerson(MetaContact(it.key(), it.value()));
 
@@ -120,23 +123,22 @@ void PersonsModelPrivate::loadPersons()
 
 void PersonsModelPrivate::appendPerson(const MetaContact &person)
 {
-    const int row = int(persons.size());
+    const int row = personCount();
     model->beginInsertRows(QModelIndex(), row, row);
-    persons.append(person);
-    rowOfPerson.insert(person.personUri(), QPersistentModelIndex(model->index(row, 0)));
+    slotOfPerson.insert(person.personUri(), int(persons.size()));
+    addSlot(person);
     model->endInsertRows();
 }
 
 void PersonsModelPrivate::removePersonRow(const QString &personUri)
 {
-    const auto it = rowOfPerson.find(personUri);
-    if (it == rowOfPerson.end() || !it->isValid())
+    const auto it = slotOfPerson.constFind(personUri);
+    if (it == slotOfPerson.cend())
         return;
-    const int row = it->row();
-    // Dropped before the removal starts, so that Qt doesn't carry it through the removal.
-    rowOfPerson.erase(it);
-    model->beginRemoveRows(QModelIndex(), row, row);
-    persons.removeAt(row);
+    const int slot = *it;
+    model->beginRemoveRows(QModelIndex(), rowOfSlot(slot), rowOfSlot(slot));
+    slotOfPerson.remove(personUri);
+    killSlot(slot);
     model->endRemoveRows();
 }
 
@@ -154,8 +156,85 @@ QString PersonsModelPrivate::personUriOf(const QString &contactUri) const
 
 QModelIndex PersonsModelPrivate::personIndex(const QString &personUri) const
 {
-    const auto it = rowOfPerson.constFind(personUri);
-    return it == rowOfPerson.cend() ? QModelIndex() : QModelIndex(*it);
+    const int slot = slotOf(personUri);
+    return slot < 0 ? QModelIndex() : model->index(rowOfSlot(slot), 0);
+}
+
+int PersonsModelPrivate::liveSlotsBefore(int count) const
+{
+    int live = 0;
+    for (int i = count; i > 0; i &= i - 1)
+        live += liveTree.at(i - 1);
+    return live;
+}
+
+int PersonsModelPrivate::rowOfSlot(int slot) const
+{
+    return deadSlots == 0 ? slot : liveSlotsBefore(slot);
+}
+
+int PersonsModelPrivate::slotAt(int row) const
+{
+    if (deadSlots == 0)
+        return row;
+    // The last position whose prefix holds at most \a row live slots: the slot after it is
+    // the live one with exactly \a row live slots before it.
+    const int size = int(liveTree.size());
+    int position = 0;
+    int rest = row;
+    for (int step = 1 << (31 - qCountLeadingZeroBits(quint32(size))); step > 0; step >>= 1) {
+        const int next = position + step;
+        if (next <= size && liveTree.at(next - 1) <= rest) {
+            position = next;
+            rest -= liveTree.at(next - 1);
+        }
+    }
+    return position;
+}
+
+void PersonsModelPrivate::addSlot(const MetaContact &person)
+{
+    // The new node i counts the slots from i - (i & -i) up to the new one, which is live.
+    const int i = int(liveTree.size()) + 1;
+    liveTree.append(1 + liveSlotsBefore(i - 1) - liveSlotsBefore(i - (i & -i)));
+    liveSlots.append(true);
+    persons.append(person);
+}
+
+void PersonsModelPrivate::killSlot(int slot)
+{
+    Q_ASSERT(liveSlots.at(slot));
+    liveSlots[slot] = false;
+    // Releases the person's contacts now rather than at the next compaction.
+    persons[slot] = MetaContact();
+    for (int i = slot + 1; i <= liveTree.size(); i += i & -i)
+        --liveTree[i - 1];
+    ++deadSlots;
+    if (deadSlots > personCount())
+        compactSlots();
+}
+
+void PersonsModelPrivate::compactSlots()
+{
+    QList<int> newSlot(persons.size(), -1);
+    int kept = 0;
+    for (int slot = 0; slot < persons.size(); ++slot) {
+        if (!liveSlots.at(slot))
+            continue;
+        newSlot[slot] = kept;
+        if (kept != slot)
+            persons[kept] = std::move(persons[slot]);
+        ++kept;
+    }
+    persons.resize(kept);
+    liveSlots.fill(true, kept);
+    // Every slot is live: node i counts exactly its own range.
+    liveTree.resize(kept);
+    for (int i = 1; i <= kept; ++i)
+        liveTree[i - 1] = i & -i;
+    deadSlots = 0;
+    for (auto it = slotOfPerson.begin(); it != slotOfPerson.end(); ++it)
+        *it = newSlot.at(*it);
 }
 
 QVariant PersonsModelPrivate::contactData(const QString &personUri, const AbstractContact::Ptr &contact, int role) const
@@ -172,8 +251,8 @@ QVariant PersonsModelPrivate::contactData(const QString &personUri, const Abstra
     case PersonsModel::PersonVCardRole:
         return QVariant::fromValue(contact);
     case PersonsModel::ContactsVCardRole: {
-        const QModelIndex index = personIndex(personUri);
-        return QVariant::fromValue(index.isValid() ? persons.at(index.row()).contacts() : AbstractContact::List());
+        const int slot = slotOf(personUri);
+        return QVariant::fromValue(slot < 0 ? AbstractContact::List() : persons.at(slot).contacts());
     }
     case PersonsModel::GroupsRole:
         return contact->propertyValue(AbstractContact::GroupsProperty);
@@ -186,24 +265,26 @@ QVariant PersonsModelPrivate::contactData(const QString &personUri, const Abstra
     }
 }
 
-bool PersonsModelPrivate::takeContact(const QModelIndex &person, const QString &contactUri, AbstractContact::Ptr *taken)
+bool PersonsModelPrivate::takeContact(const QString &personUri, const QString &contactUri, AbstractContact::Ptr *taken)
 {
-    const int row = person.row();
-    const int position = int(persons.at(row).contactUris().indexOf(contactUri));
+    const int slot = slotOf(personUri);
+    if (slot < 0)
+        return false;
+    const int position = int(persons.at(slot).contactUris().indexOf(contactUri));
     if (position < 0)
         return false;
-    // Keep the person URI: the person row may go with its last contact.
-    const QString personUri = persons.at(row).personUri();
     if (taken)
-        *taken = persons.at(row).contacts().at(position);
+        *taken = persons.at(slot).contacts().at(position);
 
-    model->beginRemoveRows(person, position, position);
-    persons[row].removeContact(contactUri);
+    // Slots only move when a person row goes, which views may not cause between the begin
+    // and the end of this removal.
+    model->beginRemoveRows(model->index(rowOfSlot(slot), 0), position, position);
+    persons[slot].removeContact(contactUri);
     model->endRemoveRows();
 
     // Looked up again: a view reacting to the removal may have changed the rows.
-    const QModelIndex current = personIndex(personUri);
-    if (current.isValid() && persons.at(current.row()).isValid())
+    const int current = slotOf(personUri);
+    if (current >= 0 && persons.at(current).isValid())
         refreshPerson(personUri);
     else
         removePersonRow(personUri);
@@ -212,14 +293,14 @@ bool PersonsModelPrivate::takeContact(const QModelIndex &person, const QString &
 
 void PersonsModelPrivate::addContact(const QString &personUri, const QString &contactUri, const AbstractContact::Ptr &contact)
 {
-    const QModelIndex person = personIndex(personUri);
-    if (!person.isValid()) {
+    const int slot = slotOf(personUri);
+    if (slot < 0) {
         appendPerson(MetaContact(personUri, QMap<QString, AbstractContact::Ptr>{{contactUri, contact}}));
         return;
     }
-    const int position = int(persons.at(person.row()).contactUris().size());
-    model->beginInsertRows(person, position, position);
-    persons[person.row()].insertContact(contactUri, contact);
+    const int position = int(persons.at(slot).contactUris().size());
+    model->beginInsertRows(model->index(rowOfSlot(slot), 0), position, position);
+    persons[slot].insertContact(contactUri, contact);
     model->endInsertRows();
     refreshPerson(personUri);
 }
@@ -231,8 +312,8 @@ void PersonsModelPrivate::handleContactAdded(const QString &contactUri, const Ab
         return;
     }
     const QString personUri = personUriOf(contactUri);
-    const QModelIndex person = personIndex(personUri);
-    if (person.isValid() && persons.at(person.row()).contactUris().contains(contactUri)) {
+    const int slot = slotOf(personUri);
+    if (slot >= 0 && persons.at(slot).contactUris().contains(contactUri)) {
         qCWarning(lcPeopleCore) << "Source emitted contactAdded for a contact we already know about " << contactUri;
         handleContactChanged(contactUri, contact);
         return;
@@ -244,15 +325,15 @@ void PersonsModelPrivate::handleContactAdded(const QString &contactUri, const Ab
 void PersonsModelPrivate::handleContactChanged(const QString &contactUri, const AbstractContact::Ptr &contact)
 {
     const QString personUri = personUriOf(contactUri);
-    const QModelIndex person = personIndex(personUri);
-    if (!person.isValid()) {
+    const int slot = slotOf(personUri);
+    if (slot < 0) {
         qCWarning(lcPeopleCore) << "Source emitted contactChanged for a contact we don't know about" << contactUri;
         return;
     }
-    const int position = persons[person.row()].updateContact(contactUri, contact);
+    const int position = persons[slot].updateContact(contactUri, contact);
     if (position < 0)
         return;
-    const QModelIndex child = model->index(position, 0, person);
+    const QModelIndex child = model->index(position, 0, model->index(rowOfSlot(slot), 0));
     Q_EMIT model->dataChanged(child, child);
     refreshPerson(personUri);
 }
@@ -260,8 +341,7 @@ void PersonsModelPrivate::handleContactChanged(const QString &contactUri, const 
 void PersonsModelPrivate::handleContactRemoved(const QString &contactUri)
 {
     // personOfContact keeps the contact's person should the contact come back.
-    const QModelIndex person = personIndex(personUriOf(contactUri));
-    if (!person.isValid() || !takeContact(person, contactUri))
+    if (!takeContact(personUriOf(contactUri), contactUri))
         qCWarning(lcPeopleCore) << "Source emitted contactRemoved for a contact we don't know about" << contactUri;
 }
 
@@ -271,20 +351,19 @@ void PersonsModelPrivate::handleContactMerged(const QString &contactUri, const Q
     personOfContact.insert(contactUri, newPersonUri);
 
     // Not loaded here: only the mapping changes.
-    const QModelIndex oldPerson = personIndex(oldPersonUri);
     AbstractContact::Ptr contact;
-    if (!oldPerson.isValid() || !takeContact(oldPerson, contactUri, &contact))
+    if (!takeContact(oldPersonUri, contactUri, &contact))
         return;
     addContact(newPersonUri, contactUri, contact);
 }
 
 void PersonsModelPrivate::handleContactUnmerged(const QString &contactUri)
 {
-    const QModelIndex person = personIndex(personUriOf(contactUri));
+    const QString personUri = personUriOf(contactUri);
     // The store dropped the contact's row whether or not it is loaded here.
     personOfContact.remove(contactUri);
     AbstractContact::Ptr contact;
-    if (!person.isValid() || !takeContact(person, contactUri, &contact))
+    if (!takeContact(personUri, contactUri, &contact))
         return;
     appendPerson(MetaContact(contactUri, contact));
 }

@@ -5,6 +5,7 @@
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStringListModel>
@@ -71,7 +72,7 @@ public:
     QStringList entries;
 };
 
-// Every row is where rowOfPerson says it is.
+// Every row is found by its person URI.
 bool rowsAreFoundByUri(const PersonsModel &model)
 {
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -81,6 +82,92 @@ bool rowsAreFoundByUri(const PersonsModel &model)
     }
     return true;
 }
+
+// The rows the persons model should have, as a plain list that follows the same monitor and
+// merge-store signals: a contact joins its person's row or starts one at the end, a person
+// goes with its last contact, an unmerged contact starts a row of its own at the end.
+class ReferenceRows : public QObject
+{
+public:
+    struct Person {
+        QString uri;
+        QStringList contacts;
+    };
+
+    ReferenceRows(FakeMonitor *monitor, const QStringList &loaded)
+    {
+        for (const QString &uri : loaded)
+            rows.append({uri, {uri}});
+        connect(monitor, &AllContactsMonitor::contactAdded, this, [this](const QString &uri) { add(uri); });
+        connect(monitor, &AllContactsMonitor::contactRemoved, this, [this](const QString &uri) {
+            take(personUriOf(uri), uri);
+        });
+        PersonManager *store = PersonManager::instance();
+        connect(store, &PersonManager::contactAddedToPerson, this, [this](const QString &uri, const QString &personUri) {
+            const QString old = personUriOf(uri);
+            personOf.insert(uri, personUri);
+            if (take(old, uri))
+                add(uri);
+        });
+        connect(store, &PersonManager::contactRemovedFromPerson, this, [this](const QString &uri) {
+            const QString old = personUriOf(uri);
+            personOf.remove(uri);
+            if (take(old, uri))
+                rows.append({uri, {uri}});
+        });
+    }
+
+    int rowOf(const QString &personUri) const
+    {
+        for (int row = 0; row < rows.size(); ++row) {
+            if (rows.at(row).uri == personUri)
+                return row;
+        }
+        return -1;
+    }
+
+    QStringList loaded() const
+    {
+        QStringList uris;
+        for (const Person &person : rows)
+            uris.append(person.contacts);
+        return uris;
+    }
+
+    QStringList describe() const
+    {
+        QStringList described;
+        for (const Person &person : rows)
+            described.append(person.uri + QLatin1Char('[') + person.contacts.join(QLatin1Char(',')) + QLatin1Char(']'));
+        return described;
+    }
+
+    QList<Person> rows;
+
+private:
+    QString personUriOf(const QString &uri) const { return personOf.value(uri, uri); }
+
+    void add(const QString &uri)
+    {
+        const int row = rowOf(personUriOf(uri));
+        if (row < 0)
+            rows.append({personUriOf(uri), {uri}});
+        else
+            rows[row].contacts.append(uri);
+    }
+
+    bool take(const QString &personUri, const QString &uri)
+    {
+        const int row = rowOf(personUri);
+        if (row < 0 || !rows[row].contacts.removeOne(uri))
+            return false;
+        if (rows.at(row).contacts.isEmpty())
+            rows.removeAt(row);
+        return true;
+    }
+
+    QHash<QString, QString> personOf;
+};
 } // namespace
 
 class TestPersonsModel : public QObject
@@ -256,6 +343,115 @@ private Q_SLOTS:
         QCOMPARE(log.entries, notifications);
         QCOMPARE(describe(model), rows);
         QVERIFY(rowsAreFoundByUri(model));
+    }
+
+    // Long random runs of removals, merges, unmerges and additions, shrinking the model first
+    // and growing it again: rows must come and go exactly as in a plain list, and every
+    // person must stay findable by its URI while rows below and above it come and go.
+    void randomChurnKeepsRowsAndLookups_data()
+    {
+        QTest::addColumn<int>("contacts");
+        QTest::addColumn<uint>("seed");
+        QTest::addColumn<int>("steps");
+
+        QTest::newRow("a few hundred rows") << 300 << 1u << 700;
+        QTest::newRow("a few hundred rows, another run") << 250 << 7u << 700;
+        QTest::newRow("a handful of rows, often empty") << 4 << 3u << 300;
+    }
+
+    void randomChurnKeepsRowsAndLookups()
+    {
+        QFETCH(int, contacts);
+        QFETCH(uint, seed);
+        QFETCH(int, steps);
+
+        QStringList pool;
+        for (int i = 0; i < contacts; ++i)
+            pool.append(QStringLiteral("c%1").arg(i, 4, 10, QLatin1Char('0')));
+        installSources({QLatin1String("one:") + pool.join(QLatin1Char(','))});
+        PersonsModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        FakeMonitor *monitor = m_sources.value("one")->monitor();
+        ReferenceRows reference(monitor, pool);
+        QCOMPARE(describe(model), reference.describe());
+
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        QRandomGenerator random(seed);
+        const auto pick = [&random](const QStringList &list) { return list.at(random.bounded(int(list.size()))); };
+        QSet<QString> personsSeen(pool.cbegin(), pool.cend());
+        QList<QModelIndex> changed;
+        connect(&model, &QAbstractItemModel::dataChanged, &model,
+                [&changed](const QModelIndex &topLeft) { changed.append(topLeft); });
+        int fresh = 0;
+
+        for (int step = 0; step < steps; ++step) {
+            const bool shrinking = step < steps / 2;
+            const int dice = random.bounded(100);
+            const QStringList loaded = reference.loaded();
+            QStringList rowUris;
+            for (const ReferenceRows::Person &person : reference.rows)
+                rowUris.append(person.uri);
+            QString what;
+
+            if (loaded.isEmpty() || dice < (shrinking ? 15 : 45)) {
+                QStringList absent;
+                for (const QString &uri : std::as_const(pool)) {
+                    if (!loaded.contains(uri))
+                        absent.append(uri);
+                }
+                const QString uri = absent.isEmpty() || random.bounded(4) == 0
+                    ? QStringLiteral("n%1").arg(++fresh)
+                    : pick(absent);
+                if (!pool.contains(uri))
+                    pool.append(uri);
+                what = QLatin1String("add ") + uri;
+                monitor->add(uri, fakeContact({{AbstractContact::NameProperty, uri}}));
+            } else if (dice < (shrinking ? 50 : 60)) {
+                const QString uri = pick(loaded);
+                what = QLatin1String("remove ") + uri;
+                monitor->remove(uri);
+            } else if (dice < 85 && rowUris.size() >= 2) {
+                QStringList group;
+                const int size = std::min(int(rowUris.size()), 2 + int(random.bounded(2)));
+                while (group.size() < size) {
+                    const QString uri = pick(rowUris);
+                    if (!group.contains(uri))
+                        group.append(uri);
+                }
+                what = QLatin1String("merge ") + group.join(QLatin1Char(' '));
+                QVERIFY2(!PersonManager::instance()->mergeContacts(group).isEmpty(), qPrintable(what));
+            } else if (dice < 95) {
+                const ReferenceRows::Person &person = reference.rows.at(random.bounded(int(reference.rows.size())));
+                const bool whole = person.uri.startsWith(QLatin1String("amicor://")) && random.bounded(2) == 0;
+                const QString uri = whole ? person.uri : pick(person.contacts);
+                what = QLatin1String("unmerge ") + uri;
+                QVERIFY2(PersonManager::instance()->unmergeContact(uri), qPrintable(what));
+            } else {
+                const QString uri = pick(loaded);
+                what = QLatin1String("change ") + uri;
+                changed.clear();
+                monitor->change(uri);
+                // The contact row first, then its person row.
+                QCOMPARE(changed.size(), 2);
+                QCOMPARE(changed.at(0).data().toString(), uri);
+                QCOMPARE(changed.at(1), changed.at(0).parent());
+                const auto owns = [&uri](const ReferenceRows::Person &person) { return person.contacts.contains(uri); };
+                const auto owner = std::find_if(reference.rows.cbegin(), reference.rows.cend(), owns);
+                QCOMPARE(changed.at(1).row(), int(owner - reference.rows.cbegin()));
+            }
+
+            const QStringList expected = reference.describe();
+            QVERIFY2(describe(model) == expected, qPrintable(QStringLiteral("after step %1, %2").arg(step).arg(what)));
+            for (int row = 0; row < reference.rows.size(); ++row) {
+                const QString &uri = reference.rows.at(row).uri;
+                personsSeen.insert(uri);
+                QVERIFY2(model.indexForPersonUri(uri) == model.index(row, 0), qPrintable(what + QLatin1Char(' ') + uri));
+            }
+            for (const QString &uri : std::as_const(personsSeen)) {
+                if (reference.rowOf(uri) < 0)
+                    QVERIFY2(!model.indexForPersonUri(uri).isValid(), qPrintable(what + QLatin1Char(' ') + uri));
+            }
+        }
     }
 
     void initialisation_data()
