@@ -25,8 +25,10 @@ const QLatin1String uriPrefix("vcard:/");
 
 // Opens \a path only if it is a regular file at the moment of opening: the scan's listing
 // may be stale, and a FIFO put in a card's place would block the thread in open().
-bool openCard(QFile &file, const QString &path)
+// \a size receives the file's size, known from the check, or -1.
+bool openCard(QFile &file, const QString &path, qint64 *size)
 {
+    *size = -1;
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -36,7 +38,11 @@ bool openCard(QFile &file, const QString &path)
         ::close(fd);
         return false;
     }
-    return file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+    *size = status.st_size;
+    if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
 #else
     file.setFileName(path);
     return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -48,9 +54,10 @@ bool openCard(QFile &file, const QString &path)
     QFile's buffer and readAll()'s extra checks would cost more system calls than the
     reading itself. A file that grows meanwhile is being written to, and its report reads it again.
 */
-QByteArray readWhole(QFile &file)
+QByteArray readWhole(QFile &file, qint64 size)
 {
-    const qint64 size = file.size();
+    if (size < 0)
+        size = file.size();
     if (size <= 0)
         return file.readAll(); // unknown size: read to the end
     QByteArray data(size, Qt::Uninitialized);
@@ -147,11 +154,12 @@ void AmicorVCard::readCard(const QString &path)
     m_watcher->addFile(path);
 
     QFile file;
-    if (!openCard(file, path)) {
+    qint64 size;
+    if (!openCard(file, path, &size)) {
         qWarning() << "error: couldn't open:" << path;
         return;
     }
-    const VxContacts::Addressee entry = m_converter.parseVCard(readWhole(file));
+    const VxContacts::Addressee entry = m_converter.parseVCard(readWhole(file, size));
     file.close();
 
     const QString uri = contactUri(path);
