@@ -9,6 +9,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 
+#include <algorithm>
+
 using namespace Amicor;
 
 namespace
@@ -78,13 +80,17 @@ void PersonsModelPrivate::loadPersons()
         else
             contacts.insert(monitorContacts);
     }
-    for (auto it = contacts.begin(); it != contacts.end();) {
-        if (it.value()) {
-            ++it;
-            continue;
+    // Looked for before erasing: begin() would detach the map from the monitor's and copy it.
+    const auto isNull = [](const AbstractContact::Ptr &contact) { return !contact; };
+    if (std::any_of(contacts.cbegin(), contacts.cend(), isNull)) {
+        for (auto it = contacts.begin(); it != contacts.end();) {
+            if (it.value()) {
+                ++it;
+                continue;
+            }
+            qCWarning(lcPeopleCore) << "Source holds no contact for" << it.key();
+            it = contacts.erase(it);
         }
-        qCWarning(lcPeopleCore) << "Source holds no contact for" << it.key();
-        it = contacts.erase(it);
     }
 
     const QMultiHash<QString, QString> merges = PersonManager::instance()->allPersons();
@@ -96,22 +102,24 @@ void PersonsModelPrivate::loadPersons()
         for (auto it = range.first; it != range.second; ++it) {
             personOfContact.insert(it.value(), personUri);
             const auto found = contacts.constFind(it.value());
-            if (found != contacts.cend()) {
+            if (found != contacts.cend())
                 members.insert(found.key(), found.value());
-                contacts.erase(found);
-            }
         }
         // A person none of whose contacts is loaded gets its row when one of them turns up.
         if (!members.isEmpty())
             appendPerson(MetaContact(personUri, members));
     }
 
+    // The contacts left are those no merge claims. They are skipped rather than erased
+    // above: the map is still shared with the monitor's, and erasing would copy it whole.
     const qsizetype slots = persons.size() + contacts.size();
     persons.reserve(slots);
     liveSlots.reserve(slots);
     liveTree.reserve(slots);
-    for (auto it = contacts.cbegin(); it != contacts.cend(); ++it)
-        appendPerson(MetaContact(it.key(), it.value()));
+    for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
+        if (!personOfContact.contains(it.key()))
+            appendPerson(MetaContact(it.key(), it.value()));
+    }
 
     for (const QSharedPointer<AllContactsMonitor> &monitor : std::as_const(monitors)) {
         AllContactsMonitor *m = monitor.data();

@@ -11,7 +11,12 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
+#include <QtCore/QScopeGuard>
+
+#include <optional>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,46 +28,49 @@ namespace
 {
 const QLatin1String uriPrefix("vcard:/");
 
-// Opens \a path only if it is a regular file at the moment of opening: the scan's listing
-// may be stale, and a FIFO put in a card's place would block the thread in open().
-// \a size receives the file's size, known from the check, or -1.
-bool openCard(QFile &file, const QString &path, qint64 *size)
+/*
+    The whole content of \a path, if it is a regular file at the moment of opening: the
+    scan's listing may be stale, and a FIFO put in a card's place would block the thread
+    in open(). One read() by the size the check gave, on a plain descriptor: for thousands
+    of small files QFile's own checks would cost more system calls than the reading itself.
+    A file that grows meanwhile is being written to, and its report reads it again.
+*/
+std::optional<QByteArray> readRegularFile(const QString &path)
 {
-    *size = -1;
 #ifdef Q_OS_UNIX
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return std::nullopt;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    *size = status.st_size;
-    if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return true;
-    ::close(fd);
-    return false;
-#else
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-#endif
-}
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
 
-/*
-    The whole file in one read() by its size, unbuffered: for thousands of small files
-    QFile's buffer and readAll()'s extra checks would cost more system calls than the
-    reading itself. A file that grows meanwhile is being written to, and its report reads it again.
-*/
-QByteArray readWhole(QFile &file, qint64 size)
-{
-    if (size < 0)
-        size = file.size();
-    if (size <= 0)
-        return file.readAll(); // unknown size: read to the end
-    QByteArray data(size, Qt::Uninitialized);
-    data.truncate(qMax<qint64>(file.read(data.data(), size), 0));
+    // A size of 0 may be a file that doesn't know its size: then read to the end.
+    const qsizetype expected = qsizetype(status.st_size);
+    QByteArray data(expected > 0 ? expected : 4096, Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == data.size())
+            data.resize(data.size() * 2);
+        const ssize_t got = ::read(fd, data.data() + done, size_t(data.size() - done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        done += got;
+        if (got == 0 || (expected > 0 && done >= expected))
+            break;
+    }
+    data.truncate(done);
     return data;
+#else
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+#endif
 }
 
 bool isCardName(const QString &name)
@@ -153,14 +161,12 @@ void AmicorVCard::readCard(const QString &path)
 {
     m_watcher->addFile(path);
 
-    QFile file;
-    qint64 size;
-    if (!openCard(file, path, &size)) {
+    const std::optional<QByteArray> content = readRegularFile(path);
+    if (!content) {
         qWarning() << "error: couldn't open:" << path;
         return;
     }
-    const VxContacts::Addressee entry = m_converter.parseVCard(readWhole(file, size));
-    file.close();
+    const VxContacts::Addressee entry = m_converter.parseVCard(*content);
 
     const QString uri = contactUri(path);
     // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
