@@ -16,23 +16,12 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
+#include "testfiles.h"
+
 namespace PersonPluginManager = Amicor::PersonPluginManager;
 
 namespace
 {
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-bool makeLink(const QString &target, const QString &linkPath)
-{
-    return QDir().mkpath(QFileInfo(linkPath).absolutePath()) && QFile::link(target, linkPath);
-}
-
 // Every entry below \a root, links not followed, as relative path to what it is.
 QMap<QString, QByteArray> snapshot(const QString &root)
 {

@@ -18,6 +18,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include "testfiles.h"
+
 #include <memory>
 #include <thread>
 #include <vector>
@@ -36,18 +38,6 @@ QByteArray card(const QString &name)
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEND:VCARD\r\n";
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-bool makeLink(const QString &target, const QString &linkPath)
-{
-    return QDir().mkpath(QFileInfo(linkPath).absolutePath()) && QFile::link(target, linkPath);
-}
 
 QString pathOf(const QString &uri)
 {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "phonenumber.h"
+#include "vcardsyntax_p.h"
 
 namespace VxContacts
 {
@@ -43,6 +44,15 @@ PhoneNumber::Type PhoneNumber::typeFromName(QStringView name)
             return entry.type;
     }
     return Type(0);
+}
+
+PhoneNumber::Type VCardSyntax::phoneTypeFromName(QByteArrayView name)
+{
+    for (const TypeName &entry : typeNames) {
+        if (equalsWord(name, entry.name, qsizetype(qstrlen(entry.name))))
+            return entry.type;
+    }
+    return PhoneNumber::Type(0);
 }
 
 } // namespace VxContacts

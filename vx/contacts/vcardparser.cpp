@@ -67,26 +67,6 @@ Encoding encodingFromName(QByteArrayView name)
     return Encoding::None;
 }
 
-PhoneNumber::Type phoneType(QByteArrayView name)
-{
-    static constexpr struct {
-        PhoneNumber::Type type;
-        const char *name;
-    } types[] = {
-        {PhoneNumber::Home, "HOME"},   {PhoneNumber::Work, "WORK"},   {PhoneNumber::Msg, "MSG"},
-        {PhoneNumber::Pref, "PREF"},   {PhoneNumber::Voice, "VOICE"}, {PhoneNumber::Fax, "FAX"},
-        {PhoneNumber::Cell, "CELL"},   {PhoneNumber::Video, "VIDEO"}, {PhoneNumber::Bbs, "BBS"},
-        {PhoneNumber::Modem, "MODEM"}, {PhoneNumber::Car, "CAR"},     {PhoneNumber::Isdn, "ISDN"},
-        {PhoneNumber::Pcs, "PCS"},     {PhoneNumber::Pager, "PAGER"}, {PhoneNumber::Text, "TEXT"},
-        {PhoneNumber::TextPhone, "TEXTPHONE"},
-    };
-    for (const auto &entry : types) {
-        if (equalsWord(name, entry.name, qsizetype(qstrlen(entry.name))))
-            return entry.type;
-    }
-    return PhoneNumber::Type(0);
-}
-
 bool isBareEncoding(QByteArrayView value)
 {
     return equalsWord(value, "QUOTED-PRINTABLE") || equalsWord(value, "BASE64") || equalsWord(value, "8BIT")
@@ -651,7 +631,7 @@ private:
             return;
         PhoneNumber::Types types;
         forEachType(line, [&](QByteArrayView type) {
-            types |= phoneType(type);
+            types |= phoneTypeFromName(type);
         });
         if (findParam(line, "PREF"))
             types |= PhoneNumber::Pref;

@@ -9,6 +9,7 @@
 // library's own sources and may change from version to version without notice.
 //
 
+#include "phonenumber.h"
 #include "vcardproperty.h"
 
 #include <QtCore/QByteArrayView>
@@ -112,5 +113,8 @@ QString formatParameters(const VCardProperty::Parameters &parameters);
 
 //! Reads back a text made by formatParameters().
 VCardProperty::Parameters parseParameters(QStringView text);
+
+//! The TEL type named \a name (ASCII, any case), or 0; the reader's form of PhoneNumber::typeFromName().
+PhoneNumber::Type phoneTypeFromName(QByteArrayView name);
 } // namespace VCardSyntax
 } // namespace VxContacts
