@@ -22,3 +22,16 @@ inline bool makeLink(const QString &target, const QString &linkPath)
 {
     return QDir().mkpath(QFileInfo(linkPath).absolutePath()) && QFile::link(target, linkPath);
 }
+
+//! Removes everything inside \a path (links are removed, not followed); false if anything stayed.
+inline bool clearFolder(const QString &path)
+{
+    const QDir folder(path);
+    bool removed = true;
+    for (const QString &entry : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QFileInfo info(folder.filePath(entry));
+        removed &= info.isDir() && !info.isSymLink() ? QDir(info.filePath()).removeRecursively()
+                                                     : QFile::remove(info.filePath());
+    }
+    return removed;
+}

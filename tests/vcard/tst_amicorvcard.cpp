@@ -13,6 +13,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include "testfiles.h"
+
 using Amicor::AbstractContact;
 using Amicor::AllContactsMonitor;
 
@@ -59,14 +61,7 @@ void AmicorVCardTest::initTestCase()
 void AmicorVCardTest::cleanup()
 {
     // Each test starts without a vCard folder; everything else in the data home goes too.
-    QDir data(m_data.path());
-    for (const QString &entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        const QFileInfo info(data.filePath(entry));
-        if (info.isDir() && !info.isSymLink())
-            QVERIFY(QDir(info.filePath()).removeRecursively());
-        else
-            QVERIFY(QFile::remove(info.filePath()));
-    }
+    QVERIFY(clearFolder(m_data.path()));
 }
 
 QStringList AmicorVCardTest::urisOf(const QSignalSpy &spy)

@@ -15,6 +15,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include "testfiles.h"
+
 using Amicor::AbstractContact;
 using Amicor::AllContactsMonitor;
 using Amicor::BasePersonsDataSourceV2;
@@ -67,14 +69,7 @@ void VCardDataSourceTest::initTestCase()
 
 void VCardDataSourceTest::cleanup()
 {
-    QDir data(m_data.path());
-    for (const QString &entry : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        const QFileInfo info(data.filePath(entry));
-        if (info.isDir() && !info.isSymLink())
-            QVERIFY(QDir(info.filePath()).removeRecursively());
-        else
-            QVERIFY(QFile::remove(info.filePath()));
-    }
+    QVERIFY(clearFolder(m_data.path()));
 }
 
 std::unique_ptr<BasePersonsDataSourceV2> VCardDataSourceTest::makeSource(QObject *parent)
