@@ -3,6 +3,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -236,6 +237,39 @@ private Q_SLOTS:
         QCOMPARE(result.exitCode, exitCode);
         QVERIFY2(result.err.contains(message), result.err.constData());
         QCOMPARE(result.err.trimmed().split('\n').first().startsWith("amicor-people: "), true);
+    }
+
+    void watchPrintsChangesAsTheyHappen()
+    {
+        QProcess watcher;
+        watcher.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
+        watcher.setArguments({QStringLiteral("--data-dir"), m_data->path(), QStringLiteral("watch")});
+        watcher.start();
+        QByteArray seen;
+        const auto waitForLine = [&](const QByteArray &text) {
+            QElapsedTimer timer;
+            timer.start();
+            while (!seen.contains(text) && timer.elapsed() < 20000) {
+                watcher.waitForReadyRead(200);
+                seen += watcher.readAllStandardOutput();
+            }
+            return seen.contains(text);
+        };
+        QVERIFY2(waitForLine("Watching 15 persons"), seen.constData());
+
+        const QString file = cards() + QStringLiteral("/new/nadia.vcf");
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile card(file);
+        QVERIFY(card.open(QIODevice::WriteOnly));
+        card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nadia Haddad\r\nEND:VCARD\r\n");
+        card.close();
+        QVERIFY2(waitForLine("person added\t" + uriOf("new/nadia.vcf").toUtf8() + "\tNadia Haddad"), seen.constData());
+
+        QVERIFY(QFile::remove(file));
+        QVERIFY2(waitForLine("person removed\t" + uriOf("new/nadia.vcf").toUtf8()), seen.constData());
+
+        watcher.terminate();
+        QVERIFY(watcher.waitForFinished(10000));
     }
 
     void helpAndVersion()
