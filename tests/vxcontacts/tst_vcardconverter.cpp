@@ -5,6 +5,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDebug>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringDecoder>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -23,6 +24,7 @@ QByteArray lines(std::initializer_list<const char *> content, const char *eol = 
     return out;
 }
 
+// "group.FLAGS,CUSTOM;PARAM=v:number (uri parameters)", with the parts that are empty left out.
 QString phoneText(const PhoneNumber &number)
 {
     QStringList types;
@@ -31,7 +33,16 @@ QString phoneText(const PhoneNumber &number)
         if (number.type().testFlag(type))
             types.append(PhoneNumber::typeName(type));
     }
-    return types.join(u',') + u':' + number.number();
+    types += number.customTypes();
+    QString text = number.group().isEmpty() ? QString() : number.group() + u'.';
+    text += types.join(u',');
+    const VCardProperty::Parameters params = number.parameters();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        text += u';' + it.key() + u'=' + it.value().join(u',');
+    text += u':' + number.number();
+    if (!number.uriParameters().isEmpty())
+        text += QLatin1String(" (") + number.uriParameters() + u')';
+    return text;
 }
 
 QString propertyText(const VCardProperty &property)
@@ -231,8 +242,14 @@ QList<Row> parserRows()
     rows.append({"4.0 tel uri",
                  lines({"BEGIN:VCARD", "VERSION:4.0", "FN:A", "TEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555-555-5555;ext=5555",
                         "TEL;VALUE=uri;TYPE=cell,text:tel:+33-01-23-45-67", "END:VCARD"}),
-                 {{"phones", L({"HOME,VOICE:+1-555-555-5555", "CELL,TEXT:+33-01-23-45-67"})}}});
-    rows.append({"4.0 language altid and pid ignored",
+                 {{"phones", L({"HOME,VOICE:+1-555-555-5555 (ext=5555)", "CELL,TEXT:+33-01-23-45-67"})}}});
+    rows.append({"4.0 tel uri parameters",
+                 lines({"BEGIN:VCARD", "VERSION:4.0", "FN:A", "TEL;VALUE=uri:tel:+1-555-0100;ext=12",
+                        "TEL;VALUE=uri;PREF=1:tel:+44-20-7946-0000;ext=3;isub=4;phone-context=example.com",
+                        "TEL;VALUE=uri:tel:+1-555-0101;", "END:VCARD"}),
+                 {{"phones", L({":+1-555-0100 (ext=12)", "PREF:+44-20-7946-0000 (ext=3;isub=4;phone-context=example.com)",
+                                ":+1-555-0101"})}}});
+    rows.append({"4.0 language and altid of a second fn",
                  lines({"BEGIN:VCARD", "VERSION:4.0", "FN;LANGUAGE=en;ALTID=1:Ann", "FN;LANGUAGE=fr;ALTID=1:Anne",
                         "EMAIL;PID=1.1;TYPE=work:a@x.org", "END:VCARD"}),
                  {{"realName", S("Ann")}, {"emails", L({"a@x.org"})}, {"custom", L({"FN;ALTID=1;LANGUAGE=fr:Anne"})}}});
@@ -305,8 +322,24 @@ QList<Row> parserRows()
                   {"org", S("Apple Inc.")},
                   {"units", QStringList()},
                   {"preferredEmail", S("johnny@example.com")},
-                  {"phones", L({"PREF,VOICE,CELL:+1 (408) 555-0100", "VOICE,CELL:+1 408 555 0101"})},
+                  {"phones", L({"PREF,VOICE,CELL:+1 (408) 555-0100", "VOICE,CELL,IPHONE:+1 408 555 0101"})},
                   {"photoType", S("JPEG")}}});
+    rows.append({"apple grouped numbers with labels and own types",
+                 lines({"BEGIN:VCARD", "VERSION:3.0", "FN:Johnny Appleseed", "item1.TEL;type=IPHONE;type=CELL;type=VOICE:+1 408 555 0101",
+                        "item1.X-ABLabel:iPhone", "item2.TEL;type=MAIN;type=pref:+1 408 555 0102", "item2.X-ABLabel:_$!<Main>!$_",
+                        "TEL;type=X-SATELLITE:+881 555 0103", "item3.EMAIL;type=INTERNET:j@example.com",
+                        "item3.X-ABLabel:_$!<Other>!$_", "END:VCARD"}),
+                 {{"phones", L({"item1.VOICE,CELL,IPHONE:+1 408 555 0101", "item2.PREF,MAIN:+1 408 555 0102",
+                                "X-SATELLITE:+881 555 0103"})},
+                  {"emails", L({"j@example.com"})},
+                  {"custom", L({"item1.X-ABLABEL:iPhone", "item2.X-ABLABEL:_$!<Main>!$_", "item3.X-ABLABEL:_$!<Other>!$_"})}}});
+    rows.append({"email and tel parameters beyond type and pref",
+                 lines({"BEGIN:VCARD", "VERSION:3.0", "FN:A", "EMAIL;TYPE=INTERNET;X-CUSTOM=foo:a@x.org",
+                        "EMAIL;LABEL=\"Work, main\";TYPE=pref;X-SYNC=1,2:b@x.org", "TEL;TYPE=CELL;X-SYNC=a^'b:123",
+                        "TEL;CHARSET=UTF-8;VALUE=TEXT;PID=1.1:456", "END:VCARD"}),
+                 {{"emails", L({"a@x.org", "b@x.org"})},
+                  {"preferredEmail", S("b@x.org")},
+                  {"phones", L({"CELL;X-SYNC=a\"b:123", ";PID=1.1:456"})}}});
     rows.append({"outlook 2.1 export",
                  lines({"BEGIN:VCARD", "VERSION:2.1", "N;LANGUAGE=de;CHARSET=Windows-1252:M\xFCller;J\xFCrgen", "FN:J\xFCrgen M\xFCller",
                         "ORG:Firma GmbH", "TEL;WORK;VOICE:+49 30 1234567", "EMAIL;PREF;INTERNET:j@example.de",
@@ -330,7 +363,9 @@ QList<Row> parserRows()
 
     // Values that must come back the same after writing
     rows.append({"tel: prefix twice", lines({"BEGIN:VCARD", "TEL:tel:tel:1;x", "END:VCARD"}),
-                 {{"phones", L({":1"})}}});
+                 {{"phones", L({":1 (x)"})}}});
+    rows.append({"known tel type behind an escaped blank", lines({"BEGIN:VCARD", "TEL;TYPE=^nCELL,^nX-OWN:1", "EMAIL;TYPE=^npref:e", "END:VCARD"}),
+                 {{"phones", L({"CELL,X-OWN:1"})}, {"preferredEmail", S("e")}}});
     rows.append({"caret escape in an email type", lines({"BEGIN:VCARD", "EMAIL;TYPE=a^'b:e", "END:VCARD"}),
                  {{"emails", L({"e"})}}});
     rows.append({"quoted-printable line break in a photo link",
@@ -380,8 +415,11 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void severalCards();
+    void rewriteKeepsLineDetails_data();
+    void rewriteKeepsLineDetails();
     void write_data();
     void write();
+    void phoneNumberDetails();
     void folding_data();
     void folding();
     void badInput_data();
@@ -465,6 +503,75 @@ void tst_VCardConverter::severalCards()
     QCOMPARE(VCardConverter().parseVCards(written), cards);
 }
 
+void tst_VCardConverter::rewriteKeepsLineDetails_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QByteArray>("without"); // the same card without the detail
+    QTest::addColumn<QByteArrayList>("lines3");
+    QTest::addColumn<QByteArrayList>("lines4");
+
+    const auto card = [](std::initializer_list<const char *> content, const char *version = "VERSION:3.0") -> QByteArray {
+        QByteArray out = lines({"BEGIN:VCARD", version, "FN:A"});
+        for (const char *line : content)
+            out += QByteArray(line) + "\r\n";
+        return out + "END:VCARD\r\n";
+    };
+
+    QTest::newRow("apple iphone number paired with its label")
+        << card({"item1.TEL;type=IPHONE;type=CELL;type=VOICE:+1 408 555 0101", "item1.X-ABLabel:iPhone"})
+        << card({"TEL;type=CELL;type=VOICE:+1 408 555 0101", "item1.X-ABLabel:iPhone"})
+        << QByteArrayList{"item1.TEL;TYPE=VOICE,CELL,IPHONE:+1 408 555 0101", "item1.X-ABLABEL:iPhone"}
+        << QByteArrayList{"item1.TEL;TYPE=voice,cell,IPHONE:+1 408 555 0101", "item1.X-ABLABEL:iPhone"};
+    QTest::newRow("tel type without a flag")
+        << card({"TEL;TYPE=MAIN,X-OWN,WORK:1"}) << card({"TEL;TYPE=WORK:1"})
+        << QByteArrayList{"TEL;TYPE=WORK,MAIN,X-OWN:1"} << QByteArrayList{"TEL;TYPE=work,MAIN,X-OWN:1"};
+    QTest::newRow("tel uri with extension")
+        << card({"TEL;VALUE=uri;TYPE=home:tel:+1-555-0100;ext=12"}, "VERSION:4.0")
+        << card({"TEL;VALUE=uri;TYPE=home:tel:+1-555-0100"}, "VERSION:4.0")
+        << QByteArrayList{"TEL;TYPE=HOME;VALUE=uri:tel:+1-555-0100;ext=12"}
+        << QByteArrayList{"TEL;TYPE=home;VALUE=uri:tel:+1-555-0100;ext=12"};
+    QTest::newRow("tel with an x- parameter")
+        << card({"TEL;TYPE=CELL;X-SYNC=\"a:b\":1"}) << card({"TEL;TYPE=CELL:1"})
+        << QByteArrayList{"TEL;TYPE=CELL;X-SYNC=\"a:b\":1"} << QByteArrayList{"TEL;TYPE=cell;X-SYNC=\"a:b\":1"};
+    QTest::newRow("email with an x- parameter")
+        << card({"EMAIL;TYPE=INTERNET;X-CUSTOM=foo:a@x.org"}) << card({"EMAIL;TYPE=INTERNET:a@x.org"})
+        << QByteArrayList{"EMAIL;TYPE=INTERNET;X-CUSTOM=foo:a@x.org"} << QByteArrayList{"EMAIL;TYPE=INTERNET;X-CUSTOM=foo:a@x.org"};
+    QTest::newRow("email label with separators and quotes")
+        << card({"EMAIL;LABEL=\"Work, ^'main^'\";PREF=1:a@x.org"}, "VERSION:4.0") << card({"EMAIL;PREF=1:a@x.org"}, "VERSION:4.0")
+        << QByteArrayList{"EMAIL;TYPE=PREF;LABEL=\"Work, ^'main^'\":a@x.org"}
+        << QByteArrayList{"EMAIL;PREF=1;LABEL=\"Work, ^'main^'\":a@x.org"};
+    QTest::newRow("apple email paired with its label")
+        << card({"item1.EMAIL;type=INTERNET;type=pref:j@x.org", "item1.X-ABLabel:_$!<Other>!$_"})
+        << card({"EMAIL;type=INTERNET;type=pref:j@x.org", "item1.X-ABLabel:_$!<Other>!$_"})
+        << QByteArrayList{"item1.EMAIL;TYPE=INTERNET,PREF:j@x.org", "item1.X-ABLABEL:_$!<Other>!$_"}
+        << QByteArrayList{"item1.EMAIL;TYPE=INTERNET;PREF=1:j@x.org"};
+}
+
+void tst_VCardConverter::rewriteKeepsLineDetails()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QByteArray, without);
+    QFETCH(QByteArrayList, lines3);
+    QFETCH(QByteArrayList, lines4);
+
+    const VCardConverter converter;
+    const Addressee entry = converter.parseVCard(card);
+    const Addressee plain = converter.parseVCard(without);
+    QCOMPARE(entry.emails(), plain.emails());
+    QVERIFY2(entry != plain, "the detail is not part of the entry");
+    QCOMPARE(entry.preferredEmail(), plain.preferredEmail());
+
+    for (const auto version : {VCardConverter::v3_0, VCardConverter::v4_0}) {
+        const QByteArray written = converter.createVCard(entry, version);
+        QByteArrayList actualLines = logicalText(written).split('\n');
+        for (QByteArray &line : actualLines)
+            line.chop(line.endsWith('\r') ? 1 : 0);
+        for (const QByteArray &line : version == VCardConverter::v3_0 ? lines3 : lines4)
+            QVERIFY2(actualLines.contains(line), qPrintable(QString::fromUtf8("missing " + line + " in\n" + written)));
+        QCOMPARE(converter.parseVCard(written), entry);
+    }
+}
+
 void tst_VCardConverter::write_data()
 {
     QTest::addColumn<Addressee>("entry");
@@ -512,13 +619,21 @@ void tst_VCardConverter::write_data()
     injected.insertEmail(QStringLiteral("a@x.org\r\nEND:VCARD\r\nBEGIN:VCARD"));
     injected.insertPhoneNumber(PhoneNumber(QStringLiteral("1\nX-EVIL:1")));
     injected.setPhoto(Picture(QStringLiteral("http://a/\r\nX-EVIL:2")));
+    PhoneNumber detailed(QStringLiteral("2"));
+    detailed.setCustomTypes({QStringLiteral("a\r\nX-EVIL:3"), QStringLiteral("own\"type")});
+    detailed.setParameters({{QStringLiteral("X-P"), {QStringLiteral("v\nX-EVIL:4")}},
+                            {QStringLiteral("BAD NAME"), {QStringLiteral("x")}},
+                            {QStringLiteral("X:EVIL"), {QStringLiteral("x")}}});
+    detailed.setUriParameters(QStringLiteral("ext=1\r\nX-EVIL:5"));
+    injected.insertPhoneNumber(detailed);
     VCardProperty sneaky(QStringLiteral("X-NOTE"), QStringLiteral("v\r\nEND:VCARD"));
     sneaky.addParameter(QStringLiteral("X-P"), QStringLiteral("a\r\nEND:VCARD\""));
     injected.insertCustomProperty(sneaky);
     QTest::newRow("line breaks in values stay inside their line")
         << injected << int(VCardConverter::v3_0)
         << QByteArrayList{"EMAIL:a@x.org\\nEND:VCARD\\nBEGIN:VCARD", "TEL:1\\nX-EVIL:1",
-                          "PHOTO;VALUE=uri:http://a/\\nX-EVIL:2", "X-NOTE;X-P=\"a^nEND:VCARD^'\":v\\nEND:VCARD"};
+                          "PHOTO;VALUE=uri:http://a/\\nX-EVIL:2", "X-NOTE;X-P=\"a^nEND:VCARD^'\":v\\nEND:VCARD",
+                          "TEL;TYPE=\"A^nX-EVIL:3\",OWN^'TYPE;X-P=\"v^nX-EVIL:4\";VALUE=uri:tel:2;ext=1\\nX-EVIL:5"};
 
     QTest::newRow("photo link and custom properties")
         << linked << int(VCardConverter::v3_0)
@@ -545,6 +660,50 @@ void tst_VCardConverter::write()
     QVERIFY(!written.contains("BAD NAME"));
     QVERIFY(!written.contains("CHARSET"));
     QCOMPARE(VCardConverter().parseVCard(written).realName(), entry.realName());
+}
+
+void tst_VCardConverter::phoneNumberDetails()
+{
+    PhoneNumber number(QStringLiteral("+1 555"), PhoneNumber::Cell);
+    const PhoneNumber plain = number;
+
+    number.setGroup(QStringLiteral("item 1"));
+    number.setGroup(QStringLiteral("a:b"));
+    QVERIFY(number.group().isEmpty());
+    QCOMPARE(number, plain);
+    number.setGroup(QStringLiteral("item1"));
+    QCOMPARE(number.group(), QStringLiteral("item1"));
+    QVERIFY(number != plain);
+    QVERIFY(plain.group().isEmpty()); // the copy did not change with it
+
+    number.setCustomTypes({QStringLiteral("iPhone"), QStringLiteral(""), QStringLiteral("home"), QStringLiteral("a,b"),
+                           QStringLiteral("x-own")});
+    QCOMPARE(number.customTypes(), (QStringList{QStringLiteral("IPHONE"), QStringLiteral("X-OWN")}));
+
+    number.setParameters({{QStringLiteral("x-sync"), {QStringLiteral("1"), QString()}},
+                          {QStringLiteral("type"), {QStringLiteral("work")}},
+                          {QStringLiteral("Pref"), {QStringLiteral("1")}},
+                          {QStringLiteral("VALUE"), {QStringLiteral("uri")}}});
+    QCOMPARE(number.parameters(), (VCardProperty::Parameters{{QStringLiteral("X-SYNC"), {QStringLiteral("1")}}}));
+    QCOMPARE(number.type(), PhoneNumber::Types(PhoneNumber::Cell));
+
+    // Cleared details make the number equal to one that never had them.
+    number.setGroup(QString());
+    number.setCustomTypes({});
+    number.setParameters({});
+    number.setUriParameters(QStringLiteral("ext=1"));
+    QVERIFY(number != plain);
+    number.setUriParameters(QString());
+    QCOMPARE(number, plain);
+
+    // A ';' in the number can't go into a "tel:" URI: written plain, the number survives.
+    PhoneNumber odd(QStringLiteral("1;2"));
+    odd.setUriParameters(QStringLiteral("ext=3"));
+    Addressee entry;
+    entry.insertPhoneNumber(odd);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("URI parameters")));
+    const Addressee back = VCardConverter().parseVCard(VCardConverter().createVCard(entry));
+    QCOMPARE(back.phoneNumbers().value(0).number(), QStringLiteral("1;2"));
 }
 
 void tst_VCardConverter::folding_data()

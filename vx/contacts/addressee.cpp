@@ -178,7 +178,7 @@ void Addressee::insertEmail(const QString &email, bool preferred)
         }
     }
     if (!found)
-        d->emails.append(EmailEntry{email, {}, preferred});
+        d->emails.append(EmailEntry{email, {}, preferred, {}});
 }
 
 void Addressee::removeEmail(const QString &email)
@@ -192,7 +192,7 @@ void Addressee::setEmails(const QStringList &emails)
     d->emails.reserve(emails.size());
     for (const QString &email : emails) {
         if (!email.isEmpty())
-            d->emails.append(EmailEntry{email, {}, false});
+            d->emails.append(EmailEntry{email, {}, false, {}});
     }
 }
 

@@ -22,7 +22,9 @@ class AddresseePrivate;
 
     The entry interprets the name (FN and the parts of N), nickname, organisation, note,
     UID, e-mail addresses, telephone numbers and photo; every other line of the card is
-    kept as a VCardProperty, so that an entry read and written again keeps it.
+    kept as a VCardProperty, so that an entry read and written again keeps it. EMAIL and
+    TEL lines keep their group ("item1", which pairs them with an X-ABLabel line) and the
+    parameters the entry does not interpret in the same way; they count for equality.
 
     Addressee is implicitly shared: copies are cheap and detach on change.
 */
@@ -97,7 +99,7 @@ public:
     */
     void insertEmail(const QString &email, bool preferred = false);
     void removeEmail(const QString &email);
-    //! Replaces all addresses; none is marked preferred.
+    //! Replaces all addresses; none is marked preferred, none keeps a type, group or parameter.
     void setEmails(const QStringList &emails);
 
     //! All telephone numbers, in the order of the card.

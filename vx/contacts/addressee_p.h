@@ -10,21 +10,27 @@
 //
 
 #include "addressee.h"
+#include "vcardlineextras_p.h"
 
 #include <QtCore/QSharedData>
 
 namespace VxContacts
 {
-//! One EMAIL line: the address, its TYPE values other than pref, and the preferred mark.
+/*!
+    One EMAIL line: the address, its TYPE values other than pref, the preferred mark, and
+    the line's group and other parameters (null for the common line that has neither).
+*/
 struct EmailEntry
 {
     QString address;
     QStringList types;
     bool preferred = false;
+    VCardLineExtras::Pointer extras;
 
     bool operator==(const EmailEntry &other) const
     {
-        return preferred == other.preferred && address == other.address && types == other.types;
+        return preferred == other.preferred && address == other.address && types == other.types
+            && VCardLineExtras::equal(extras, other.extras);
     }
 };
 

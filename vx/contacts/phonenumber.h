@@ -3,18 +3,29 @@
 
 #include "vxcontacts_export.h"
 
+#include "vcardproperty.h"
+
 #include <QtCore/QFlags>
 #include <QtCore/QList>
 #include <QtCore/QMetaType>
+#include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace VxContacts
 {
+class VCardLineExtras;
+
 /*!
     One telephone number of an address-book entry: the number as written in the card
     and the kinds of line it reaches (the TEL types of vCard 2.1 and 3.0).
 
-    A small value: copying it copies an implicitly shared string and a set of flags.
+    The rest of the TEL line is kept too, so that a card read and written again loses
+    nothing: its group, TYPE values that have no flag (Apple's "IPHONE", "MAIN", X- types),
+    the parameters of a vCard 4.0 "tel:" URI ("ext=12") and any other parameter.
+
+    A small value: copying it copies an implicitly shared string, a set of flags and a
+    pointer that stays null for the common number that has none of those details.
 */
 class VXCONTACTS_EXPORT PhoneNumber
 {
@@ -22,6 +33,9 @@ class VXCONTACTS_EXPORT PhoneNumber
     Q_PROPERTY(QString number READ number WRITE setNumber)
     Q_PROPERTY(Types type READ type WRITE setType)
     Q_PROPERTY(bool preferred READ isPreferred)
+    Q_PROPERTY(QString group READ group WRITE setGroup)
+    Q_PROPERTY(QStringList customTypes READ customTypes WRITE setCustomTypes)
+    Q_PROPERTY(QString uriParameters READ uriParameters WRITE setUriParameters)
 public:
     enum Type {
         Home = 0x1,
@@ -46,8 +60,20 @@ public:
 
     using List = QList<PhoneNumber>;
 
-    PhoneNumber() = default;
+    PhoneNumber();
     explicit PhoneNumber(const QString &number, Types type = {});
+    PhoneNumber(const PhoneNumber &other);
+    PhoneNumber(PhoneNumber &&other) noexcept;
+    PhoneNumber &operator=(const PhoneNumber &other);
+    PhoneNumber &operator=(PhoneNumber &&other) noexcept;
+    ~PhoneNumber();
+
+    void swap(PhoneNumber &other) noexcept
+    {
+        m_number.swap(other.m_number);
+        std::swap(m_type, other.m_type);
+        d.swap(other.d);
+    }
 
     QString number() const { return m_number; }
     void setNumber(const QString &number) { m_number = number; }
@@ -58,24 +84,56 @@ public:
     bool isPreferred() const { return m_type.testFlag(Pref); }
     bool isEmpty() const { return m_number.isEmpty(); }
 
+    //! The group of the line ("item1" in "item1.TEL"), which pairs it with lines such as X-ABLabel.
+    QString group() const;
+    //! Sets the group; a name that is not a valid vCard group name is refused with a warning.
+    void setGroup(const QString &group);
+
+    //! The TYPE values that have no flag, in upper case and in the order of the card.
+    QStringList customTypes() const;
+    /*!
+        Sets the TYPE values beyond the flags; they are stored in upper case. Empty values,
+        names that have a flag (those belong in type()) and values holding a comma (which
+        separates TYPE values) are left out.
+    */
+    void setCustomTypes(const QStringList &types);
+
+    /*!
+        The parameters of a "tel:" URI after the number, as written ("ext=12" of
+        "tel:+1-555-0100;ext=12"); number() never holds them. A number that has them is
+        written back as a "tel:" URI.
+    */
+    QString uriParameters() const;
+    void setUriParameters(const QString &parameters);
+
+    //! The other parameters of the line (names in upper case), kept to be written again.
+    VCardProperty::Parameters parameters() const;
+    /*!
+        Replaces the other parameters; names are stored in upper case and empty values are
+        dropped. Names that are no valid vCard names, and the ones the writer sets itself
+        (TYPE, PREF, VALUE, ENCODING, CHARSET), are refused with a warning.
+    */
+    void setParameters(const VCardProperty::Parameters &parameters);
+
     //! The vCard 3.0 TYPE value for one flag ("HOME", "CELL", ...); empty for no single flag.
     static QString typeName(Type type);
     //! The flag for a TYPE value, compared without regard to case; 0 for unknown names.
     static Type typeFromName(QStringView name);
 
-    bool operator==(const PhoneNumber &other) const
-    {
-        return m_type == other.m_type && m_number == other.m_number;
-    }
+    bool operator==(const PhoneNumber &other) const;
     bool operator!=(const PhoneNumber &other) const { return !(*this == other); }
 
 private:
+    friend class VCardParser;
+    friend class VCardWriter;
+
     QString m_number;
     Types m_type;
+    QSharedDataPointer<VCardLineExtras> d;
 };
 
 } // namespace VxContacts
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(VxContacts::PhoneNumber::Types)
-Q_DECLARE_TYPEINFO(VxContacts::PhoneNumber, Q_RELOCATABLE_TYPE);
+Q_DECLARE_SHARED(VxContacts::PhoneNumber)
 Q_DECLARE_METATYPE(VxContacts::PhoneNumber)

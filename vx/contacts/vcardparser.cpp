@@ -318,16 +318,22 @@ QString normalizedImageType(const QString &type)
     return (slash < 0 ? type : type.mid(slash + 1)).trimmed().toUpper();
 }
 
-QString normalizedTel(QString number)
+/*!
+    A vCard 4.0 "tel:" URI gives the number before its URI parameters; those (";ext=12"
+    and the like) go to \a uriParameters, without the ';', to be written back. Repeated
+    prefixes are stripped so the result is stable; only the first can hold parameters,
+    as the number is cut at the first ';'.
+*/
+QString normalizedTel(QString number, QString &uriParameters)
 {
     number = number.trimmed();
-    // A vCard 4.0 "tel:" URI gives the number before its URI parameters (";ext=" and
-    // the like are dropped); repeated prefixes are stripped so the result is stable.
     while (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
         number.remove(0, 4);
         const qsizetype semicolon = number.indexOf(u';');
-        if (semicolon >= 0)
+        if (semicolon >= 0) {
+            uriParameters = number.sliced(semicolon + 1);
             number.truncate(semicolon);
+        }
         number = number.trimmed();
     }
     return number;
@@ -606,12 +612,16 @@ private:
             return;
         int rank = 0;
         forEachType(line, [&](QByteArrayView type) {
-            if (equalsWord(type, "PREF"))
+            if (equalsWord(type, "PREF")) {
                 rank = 1;
-            else if (isAscii(type) && !type.contains('^'))
-                email.types.append(upperToken(type));
-            else if (const QString decoded = paramText(type).toUpper(); !decoded.isEmpty())
-                email.types.append(decoded);
+                return;
+            }
+            QString name = typeText(type);
+            // An escaped blank can hide "pref" from the byte-level test; the writer would unmask it.
+            if (name == QLatin1String("PREF"))
+                rank = 1;
+            else if (!name.isEmpty())
+                email.types.append(std::move(name));
         });
         if (const Param *pref = findParam(line, "PREF")) {
             bool ok = false;
@@ -620,22 +630,54 @@ private:
                 rank = value;
         }
         shareCommonTypes(email.types);
-        m_d->emails.append(email);
+        QString parameters = otherParameters(line, [](const Param &param) {
+            return !equalsWord(param.name, "TYPE") && !equalsWord(param.name, "PREF");
+        });
+        QString group = groupOf(line);
+        if (!group.isEmpty() || !parameters.isEmpty()) {
+            VCardLineExtras *extras = VCardLineExtras::edit(email.extras);
+            extras->group = std::move(group);
+            extras->parameters = std::move(parameters);
+        }
+        m_d->emails.append(std::move(email));
         m_emailRanks.append(rank);
     }
 
     void addPhoneNumber(const ContentLine &line)
     {
-        const QString number = normalizedTel(unescaped(text(line), m_legacy));
+        QString uriParameters;
+        const QString number = normalizedTel(unescaped(text(line), m_legacy), uriParameters);
         if (number.isEmpty())
             return;
         PhoneNumber::Types types;
+        QStringList customTypes;
         forEachType(line, [&](QByteArrayView type) {
-            types |= phoneTypeFromName(type);
+            if (const PhoneNumber::Type known = phoneTypeFromName(type)) {
+                types |= known;
+                return;
+            }
+            QString name = typeText(type);
+            if (const PhoneNumber::Type known = PhoneNumber::typeFromName(name))
+                types |= known; // a known name behind an escaped blank
+            else if (!name.isEmpty())
+                customTypes.append(std::move(name));
         });
         if (findParam(line, "PREF"))
             types |= PhoneNumber::Pref;
-        m_d->phoneNumbers.append(PhoneNumber(number, types));
+
+        PhoneNumber phone(number, types);
+        QString parameters = otherParameters(line, [](const Param &param) {
+            return !equalsWord(param.name, "TYPE") && !equalsWord(param.name, "PREF") && !equalsWord(param.name, "VALUE");
+        });
+        QString group = groupOf(line);
+        if (!group.isEmpty() || !customTypes.isEmpty() || !uriParameters.isEmpty() || !parameters.isEmpty()) {
+            VCardLineExtras *extras = VCardLineExtras::edit(VCardParser::extrasOf(phone));
+            extras->group = std::move(group);
+            extras->types = std::move(customTypes);
+            extras->uriParameters = std::move(uriParameters);
+            extras->parameters = std::move(parameters);
+        }
+        m_d->phoneNumbers.append(std::move(phone));
     }
 
     void addPhoto(const ContentLine &line)
@@ -681,18 +723,11 @@ private:
 
     void addCustom(const ContentLine &line)
     {
-        // The parameters go straight into their written form, sorted by name as
-        // VCardSyntax::formatParameters() writes them, without a map in between.
-        QVarLengthArray<std::pair<QString, QString>, 8> params;
-        for (const Param &param : line.params) {
-            const bool bare = param.name.isEmpty();
-            if (bare ? isBareEncoding(param.value)
-                     : (equalsWord(param.name, "ENCODING") || equalsWord(param.name, "CHARSET")))
-                continue;
-            QString value = paramText(param.value);
-            if (!value.isEmpty())
-                params.append({bare ? QStringLiteral("TYPE") : upperToken(param.name), std::move(value)});
-        }
+        ParameterList params;
+        collectParameters(line, params, [](const Param &param) {
+            return param.name.isEmpty() ? !isBareEncoding(param.value)
+                                        : !equalsWord(param.name, "ENCODING") && !equalsWord(param.name, "CHARSET");
+        });
         QString value;
         if (line.encoding == Encoding::Base64) {
             value = m_decoder.decode(line.value, QByteArrayView(), m_legacy);
@@ -704,6 +739,61 @@ private:
             if (value.contains(u'\n'))
                 value.replace(u'\n', QLatin1String("\\n"));
         }
+        m_custom.append(VCardParser::makeProperty(groupOf(line), upperToken(line.name), writtenForm(params), value));
+    }
+
+    static QString groupOf(const ContentLine &line)
+    {
+        return line.group.isEmpty() ? QString() : QString::fromLatin1(line.group.data(), line.group.size());
+    }
+
+    //! One TYPE value as text, in upper case; empty when nothing is left of it.
+    QString typeText(QByteArrayView type)
+    {
+        if (isAscii(type) && !type.contains('^'))
+            return upperToken(type);
+        return paramText(type).toUpper();
+    }
+
+    using ParameterList = QVarLengthArray<std::pair<QString, QString>, 8>;
+
+    //! Appends the parameters that \a keep accepts, a bare one as TYPE, leaving out empty values.
+    template<typename Keep>
+    void collectParameters(const ContentLine &line, ParameterList &params, Keep keep)
+    {
+        for (const Param &param : line.params) {
+            if (!keep(param))
+                continue;
+            QString value = paramText(param.value);
+            if (!value.isEmpty())
+                params.append({param.name.isEmpty() ? QStringLiteral("TYPE") : upperToken(param.name), std::move(value)});
+        }
+    }
+
+    /*!
+        The named parameters of an EMAIL or TEL line that the entry does not interpret,
+        in written form; \a other tells the ones it does not. Bare ones are TYPE values,
+        and the transfer encoding is undone by then.
+    */
+    template<typename Other>
+    QString otherParameters(const ContentLine &line, Other other)
+    {
+        ParameterList params;
+        collectParameters(line, params, [&other](const Param &param) {
+            return !param.name.isEmpty() && !equalsWord(param.name, "ENCODING") && !equalsWord(param.name, "CHARSET")
+                && other(param);
+        });
+        return writtenForm(params);
+    }
+
+    /*!
+        The parameters go straight into their written form, sorted by name as
+        VCardSyntax::formatParameters() writes them, without a map in between.
+    */
+    static QString writtenForm(ParameterList &params)
+    {
+        if (params.isEmpty())
+            return QString();
         std::stable_sort(params.begin(), params.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         QString written;
@@ -718,8 +808,7 @@ private:
             }
             written += VCardSyntax::encodeParameterValue(params[i].second);
         }
-        const QString group = line.group.isEmpty() ? QString() : QString::fromLatin1(line.group.data(), line.group.size());
-        m_custom.append(VCardParser::makeProperty(group, upperToken(line.name), written, value));
+        return written;
     }
 
     VCardTextDecoder &m_decoder;
@@ -746,6 +835,11 @@ VCardProperty VCardParser::makeProperty(const QString &group, const QString &nam
 AddresseePrivate *VCardParser::dataOf(Addressee &addressee)
 {
     return addressee.d.data();
+}
+
+VCardLineExtras::Pointer &VCardParser::extrasOf(PhoneNumber &number)
+{
+    return number.d;
 }
 
 Addressee::List VCardParser::parse(const QByteArray &data, qsizetype maxCards)

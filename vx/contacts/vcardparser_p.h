@@ -10,6 +10,7 @@
 //
 
 #include "addressee.h"
+#include "vcardlineextras_p.h"
 
 #include <QtCore/QByteArray>
 
@@ -30,6 +31,7 @@ public:
     static Addressee::List parse(const QByteArray &data, qsizetype maxCards = -1);
 
     static AddresseePrivate *dataOf(Addressee &addressee);
+    static VCardLineExtras::Pointer &extrasOf(PhoneNumber &number);
     //! A kept line; \a parameters in the form VCardSyntax::formatParameters() gives.
     static VCardProperty makeProperty(const QString &group, const QString &name, const QString &parameters,
                                       const QString &value);

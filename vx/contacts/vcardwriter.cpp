@@ -2,6 +2,7 @@
 #include "vcardwriter_p.h"
 #include "addressee_p.h"
 #include "vcardsyntax_p.h"
+#include "vxcontactslogging_p.h"
 
 namespace VxContacts
 {
@@ -84,6 +85,22 @@ public:
     LineBuilder &start(const char *name)
     {
         m_line.clear();
+        m_line += name;
+        return *this;
+    }
+
+    //! A line of an EMAIL or TEL entry, with the group it was read with when it has a valid one.
+    LineBuilder &start(const VCardLineExtras *extras, const char *name)
+    {
+        m_line.clear();
+        if (extras && !extras->group.isEmpty()) {
+            if (VCardSyntax::isValidName(extras->group, true)) {
+                m_line += extras->group.toLatin1();
+                m_line += '.';
+            } else {
+                qCWarning(lcVxContacts) << "writing" << name << "without its invalid group" << extras->group;
+            }
+        }
         m_line += name;
         return *this;
     }
@@ -182,7 +199,7 @@ QString imageSubtype(const QString &type)
     return type.toLower();
 }
 
-QByteArray telTypes(PhoneNumber::Types types, bool v4)
+QByteArray telTypes(PhoneNumber::Types types, const VCardLineExtras *extras, bool v4)
 {
     static constexpr PhoneNumber::Type order[] = {
         PhoneNumber::Home,  PhoneNumber::Work,  PhoneNumber::Msg,   PhoneNumber::Voice,
@@ -199,6 +216,16 @@ QByteArray telTypes(PhoneNumber::Types types, bool v4)
         const QByteArray name = PhoneNumber::typeName(type).toLatin1();
         joined += v4 ? name.toLower() : name;
     }
+    if (extras) {
+        for (const QString &type : extras->types) {
+            // A comma would split the value; the setter refuses those, the reader never makes them.
+            if (type.isEmpty() || type.contains(u','))
+                continue;
+            if (!joined.isEmpty())
+                joined += ',';
+            joined += VCardSyntax::encodeParameterValue(type).toUtf8();
+        }
+    }
     return joined;
 }
 
@@ -207,6 +234,11 @@ QByteArray telTypes(PhoneNumber::Types types, bool v4)
 const AddresseePrivate *VCardWriter::dataOf(const Addressee &addressee)
 {
     return addressee.d.constData();
+}
+
+const VCardLineExtras *VCardWriter::extrasOf(const PhoneNumber &number)
+{
+    return number.d.constData();
 }
 
 void VCardWriter::write(const Addressee &addressee, VCardConverter::Version version, QByteArray &out)
@@ -239,25 +271,41 @@ void VCardWriter::write(const Addressee &addressee, VCardConverter::Version vers
     for (const PhoneNumber &number : d->phoneNumbers) {
         if (number.number().isEmpty())
             continue;
-        line.start("TEL");
-        const QByteArray types = telTypes(number.type(), v4);
+        const VCardLineExtras *extras = extrasOf(number);
+        line.start(extras, "TEL");
+        const QByteArray types = telTypes(number.type(), extras, v4);
         if (!types.isEmpty())
             line.param("TYPE", types);
         if (v4 && number.isPreferred())
             line.param("PREF", "1");
-        line.finish(escaped(number.number(), 0));
+        if (extras)
+            line.parameters(extras->parameters);
+        // URI parameters follow the number in a "tel:" URI; a ';' in the number itself
+        // would move part of it into them when read again.
+        const bool asUri = extras && !extras->uriParameters.isEmpty();
+        if (asUri && !number.number().contains(u';')) {
+            line.param("VALUE", "uri");
+            line.finish(escaped(QLatin1String("tel:") + number.number() + u';' + extras->uriParameters, 0));
+        } else {
+            if (asUri)
+                qCWarning(lcVxContacts) << "dropping the URI parameters of" << number.number() << "as it holds a ';'";
+            line.finish(escaped(number.number(), 0));
+        }
     }
 
     for (const EmailEntry &email : d->emails) {
         if (email.address.isEmpty())
             continue;
-        line.start("EMAIL");
+        const VCardLineExtras *extras = email.extras.constData();
+        line.start(extras, "EMAIL");
         QStringList types = email.types;
         if (email.preferred && !v4)
             types.append(QStringLiteral("PREF"));
         line.param(QStringLiteral("TYPE"), types);
         if (email.preferred && v4)
             line.param("PREF", "1");
+        if (extras)
+            line.parameters(extras->parameters);
         line.finish(escaped(email.address));
     }
 

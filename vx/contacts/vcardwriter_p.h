@@ -10,6 +10,7 @@
 //
 
 #include "addressee.h"
+#include "vcardlineextras_p.h"
 #include "vcardconverter.h"
 
 #include <QtCore/QByteArray>
@@ -29,6 +30,7 @@ public:
     static void write(const Addressee &addressee, VCardConverter::Version version, QByteArray &out);
 
     static const AddresseePrivate *dataOf(const Addressee &addressee);
+    static const VCardLineExtras *extrasOf(const PhoneNumber &number);
 };
 
 } // namespace VxContacts
