@@ -51,6 +51,14 @@ struct Counts {
     int inserted = 0;
     int changed = 0;
     int removed = 0;
+
+    // The most notifications of each kind that any one event caused.
+    void keepMaximum(const Counts &other)
+    {
+        inserted = qMax(inserted, other.inserted);
+        changed = qMax(changed, other.changed);
+        removed = qMax(removed, other.removed);
+    }
 };
 
 // Counts the model's notifications while alive.
@@ -184,10 +192,7 @@ int main(int argc, char **argv)
             if (i < WarmUpEvents)
                 continue;
             added.append(elapsed < 0 ? TimeoutMs : elapsed);
-            const Counts counts = counter.counts();
-            addedCounts.inserted = qMax(addedCounts.inserted, counts.inserted);
-            addedCounts.changed = qMax(addedCounts.changed, counts.changed);
-            addedCounts.removed = qMax(addedCounts.removed, counts.removed);
+            addedCounts.keepMaximum(counter.counts());
         }
 
         // Changed cards, spread over the folder.
@@ -217,10 +222,7 @@ int main(int argc, char **argv)
             if (i < WarmUpEvents)
                 continue;
             changed.append(elapsed < 0 ? TimeoutMs : elapsed);
-            const Counts counts = counter.counts();
-            changedCounts.inserted = qMax(changedCounts.inserted, counts.inserted);
-            changedCounts.changed = qMax(changedCounts.changed, counts.changed);
-            changedCounts.removed = qMax(changedCounts.removed, counts.removed);
+            changedCounts.keepMaximum(counter.counts());
         }
 
         const double bareMedian = median(bare);
