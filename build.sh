@@ -6,6 +6,8 @@
 #   ./build.sh demo            build, then show the bundled demo address book with amicor-people
 #   ./build.sh test            build, then run the whole test suite
 #   ./build.sh run ARGS...     build, then run amicor-people ARGS on your own data
+#   ./build.sh app [ARGS...]   build, then start the desktop people app (--data-dir DIR)
+#   ./build.sh qml [ARGS...]   build, then start the QML people app (--data-dir DIR)
 #   ./build.sh build           only install what is missing and build
 #
 # Missing packages are installed with apt-get (as root, or through sudo).
@@ -19,7 +21,9 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-    qt6-declarative-dev qml6-module-qtquick qml6-module-qttest qml6-module-qtqml-workerscript
+    qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qtquick qml6-module-qttest
+    qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qtcore qml6-module-qtqml-models
+    qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
 )
 
 ensure_packages() {
@@ -48,8 +52,14 @@ build() {
     fi
 }
 
+# Programs of the build tree find the plug-ins and the QML module of the build tree.
+in_build() {
+    QT_PLUGIN_PATH="$build_dir/plugins${QT_PLUGIN_PATH:+:$QT_PLUGIN_PATH}" \
+    QML_IMPORT_PATH="$build_dir/qml${QML_IMPORT_PATH:+:$QML_IMPORT_PATH}" "$@"
+}
+
 tool() {
-    QT_PLUGIN_PATH="$build_dir/plugins${QT_PLUGIN_PATH:+:$QT_PLUGIN_PATH}" "$build_dir/bin/amicor-people" "$@"
+    in_build "$build_dir/bin/amicor-people" "$@"
 }
 
 demo() {
@@ -82,6 +92,8 @@ case "${1:-demo}" in
         QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs" --timeout 600
         ;;
     run) shift; build; tool "$@" ;;
+    app) shift; build; in_build "$build_dir/bin/amicor-people-app" "$@" ;;
+    qml) shift; build; in_build "$build_dir/bin/amicor-people-qml" "$@" ;;
     build) shift; build "$@" ;;
-    *) sed -n '4,12p' "$0"; exit 2 ;;
+    *) sed -n '4,14p' "$0"; exit 2 ;;
 esac
