@@ -26,6 +26,7 @@ Rectangle {
 
     Image {
         id: picture
+        objectName: "picture"
         anchors.fill: parent
         source: avatar.source
         // One side only: the provider keeps the picture's proportions, the crop squares it.

@@ -13,40 +13,12 @@ ApplicationWindow {
     visible: true
     title: qsTr("People")
 
-    // One person in the list; the selected one's URI drives the details pane.
-    component PersonRow: ItemDelegate {
-        id: row
-        // "display" is also a button property, so the roles come through "model".
-        required property int index
-        required property var model
-        readonly property string personUri: model.personUri
-
-        width: ListView.view.width
-        highlighted: ListView.isCurrentItem
-        text: model.display
-        onClicked: ListView.view.currentIndex = index
-
-        contentItem: RowLayout {
-            spacing: 12
-            Avatar {
-                source: row.model.photoImageProviderUri
-                name: row.text
-            }
-            Label {
-                Layout.fillWidth: true
-                text: row.text
-                elide: Text.ElideRight
-            }
-        }
-    }
-
     PersonsModel {
         id: persons
     }
 
     PersonsSortFilterProxyModel {
         id: sortedPersons
-        objectName: "sortedPersons"
         sourceModel: persons
         filterCaseSensitivity: Qt.CaseInsensitive
         sortCaseSensitivity: Qt.CaseInsensitive
@@ -58,37 +30,40 @@ ApplicationWindow {
         anchors.fill: parent
         spacing: 0
 
-        ColumnLayout {
+        Rectangle {
             Layout.preferredWidth: 280
-            Layout.fillWidth: false
             Layout.fillHeight: true
-            spacing: 0
+            color: window.palette.base
 
-            TextField {
-                id: search
-                objectName: "searchField"
-                Layout.fillWidth: true
-                Layout.margins: 8
-                placeholderText: qsTr("Search")
-                onTextChanged: sortedPersons.setFilterFixedString(text)
-            }
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
 
-            ListView {
-                id: personList
-                objectName: "personList"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                clip: true
-                model: sortedPersons
-                ScrollBar.vertical: ScrollBar {}
+                TextField {
+                    id: search
+                    objectName: "searchField"
+                    Layout.fillWidth: true
+                    Layout.margins: 8
+                    placeholderText: qsTr("Search")
+                    onTextChanged: sortedPersons.setFilterFixedString(text)
+                }
 
-                delegate: PersonRow {}
+                ListView {
+                    id: personList
+                    objectName: "personList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: sortedPersons
+                    delegate: PersonRow {}
+                    ScrollBar.vertical: ScrollBar {}
 
-                Label {
-                    anchors.centerIn: parent
-                    visible: personList.count === 0
-                    text: search.text.length > 0 ? qsTr("Nobody matches") : qsTr("No people yet")
-                    color: window.palette.mid
+                    Label {
+                        anchors.centerIn: parent
+                        visible: personList.count === 0
+                        text: search.text.length > 0 ? qsTr("Nobody matches") : qsTr("No people yet")
+                        opacity: 0.7
+                    }
                 }
             }
         }

@@ -47,7 +47,7 @@ Pane {
         anchors.centerIn: parent
         visible: !person.person
         text: qsTr("Select a person")
-        color: details.palette.mid
+        opacity: 0.7
     }
 
     ColumnLayout {
@@ -82,7 +82,7 @@ Pane {
             Label {
                 Layout.alignment: Qt.AlignTop
                 text: qsTr("E-mail")
-                color: details.palette.mid
+                opacity: 0.7
                 visible: details.emails.length > 0
             }
             Column {
@@ -101,7 +101,7 @@ Pane {
             Label {
                 Layout.alignment: Qt.AlignTop
                 text: qsTr("Phone")
-                color: details.palette.mid
+                opacity: 0.7
                 visible: details.phones.length > 0
             }
             Column {
@@ -118,21 +118,37 @@ Pane {
             }
         }
 
-        Flow {
+        // Several actions may share a text ("Send e-mail" per address): the tool tip says
+        // which address or number each one is for.
+        GridLayout {
             objectName: "detailsActions"
-            Layout.fillWidth: true
-            spacing: 8
+            Layout.fillWidth: false
+            columns: 2
+            columnSpacing: 12
+            rowSpacing: 6
             Repeater {
                 model: actions
                 Button {
                     // "display" is also a button property, so the roles come through "model".
                     required property int index
                     required property var model
+                    Layout.row: index
+                    Layout.column: 0
+                    Layout.fillWidth: true
                     text: model.display
                     icon.name: model.iconName
-                    ToolTip.text: model.toolTip
-                    ToolTip.visible: hovered && model.toolTip.length > 0
                     onClicked: actions.triggerAction(index)
+                }
+            }
+            Repeater {
+                model: actions
+                Label {
+                    required property int index
+                    required property string toolTip
+                    Layout.row: index
+                    Layout.column: 1
+                    text: toolTip
+                    opacity: 0.7
                 }
             }
         }
