@@ -29,9 +29,10 @@ Rectangle {
         objectName: "picture"
         anchors.fill: parent
         source: avatar.source
-        // One side only: the provider keeps the picture's proportions, the crop squares it.
-        sourceSize.width: avatar.width * 2
+        // No sourceSize: the provider answers the picture at its own size, and the item
+        // scales it smoothly (the provider's scaling is the fast, blocky kind).
         fillMode: Image.PreserveAspectCrop
         smooth: true
+        mipmap: true
     }
 }
