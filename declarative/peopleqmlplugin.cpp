@@ -3,6 +3,7 @@
 // registered by the generated qml_register_types_org_vantor_people(); the plug-in adds
 // what registration cannot: an avatar provider in every engine that imports the module.
 
+#include "actiontype.h"
 #include "avatarimageprovider.h"
 
 #include <QtQml/QQmlEngine>
@@ -22,6 +23,8 @@ public:
         // registration object.
         volatile auto registration = &qml_register_types_org_vantor_people;
         Q_UNUSED(registration)
+        // By name too, for values that reach QML or QVariant as "ActionType::ActionType".
+        qRegisterMetaType<ActionType::ActionType>();
     }
 
     void registerTypes(const char *uri) override { Q_UNUSED(uri) }

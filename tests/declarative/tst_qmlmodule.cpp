@@ -68,6 +68,7 @@ private Q_SLOTS:
         QCOMPARE(object->property("textChat").toInt(), 0);
         QCOMPARE(object->property("email").toInt(), 3);
         QCOMPARE(object->property("other").toInt(), 100);
+        QVERIFY(QMetaType::fromName("ActionType::ActionType").isValid());
     }
 
     // The core's person type has no QML name: it is reached only through PersonData.person.
