@@ -7,6 +7,9 @@
 #include <personsmodel.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPluginLoader>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickImageProvider>
 #include <QtTest/QTest>
@@ -33,6 +36,33 @@ private Q_SLOTS:
         QCOMPARE(m_model->rowCount(), 2);
         m_adaUri = rowData(m_model, QStringLiteral("Ada Lovelace"), Amicor::PersonsModel::PersonUriRole).toString();
         QVERIFY(m_adaUri.startsWith(QLatin1String("vcard:/")));
+    }
+
+    // What the engine reads before it loads any code: the plug-in's metadata, and the
+    // qmldir compiled into the plug-in beside the one in the module folder.
+    void pluginMetaDataAndQmldir()
+    {
+        QPluginLoader loader(QStringLiteral(AMICOR_QML_PLUGIN));
+        const QJsonObject metaData = loader.metaData();
+        QCOMPARE(metaData.value(QLatin1String("IID")).toString(), QStringLiteral("org.qt-project.Qt.QQmlExtensionInterface"));
+        QCOMPARE(metaData.value(QLatin1String("className")).toString(), QStringLiteral("PeopleQMLPlugin"));
+        QCOMPARE(metaData.value(QLatin1String("uri")).toArray(), QJsonArray{QStringLiteral("org.vantor.people")});
+
+        QFile compiledIn(QStringLiteral(":/qt/qml/org/vantor/people/qmldir"));
+        QVERIFY2(compiledIn.open(QIODevice::ReadOnly), "the module is imported, so its plug-in is loaded");
+        const QByteArray qmldir = compiledIn.readAll();
+        QCOMPARE(qmldir, QByteArray("module org.vantor.people\n"
+                                    "linktarget AmicorDeclarative\n"
+                                    "optional plugin qml_org_vantor_people_AmicorDeclarative\n"
+                                    "classname org_vantor_peoplePlugin\n"
+                                    "typeinfo AmicorDeclarative.qmltypes\n"
+                                    "depends QtCore\n"
+                                    "prefer :/qt/qml/org/vantor/people/\n"
+                                    "\n"));
+        QFile beside(QFileInfo(QStringLiteral(AMICOR_QML_PLUGIN)).absolutePath() + QStringLiteral("/qmldir"));
+        QVERIFY(beside.open(QIODevice::ReadOnly));
+        QCOMPARE(beside.readAll(), qmldir);
+        QVERIFY(QFileInfo::exists(QFileInfo(beside).absolutePath() + QStringLiteral("/AmicorDeclarative.qmltypes")));
     }
 
     void creatableTypes_data()
