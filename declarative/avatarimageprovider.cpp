@@ -15,10 +15,10 @@ namespace
 {
 QPixmap pictureToPixmap(const QVariant &picture)
 {
-    if (picture.canConvert<QImage>()) {
-        // The rvalue overload converts in place instead of copying the pixels.
+    if (picture.metaType() == QMetaType::fromType<QPixmap>())
+        return picture.value<QPixmap>();
+    if (picture.canConvert<QImage>())
         return QPixmap::fromImage(picture.value<QImage>());
-    }
     // A URL that is not a local file gives an empty path and so a null pixmap.
     if (picture.canConvert<QUrl>())
         return QPixmap(picture.toUrl().toLocalFile());

@@ -42,6 +42,7 @@ private Q_SLOTS:
         };
         source->initialContacts = {
             {QStringLiteral("fake:/image"), withPicture(QmlTest::picture(QSize(40, 20), Qt::darkRed))},
+            {QStringLiteral("fake:/pixmap"), withPicture(QPixmap::fromImage(QmlTest::picture(QSize(24, 12), Qt::darkBlue)))},
             {QStringLiteral("fake:/file"), withPicture(QUrl::fromLocalFile(pictureFile))},
             {QStringLiteral("fake:/missing-file"), withPicture(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("none.png"))))},
             {QStringLiteral("fake:/remote"), withPicture(QUrl(QStringLiteral("https://example.org/picture.png")))},
@@ -78,6 +79,7 @@ private Q_SLOTS:
             << avatarId("fake:/image") << QSize(20, 0) << QSize(20, 10) << white;
         QTest::newRow("height only: proportions kept")
             << avatarId("fake:/file") << QSize(-1, 30) << QSize(15, 30) << white;
+        QTest::newRow("QPixmap") << avatarId("fake:/pixmap") << QSize(12, 6) << QSize(12, 6) << white;
         QTest::newRow("local file URL") << avatarId("fake:/file") << QSize(10, 10) << QSize(10, 10) << white;
         QTest::newRow("id without suffix") << avatarId("fake:/image", QString()) << QSize(8, 8) << QSize(8, 8) << white;
         QTest::newRow("id with an empty suffix") << avatarId("fake:/image", QStringLiteral("#")) << QSize() << QSize(40, 20) << white;
