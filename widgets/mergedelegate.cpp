@@ -127,5 +127,7 @@ void MergeDelegate::extendWithReasons(const QModelIndex &index)
     label->setTextFormat(Qt::RichText);
     label->setAlignment(Qt::AlignRight);
     label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    // Keeps the right-aligned text off the frame.
+    label->setMargin(4);
     extendItem(label, index);
 }

@@ -104,5 +104,6 @@ void PeopleWindow::updateCount()
 {
     const int shown = m_sorted->rowCount();
     const int all = m_model->rowCount();
-    m_count->setText(shown == all ? tr("%n person(s)", nullptr, all) : tr("%1 of %n person(s)", nullptr, all).arg(shown));
+    const QString persons = all == 1 ? tr("1 person") : tr("%1 persons").arg(all);
+    m_count->setText(shown == all ? persons : tr("%1 of %2").arg(shown).arg(persons));
 }
