@@ -232,6 +232,14 @@ private Q_SLOTS:
         auto *merge = window.findChild<MergeDialog *>();
         QVERIFY(merge);
         QTRY_VERIFY(qobject_cast<MergeDelegate *>(merge->findChild<QListView *>()->itemDelegate()));
+
+        // The list follows the folder: a new card shows up in its place.
+        window.searchField()->clear();
+        const QString cards = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/amicorvcard/");
+        QVERIFY(writeFile(cards + QStringLiteral("home/bea.vcf"), card(QStringLiteral("Bea Lindqvist"), {"bea@home.example"})));
+        QTRY_COMPARE(list->rowCount(), 11);
+        QCOMPARE(list->index(1, 0).data().toString(), QStringLiteral("Ana Müller"));
+        QCOMPARE(list->index(3, 0).data().toString(), QStringLiteral("Bea Lindqvist"));
     }
 };
 
