@@ -69,6 +69,7 @@ private Q_SLOTS:
     void extenderGoesAway();
     void extendingAgainReplacesTheExtender();
     void indicatorTakesRoomOnlyWhereAsked();
+    void checkBoxAnswersWhereItIsPainted();
 
 private:
     QModelIndex row(int row) const { return m_model->index(row, 0); }
@@ -250,6 +251,29 @@ void ExtendableItemDelegateTest::indicatorTakesRoomOnlyWhereAsked()
     m_delegate->setExtendPixmap(wide);
     QCOMPARE(m_delegate->extendPixmap().size(), wide.size());
     QVERIFY(m_delegate->sizeHint(option, row(0)).width() > before);
+}
+
+void ExtendableItemDelegateTest::checkBoxAnswersWhereItIsPainted()
+{
+    QStandardItem *item = m_model->item(0);
+    item->setCheckable(true);
+    item->setCheckState(Qt::Unchecked);
+    QStyleOptionViewItem option;
+    option.initFrom(m_view->viewport());
+    const int indicator = m_delegate->sizeHint(option, row(0)).width() - QStyledItemDelegate().sizeHint(option, row(0)).width();
+    QVERIFY(indicator > 0);
+
+    // Where the box would be without the indicator, and where it is: beside the indicator.
+    const auto boxCentre = [&](int shift) {
+        QStyleOptionViewItem box(option);
+        box.rect = m_view->visualRect(row(0)).adjusted(shift, 0, 0, 0);
+        box.features |= QStyleOptionViewItem::HasCheckIndicator;
+        return m_view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, m_view.get()).center();
+    };
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, boxCentre(0));
+    QCOMPARE(item->checkState(), Qt::Unchecked);
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, boxCentre(indicator));
+    QCOMPARE(item->checkState(), Qt::Checked);
 }
 
 QTEST_MAIN(ExtendableItemDelegateTest)
