@@ -75,6 +75,15 @@ QList<Group> groups(MergeDialog &dialog)
     return result;
 }
 
+// Sets a loaded model and waits for the search. The model reports itself initialised
+// after the search has begun, and that second request only warns.
+void search(MergeDialog &dialog, PersonsModel *model)
+{
+    QTest::ignoreMessage(QtWarningMsg, launchWarning);
+    dialog.setPersonsModel(model);
+    QTRY_VERIFY(searched(dialog));
+}
+
 // A model whose rows decorate themselves with text.
 class UndecoratedModel : public PersonsModel
 {
@@ -130,8 +139,7 @@ private Q_SLOTS:
         QFETCH(QList<Group>, expected);
         const auto model = makeModel(names);
         MergeDialog dialog;
-        dialog.setPersonsModel(model.get());
-        QTRY_VERIFY(searched(dialog));
+        search(dialog, model.get());
         QCOMPARE(groups(dialog), expected);
 
         // Every item, group or candidate, follows the same recipe.
@@ -161,8 +169,7 @@ private Q_SLOTS:
         MergeDialog dialog;
         for (int item = 0; item < 2; ++item)
             QTest::ignoreMessage(QtWarningMsg, "unknown decoration type QString");
-        dialog.setPersonsModel(&model);
-        QTRY_VERIFY(searched(dialog));
+        search(dialog, &model);
         QVERIFY(duplicatesOf(dialog)->item(0)->icon().isNull());
     }
 
@@ -170,9 +177,8 @@ private Q_SLOTS:
     {
         const auto model = makeModel(QVariantList{"Ann", "Ann", "Bob"});
         MergeDialog dialog;
-        dialog.setPersonsModel(model.get());
         dialog.show();
-        QTRY_VERIFY(searched(dialog));
+        search(dialog, model.get());
         QSignalSpy accepted(&dialog, &QDialog::accepted);
         button(dialog, QDialogButtonBox::Ok)->click();
         // The merge runs from the event loop, with the animation on and the list disabled.
@@ -190,8 +196,7 @@ private Q_SLOTS:
     {
         const auto model = makeModel(QVariantList{"Ann", "Ann", "Ann", "Cy", "Cy", "Dee", "Dee"});
         MergeDialog dialog;
-        dialog.setPersonsModel(model.get());
-        QTRY_VERIFY(searched(dialog));
+        search(dialog, model.get());
         QCOMPARE(groups(dialog), (QList<Group>{{0, {1, 2, 2}}, {3, {4}}, {5, {6}}}));
         QStandardItem *ann = duplicatesOf(dialog)->item(0);
         ann->setCheckState(Qt::Checked);
@@ -237,6 +242,8 @@ private Q_SLOTS:
         auto *delegate = listOf(dialog)->itemDelegate();
         PersonsModel second;
         QCOMPARE(second.rowCount(), 2);
+        // Once when set, once when it reports itself initialised.
+        QTest::ignoreMessage(QtWarningMsg, launchWarning);
         QTest::ignoreMessage(QtWarningMsg, launchWarning);
         dialog.setPersonsModel(&second);
         QTest::qWait(20);
@@ -247,9 +254,8 @@ private Q_SLOTS:
     {
         const auto model = makeModel(QVariantList{"Ann", "Ann"});
         MergeDialog dialog;
-        dialog.setPersonsModel(model.get());
         dialog.show();
-        QTRY_VERIFY(searched(dialog));
+        search(dialog, model.get());
         duplicatesOf(dialog)->item(0)->setCheckState(Qt::Checked);
         button(dialog, QDialogButtonBox::Cancel)->click();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
