@@ -2,6 +2,7 @@
 #include <vxextendableitemdelegate.h>
 
 #include <QtCore/QPointer>
+#include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void extendingAgainReplacesTheExtender();
     void indicatorTakesRoomOnlyWhereAsked();
     void checkBoxAnswersWhereItIsPainted();
+    void withoutAView();
 
 private:
     QModelIndex row(int row) const { return m_model->index(row, 0); }
@@ -274,6 +276,22 @@ void ExtendableItemDelegateTest::checkBoxAnswersWhereItIsPainted()
     QCOMPARE(item->checkState(), Qt::Unchecked);
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, boxCentre(indicator));
     QCOMPARE(item->checkState(), Qt::Checked);
+}
+
+void ExtendableItemDelegateTest::withoutAView()
+{
+    QTest::ignoreMessage(QtWarningMsg, "VxExtendableItemDelegate: no view given, so no row can be extended");
+    VxExtendableItemDelegate delegate(nullptr);
+    std::unique_ptr<QWidget> extender(makeExtender());
+    delegate.extendItem(extender.get(), row(0));
+    QVERIFY(!delegate.isExtended(row(0)));
+    QVERIFY(!extender->parent());
+    QStyleOptionViewItem option;
+    QImage canvas(200, 40, QImage::Format_ARGB32);
+    QPainter painter(&canvas);
+    option.rect = canvas.rect();
+    delegate.paint(&painter, option, row(0));
+    QVERIFY(delegate.sizeHint(option, row(0)).isValid());
 }
 
 QTEST_MAIN(ExtendableItemDelegateTest)

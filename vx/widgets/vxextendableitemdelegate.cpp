@@ -30,6 +30,7 @@ public:
     explicit VxExtendableItemDelegatePrivate(VxExtendableItemDelegate *q, QAbstractItemView *view)
         : q_ptr(q)
         , view(view)
+        , viewport(view ? view->viewport() : nullptr)
     {
     }
 
@@ -47,6 +48,8 @@ public:
 
     VxExtendableItemDelegate *const q_ptr;
     QAbstractItemView *const view;
+    // Kept apart: the filter still sees the viewport's events while the view is half destroyed.
+    QPointer<QWidget> viewport;
     // A list, not a hash: persistent indexes change as rows move, and so would their hashes.
     QList<Extension> extensions;
     QPointer<const QAbstractItemModel> model;
@@ -192,9 +195,12 @@ VxExtendableItemDelegate::VxExtendableItemDelegate(QAbstractItemView *parent)
     : QStyledItemDelegate(parent)
     , d_ptr(new VxExtendableItemDelegatePrivate(this, parent))
 {
-    Q_ASSERT(parent);
     Q_D(VxExtendableItemDelegate);
-    parent->viewport()->installEventFilter(this);
+    if (!parent) {
+        qWarning("VxExtendableItemDelegate: no view given, so no row can be extended");
+        return;
+    }
+    d->viewport->installEventFilter(this);
     const auto placeLater = [d] { d->schedulePlacement(); };
     connect(parent->verticalScrollBar(), &QScrollBar::valueChanged, this, placeLater);
     connect(parent->horizontalScrollBar(), &QScrollBar::valueChanged, this, placeLater);
@@ -255,8 +261,13 @@ QSize VxExtendableItemDelegate::sizeHint(const QStyleOptionViewItem &option, con
 void VxExtendableItemDelegate::extendItem(QWidget *extender, const QModelIndex &index)
 {
     Q_D(VxExtendableItemDelegate);
-    if (!extender || !index.isValid())
+    if (!extender || !index.isValid() || !d->view)
         return;
+    if (d->viewport != d->view->viewport()) {
+        // The view got a new viewport (QAbstractScrollArea::setViewport()).
+        d->viewport = d->view->viewport();
+        d->viewport->installEventFilter(this);
+    }
     d->follow(index.model());
     const int previous = d->find(index);
     if (previous >= 0) {
@@ -264,7 +275,7 @@ void VxExtendableItemDelegate::extendItem(QWidget *extender, const QModelIndex &
             return;
         d->drop(previous);
     }
-    extender->setParent(d->view->viewport());
+    extender->setParent(d->viewport);
     // Opaque, so that nothing painted for the row shines through.
     extender->setAutoFillBackground(true);
     d->extensions.append({QPersistentModelIndex(index), extender});
@@ -337,7 +348,7 @@ bool VxExtendableItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *mo
 bool VxExtendableItemDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     Q_D(VxExtendableItemDelegate);
-    if (watched == d->view->viewport()) {
+    if (watched == d->viewport) {
         if (event->type() == QEvent::Resize && !d->extensions.isEmpty())
             d->schedulePlacement();
         // Not the base's filter: it would take the viewport for an editor.

@@ -41,7 +41,7 @@ public:
     };
     Q_ENUM(ExtenderRole)
 
-    //! A delegate for \a parent, which also parents the extenders' viewport.
+    //! A delegate for the view \a parent, whose viewport hosts the extenders; without a view no row extends.
     explicit VxExtendableItemDelegate(QAbstractItemView *parent);
     ~VxExtendableItemDelegate() override;
 
