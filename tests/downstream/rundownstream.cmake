@@ -11,7 +11,9 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(header abstractcontact.h allcontactsmonitor.h contactmonitor.h basepersonsdatasource.h personsmodel.h)
+foreach(header abstractcontact.h allcontactsmonitor.h contactmonitor.h basepersonsdatasource.h personsmodel.h
+               persondetailsview.h persondetailsdialog.h mergedialog.h mergedelegate.h abstractfieldwidgetfactory.h
+               vxextendableitemdelegate.h vxpixmapsequencewidget.h)
     if(NOT EXISTS ${prefix}/include/Amicor/${header})
         message(FATAL_ERROR "missing installed header ${header}")
     endif()
@@ -19,6 +21,11 @@ endforeach()
 file(GLOB_RECURSE vcard_plugin ${prefix}/lib*/AmicorVCard.so)
 if(NOT vcard_plugin MATCHES "qt6/plugins/amicor/datasource/AmicorVCard.so")
     message(FATAL_ERROR "vCard plug-in not installed in the Qt plug-in folder: ${vcard_plugin}")
+endif()
+
+file(GLOB widget_plugin_dir LIST_DIRECTORIES true ${prefix}/lib*/qt6/plugins/amicor/widgets ${prefix}/lib/*/qt6/plugins/amicor/widgets)
+if(NOT IS_DIRECTORY "${widget_plugin_dir}")
+    message(FATAL_ERROR "no field-widget plug-in folder amicor/widgets in the Qt plug-in folder")
 endif()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix})

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Creates and destroys, over and over, everything an application makes over a vCard
 // folder: persons models, person data objects, duplicates finders and matches solvers,
-// and contacts added and deleted through the plug-in manager.
+// contacts added and deleted through the plug-in manager, and the widgets: details view
+// and dialog, merge dialog with its delegate and extenders.
 //
 // Two nets catch leaks. LeakSanitizer (the sanitizer build) or valgrind report memory
 // that nothing points to any more at exit. But a leaked object that is still connected
@@ -10,7 +11,11 @@
 
 #include <duplicatesfinder.h>
 #include <matchessolver.h>
+#include <mergedelegate.h>
+#include <mergedialog.h>
 #include <persondata.h>
+#include <persondetailsdialog.h>
+#include <persondetailsview.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
@@ -23,6 +28,9 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
 
 using namespace Amicor;
 
@@ -131,6 +139,7 @@ private Q_SLOTS:
     void modelsAndPersons();
     void finderAndSolver();
     void addAndDeleteContacts();
+    void widgets();
 
 private:
     // One round of each test; initTestCase runs each once, so that what the process makes
@@ -138,6 +147,7 @@ private:
     void modelsAndPersonsRound(int round);
     void finderAndSolverRound();
     void addAndDeleteContactsRound(int round);
+    void widgetsRound(int round);
 
     QTemporaryDir m_data;
     QSet<QObject *> m_before;
@@ -162,6 +172,7 @@ void LeakLoopTest::initTestCase()
     modelsAndPersonsRound(0);
     finderAndSolverRound();
     addAndDeleteContactsRound(0);
+    widgetsRound(0);
 }
 
 void LeakLoopTest::cleanupTestCase()
@@ -181,7 +192,9 @@ void LeakLoopTest::cleanup()
     const QSet<QObject *> now = LiveObjects::snapshot();
     QStringList left;
     for (QObject *object : now) {
-        if (!m_before.contains(object))
+        // Qt's gesture manager drops the gestures of a destroyed scroll area only when it
+        // filters its next event: the last view's gestures linger, never more.
+        if (!m_before.contains(object) && !object->inherits("QGesture"))
             left.append(QString::fromLatin1(object->metaObject()->className()));
     }
     left.sort();
@@ -286,6 +299,42 @@ void LeakLoopTest::addAndDeleteContacts()
 {
     for (int round = 1; round < 6 && !QTest::currentTestFailed(); ++round)
         addAndDeleteContactsRound(round);
+}
+
+void LeakLoopTest::widgetsRound(int round)
+{
+    PersonsModel model;
+    QTRY_VERIFY_WITH_TIMEOUT(model.isInitialized(), 30000);
+    const QString personUri = model.index(round % model.rowCount(), 0).data(PersonsModel::PersonUriRole).toString();
+    {
+        PersonData person(personUri);
+        PersonDetailsView view;
+        view.setPerson(&person);
+        PersonDetailsDialog dialog;
+        dialog.setPerson(&person);
+        dialog.show();
+        // A change rebuilds the rows; the old ones go later.
+        QMetaObject::invokeMethod(&person, "dataChanged");
+    }
+
+    // Searched, one group unfolded, then closed: by Cancel, or by OK with nothing checked.
+    auto *dialog = new MergeDialog;
+    dialog->setPersonsModel(&model);
+    dialog->show();
+    auto *list = dialog->findChild<QListView *>();
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MergeDelegate *>(list->itemDelegate()), 30000);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QCoreApplication::processEvents();
+    const auto button = round % 2 == 0 ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok;
+    dialog->findChild<QDialogButtonBox *>()->button(button)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 30000);
+    delete dialog;
+}
+
+void LeakLoopTest::widgets()
+{
+    for (int round = 1; round < 7 && !QTest::currentTestFailed(); ++round)
+        widgetsRound(round);
 }
 
 QTEST_MAIN(LeakLoopTest)

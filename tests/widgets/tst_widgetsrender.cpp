@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Renders the details dialog, the merge dialog and the people app's window over a vCard
+// folder, offscreen, to PNG files in PICTURES_DIR, so that a developer can look at them.
+// The checks are on structure: widgets present, their texts, and that nothing overlaps.
+
+#include <mergedelegate.h>
+#include <mergedialog.h>
+#include <persondata.h>
+#include <persondetailsdialog.h>
+#include <persondetailsview.h>
+#include <personsmodel.h>
+#include <personssortfilterproxymodel.h>
+#include <peoplewindow.h>
+
+#include <testfiles.h>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QPainter>
+#include <QtGui/QStandardItemModel>
+#include <QtTest/QTest>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+
+using namespace Amicor;
+
+namespace
+{
+// A round picture of one colour with the person's initial, as PNG.
+QByteArray photo(const QColor &colour, QChar initial)
+{
+    QImage image(96, 96, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(image.rect());
+    QFont font = painter.font();
+    font.setPixelSize(48);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, QString(initial));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QByteArray card(const QString &name, const QStringList &emails, const QColor &colour = QColor())
+{
+    QByteArray text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\n";
+    for (const QString &email : emails)
+        text += "EMAIL;TYPE=INTERNET:" + email.toUtf8() + "\r\n";
+    if (colour.isValid())
+        text += "PHOTO;ENCODING=b;TYPE=PNG:" + photo(colour, name.at(0)).toBase64() + "\r\n";
+    return text + "END:VCARD\r\n";
+}
+
+QString picturePath(const char *name)
+{
+    return QStringLiteral(PICTURES_DIR "/") + QLatin1String(name) + QStringLiteral(".png");
+}
+
+// The rectangle of \a widget in the coordinates of \a top.
+QRect rectIn(const QWidget *widget, const QWidget *top)
+{
+    return QRect(widget->mapTo(top, QPoint(0, 0)), widget->size());
+}
+
+// Every pair of \a widgets is apart, and each lies inside \a top.
+void verifyApart(const QList<QWidget *> &widgets, const QWidget *top)
+{
+    for (int i = 0; i < widgets.size(); ++i) {
+        const QRect rect = rectIn(widgets.at(i), top);
+        QVERIFY2(top->rect().contains(rect), qPrintable(widgets.at(i)->objectName()));
+        for (int j = i + 1; j < widgets.size(); ++j)
+            QVERIFY2(!rect.intersects(rectIn(widgets.at(j), top)),
+                     qPrintable(widgets.at(i)->objectName() + QLatin1String(" overlaps ") + widgets.at(j)->objectName()));
+    }
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+} // namespace
+
+class WidgetsRenderTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QVERIFY(clearFolder(data));
+        QVERIFY(QDir().mkpath(QStringLiteral(PICTURES_DIR)));
+        const QString cards = data + QStringLiteral("/amicorvcard/");
+        const QList<std::pair<const char *, QByteArray>> files = {
+            {"ada.vcf", card(QStringLiteral("Ada Lovelace"), {"ada@example.org", "ada@analytical.example"}, QColor(0x8e44ad))},
+            {"home/mark.vcf", card(QStringLiteral("Mark Jones"), {"mark@home.example"}, QColor(0xe67e22))},
+            {"work/mark.vcf", card(QStringLiteral("Mark Jones"), {"m.jones@work.example"})},
+            {"home/priya.vcf", card(QStringLiteral("Priya Raman"), {"priya@home.example"}, QColor(0x27ae60))},
+            {"work/priya.vcf", card(QStringLiteral("Priya Raman"), {"p.raman@work.example"}, QColor(0x2980b9))},
+            {"phone/priya.vcf", card(QStringLiteral("Priya Raman"), {})},
+            {"home/ana.vcf", card(QStringLiteral("Ana Müller"), {"ana@home.example"}, QColor(0xc0392b))},
+            {"work/ana.vcf", card(QStringLiteral("Ana Müller"), {"ana@work.example"})},
+            {"home/zoe.vcf", card(QStringLiteral("Zoë Kovač"), {"zoe@home.example"})},
+            {"home/lars.vcf", card(QStringLiteral("Lars Nilsson"), {}, QColor(0x16a085))},
+        };
+        for (const auto &[name, text] : files)
+            QVERIFY(writeFile(cards + QLatin1String(name), text));
+    }
+
+    void detailsDialog()
+    {
+        PersonsModel model;
+        QTRY_VERIFY(model.isInitialized());
+        QModelIndex ada;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.index(row, 0).data().toString() == QLatin1String("Ada Lovelace"))
+                ada = model.index(row, 0);
+        }
+        QVERIFY(ada.isValid());
+        PersonData person(ada.data(PersonsModel::PersonUriRole).toString());
+        PersonDetailsDialog dialog;
+        dialog.setPerson(&person);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        settle();
+
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Ada Lovelace"));
+        auto *avatar = dialog.findChild<QLabel *>(QStringLiteral("avatarPixmapLabel"));
+        auto *name = dialog.findChild<QLabel *>(QStringLiteral("nameLabel"));
+        QCOMPARE(avatar->pixmap().size(), QSize(96, 96));
+        QCOMPARE(name->text(), QStringLiteral("Ada Lovelace"));
+        QVERIFY(avatar->width() >= 96 && avatar->height() >= 96);
+
+        const auto *form = dialog.findChild<PersonDetailsView *>()->findChild<QFormLayout *>();
+        QVERIFY(form);
+        QCOMPARE(form->rowCount(), 2); // name and E-mail: two addresses give no "all-email" row
+        QList<QWidget *> parts{avatar, name};
+        QStringList captions;
+        for (int row = 0; row < form->rowCount(); ++row) {
+            auto *caption = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            captions.append(caption->text());
+            parts << caption << form->itemAt(row, QFormLayout::FieldRole)->widget();
+        }
+        QCOMPARE(captions, (QStringList{"name:", "E-mail:"}));
+        const QList<QLabel *> addresses = form->itemAt(1, QFormLayout::FieldRole)->widget()->findChildren<QLabel *>();
+        QCOMPARE(addresses.size(), 2);
+        verifyApart(parts, &dialog);
+        verifyApart({addresses.at(0), addresses.at(1)}, &dialog);
+        QVERIFY(dialog.grab().save(picturePath("details")));
+    }
+
+    void mergeDialog()
+    {
+        PersonsModel model;
+        QTRY_VERIFY(model.isInitialized());
+        MergeDialog dialog;
+        dialog.setPersonsModel(&model);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *view = dialog.findChild<QListView *>();
+        QTRY_VERIFY(qobject_cast<MergeDelegate *>(view->itemDelegate()));
+        auto *delegate = qobject_cast<MergeDelegate *>(view->itemDelegate());
+
+        const QAbstractItemModel *duplicates = view->model();
+        QStringList groups;
+        for (int row = 0; row < duplicates->rowCount(); ++row)
+            groups.append(duplicates->index(row, 0).data().toString());
+        QCOMPARE(groups, (QStringList{"Ana Müller", "Mark Jones", "Priya Raman"}));
+        const QModelIndex priya = duplicates->index(2, 0);
+        QCOMPARE(duplicates->rowCount(priya), 3);
+
+        // Mark is checked, Priya unfolded, as a user would leave them.
+        qobject_cast<QStandardItemModel *>(view->model())->item(1)->setCheckState(Qt::Checked);
+        view->setCurrentIndex(priya);
+        settle();
+        QWidget *reasons = delegate->extender(priya);
+        QVERIFY(reasons);
+        QVERIFY(reasons->isVisible());
+        const QRect priyaRow = view->visualRect(priya);
+        const QRect reasonsRect = reasons->geometry();
+        QCOMPARE(reasonsRect.bottom(), priyaRow.bottom());
+        QVERIFY(reasonsRect.top() >= priyaRow.top() + MergeDelegate::pictureSize().height());
+        QVERIFY(view->viewport()->rect().contains(reasonsRect));
+        QCOMPARE(qobject_cast<QLabel *>(reasons)->text().count(QLatin1String("<p/>")), 3);
+        QVERIFY(!view->visualRect(duplicates->index(1, 0)).intersects(reasonsRect));
+        QVERIFY(dialog.grab().save(picturePath("merge")));
+    }
+
+    void peopleWindow()
+    {
+        PeopleWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.personsModel()->isInitialized());
+        settle();
+
+        const QAbstractItemModel *list = window.personsView()->model();
+        QCOMPARE(list->rowCount(), 10);
+        QStringList names;
+        for (int row = 0; row < list->rowCount(); ++row)
+            names.append(list->index(row, 0).data().toString());
+        QCOMPARE(names.first(), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(names.last(), QStringLiteral("Zoë Kovač"));
+        for (int row = 1; row < names.size(); ++row)
+            QVERIFY(names.at(row - 1).localeAwareCompare(names.at(row)) <= 0);
+        QVERIFY(window.grab().save(picturePath("window")));
+
+        QTest::keyClicks(window.searchField(), QStringLiteral("pri"));
+        QCOMPARE(list->rowCount(), 3);
+        settle();
+        QVERIFY(window.grab().save(picturePath("window-search")));
+
+        // Enter on a row opens that person; the action opens the merge dialog over the same model.
+        window.personsView()->setFocus();
+        window.personsView()->setCurrentIndex(list->index(0, 0));
+        QTest::keyClick(window.personsView(), Qt::Key_Return);
+        auto *details = window.findChild<PersonDetailsDialog *>();
+        QVERIFY(details);
+        QCOMPARE(details->windowTitle(), QStringLiteral("Priya Raman"));
+        window.findDuplicatesAction()->trigger();
+        auto *merge = window.findChild<MergeDialog *>();
+        QVERIFY(merge);
+        QTRY_VERIFY(qobject_cast<MergeDelegate *>(merge->findChild<QListView *>()->itemDelegate()));
+
+        // The list follows the folder: a new card shows up in its place.
+        window.searchField()->clear();
+        const QString cards = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/amicorvcard/");
+        QVERIFY(writeFile(cards + QStringLiteral("home/bea.vcf"), card(QStringLiteral("Bea Lindqvist"), {"bea@home.example"})));
+        QTRY_COMPARE(list->rowCount(), 11);
+        QCOMPARE(list->index(1, 0).data().toString(), QStringLiteral("Ana Müller"));
+        QCOMPARE(list->index(3, 0).data().toString(), QStringLiteral("Bea Lindqvist"));
+    }
+};
+
+QTEST_MAIN(WidgetsRenderTest)
+#include "tst_widgetsrender.moc"

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "vxwidgets_export.h"
+
+#include <QtCore/QSharedDataPointer>
+#include <QtCore/QSize>
+#include <QtCore/QString>
+#include <QtGui/QPixmap>
+
+class VxPixmapSequencePrivate;
+
+/*!
+    The frames of a busy animation, all of one size.
+
+    Made from a themed animation name (such as "process-working"), the frames are cut
+    from the theme's animation sheet "<size>x<size>/animations/<name>.png" (square
+    frames laid out row by row); where the current, fallback and "hicolor" themes have
+    no such sheet, as on a headless machine, the sequence is a drawn spinner of the same
+    size, so that it is never empty for a positive size.
+
+    The value is small and implicitly shared.
+*/
+class VXWIDGETS_EXPORT VxPixmapSequence
+{
+public:
+    VxPixmapSequence();
+    //! The themed animation \a iconName in frames of \a size × \a size pixels, or a drawn spinner.
+    VxPixmapSequence(const QString &iconName, int size);
+    //! Frames of \a frameSize cut from \a sheet, row by row; empty if the sheet doesn't divide into them.
+    VxPixmapSequence(const QPixmap &sheet, const QSize &frameSize);
+    VxPixmapSequence(const VxPixmapSequence &other);
+    VxPixmapSequence &operator=(const VxPixmapSequence &other);
+    ~VxPixmapSequence();
+
+    bool isEmpty() const;
+    int frameCount() const;
+    QSize frameSize() const;
+    //! Frame \a index, counted modulo frameCount(); null for an empty sequence.
+    QPixmap frameAt(int index) const;
+    //! True when the frames are drawn here rather than taken from the icon theme.
+    bool isDrawnSpinner() const;
+
+private:
+    QSharedDataPointer<VxPixmapSequencePrivate> d;
+};

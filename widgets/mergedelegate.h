@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "amicorwidgets_export.h"
+
+#include <vxextendableitemdelegate.h>
+
+#include <QtCore/QItemSelection>
+#include <QtCore/QSize>
+
+/*!
+    The delegate of the merge dialog's list of duplicates. Each row is a person whose
+    child items are its candidate duplicates: the row shows the pictures of up to five
+    candidates from its middle on, after a separator line, and unfolds, when selected
+    or double-clicked, into a label that lists every candidate with the reasons of its
+    match.
+*/
+class AMICORWIDGETS_EXPORT MergeDelegate : public VxExtendableItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit MergeDelegate(QAbstractItemView *parent);
+    ~MergeDelegate() override;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    //! The size of a candidate's picture, and the size hint of every item of the list.
+    static QSize pictureSize();
+
+    static QSize s_decorationSize;
+    static QSize s_arrowSize;
+
+public Q_SLOTS:
+    //! Toggles the row \a parent: folds it when unfolded, otherwise unfolds it as a selection would.
+    void onClickContactParent(const QModelIndex &parent);
+    //! Folds the first index of \a old when unfolded, then unfolds the first index of \a now.
+    void onSelectedContactsChanged(const QItemSelection &now, const QItemSelection &old);
+
+private:
+    void extendWithReasons(const QModelIndex &index);
+    Q_DISABLE_COPY(MergeDelegate)
+};

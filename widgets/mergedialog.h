@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include "amicorwidgets_export.h"
+
+#include <QtCore/QScopedPointer>
+#include <QtWidgets/QDialog>
+
+class VxJob;
+
+namespace Amicor
+{
+class PersonsModel;
+class MergeDialogPrivate;
+
+/*!
+    A dialog in which the user reviews the duplicates of a PersonsModel, checks the
+    persons to merge and has them merged.
+
+    The search runs once, when a model with rows is set or when the model reports itself
+    initialised. Each person with duplicates becomes a checkable row whose candidates
+    the row shows as pictures and, unfolded, with the reasons of each match. OK hands
+    the matches of every checked row to a MatchesSolver and closes the dialog, accepted,
+    when it has finished; Cancel rejects the dialog.
+
+    \code
+    Amicor::MergeDialog dialog(window);
+    dialog.setPersonsModel(model);
+    dialog.exec();
+    \endcode
+*/
+class AMICORWIDGETS_EXPORT MergeDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    //! Roles of the items of the duplicates list, besides display, decoration, check state and size hint.
+    enum ItemRole {
+        UriItemRole = Qt::UserRole + 1,   //!< the person URI of the item's row
+        MatchItemRole = Qt::UserRole + 3, //!< candidate items: the Amicor::Match
+    };
+    Q_ENUM(ItemRole)
+
+    explicit MergeDialog(QWidget *parent = nullptr);
+    ~MergeDialog() override;
+
+    //! Searches \a model for duplicates, now if it has rows, else once it is initialised. Not owned.
+    void setPersonsModel(PersonsModel *model);
+
+private Q_SLOTS:
+    void searchForDuplicates();
+    void searchForDuplicatesFinished(VxJob *job);
+    void onMergeButtonClicked();
+
+private:
+    Q_DECLARE_PRIVATE(MergeDialog)
+    Q_DISABLE_COPY(MergeDialog)
+    QScopedPointer<MergeDialogPrivate> d_ptr;
+};
+} // namespace Amicor
