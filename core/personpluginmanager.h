@@ -5,6 +5,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
@@ -28,6 +29,8 @@ AMICORCORE_EXPORT void setDataSourcePlugins(const QHash<QString, BasePersonsData
 AMICORCORE_EXPORT void addDataSource(const QString &sourceId, BasePersonsDataSource *source);
 AMICORCORE_EXPORT QList<BasePersonsDataSource *> dataSourcePlugins();
 AMICORCORE_EXPORT BasePersonsDataSource *dataSource(const QString &sourceId);
+//! The plug-in files of "amicor/datasource" that gave no source at discovery, each with the reason (untranslated).
+AMICORCORE_EXPORT QMap<QString, QString> failedDataSourcePlugins();
 //! Offers a new contact to every source that can edit; true if one made it.
 AMICORCORE_EXPORT bool addContact(const QVariantMap &properties);
 //! Asks every source that can edit to delete \a uri; true if one did.

@@ -61,10 +61,18 @@ public:
     VxPluginMetaData metaData() const;
     void setMetaData(const VxPluginMetaData &metaData);
 
-    //! Loads the plug-in file of \a metaData and returns its factory.
+    /*!
+        Loads the plug-in file of \a metaData and returns its factory, one per file and
+        process. On failure the result has no factory and says why; nothing is written
+        to the log above debug level, the caller reports the failure. Main thread only.
+    */
     static Result<VxPluginFactory> loadFactory(const VxPluginMetaData &metaData);
 
-    //! Loads the plug-in and makes one object of type \a T (a QObject subclass with a meta-object).
+    /*!
+        Loads the plug-in and makes one object of type \a T (a QObject subclass with a
+        meta-object) with \a parent and \a args. On failure the result has no object and
+        carries the reason, as loadFactory() does. Main thread only.
+    */
     template<typename T>
     static Result<T> instantiatePlugin(const VxPluginMetaData &metaData, QObject *parent = nullptr,
                                        const QVariantList &args = {})
@@ -100,7 +108,7 @@ public:
         return typed;
     }
 
-    //! Writes the log line of a failed instantiation of \a className from \a metaData.
+    //! Writes the debug line of a failed instantiation of \a className from \a metaData.
     static void logFailedInstantiationMessage(const char *className, const VxPluginMetaData &metaData);
 
 protected:

@@ -47,8 +47,12 @@ public:
     VxPluginMetaData &operator=(const VxPluginMetaData &other);
     ~VxPluginMetaData();
 
+    //! True for a plug-in file of the interface whose metadata can be read.
     bool isValid() const;
+    //! The plug-in file's absolute path; empty for a record made without a file.
     QString fileName() const;
+    //! Why the file is no usable plug-in (untranslated, for logs and tools); empty when valid.
+    QString errorString() const;
     //! The "VxPlugin" / "Id" value, or the file's base name when the plug-in names none.
     QString pluginId() const;
     QString version() const;
@@ -66,10 +70,16 @@ public:
         library, whose interface id is "org.vantor.VxPluginFactory". A plug-in id found
         in several folders is listed once, the first library path winning. Files are
         listed by name within a folder; \a filter, when set, keeps the records it accepts.
+
+        A file of the namespace that is no plug-in, implements another interface or has
+        metadata that cannot be read is skipped with one warning per process naming the
+        file and the reason; \a rejected, when set, receives its invalid record, whose
+        errorString() says why. Runs on any thread; reads the files' metadata only.
     */
     static QList<VxPluginMetaData> findPlugins(const QString &directory,
                                                std::function<bool(const VxPluginMetaData &)> filter = {},
-                                               SearchOptions options = NoOptions);
+                                               SearchOptions options = NoOptions,
+                                               QList<VxPluginMetaData> *rejected = nullptr);
 
     //! The interface id that plug-in files must declare.
     static QString interfaceId();
