@@ -74,6 +74,28 @@ message("${out}")
 expect("${out}" "source\tjson\nsource\tvcard\n" "sources")
 expect("${out}" "failed\t[^\t]*/amicor_datasource_badmetadata.so\tits metadata is not valid" "failed plug-in in sources")
 
+# The example follows its file: rewrite it while amicor-people watches (each wait is for
+# a line of output, not for a fixed time).
+set(contacts $ENV{XDG_DATA_HOME}/amicorjson/contacts.json)
+file(WRITE ${WORK_DIR}/changed.json [=[
+[ { "id": "grace", "name": "Grace Brewster Hopper" }, { "id": "hedy", "name": "Hedy Lamarr" } ]
+]=])
+set(watch_log ${WORK_DIR}/watch.log)
+execute_process(COMMAND sh -c [=[
+    "$1" watch > "$2" 2>&1 & pid=$!
+    waitfor() { i=0; until grep -q "$1" "$2"; do i=$((i + 1)); [ $i -gt 300 ] && return 1; sleep 0.1; done; }
+    waitfor Watching "$2" && cp "$3" "$4" && waitfor hedy "$2" && waitfor 'removed.*json:ada' "$2"
+    rc=$?; kill $pid; exit $rc
+]=] watch ${prefix}/bin/amicor-people ${watch_log} ${WORK_DIR}/changed.json ${contacts}
+    RESULT_VARIABLE rc)
+file(READ ${watch_log} watched)
+message("${watched}")
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "amicor-people watch did not show the rewritten JSON file")
+endif()
+expect("${watched}" "added[^\n]*json:hedy" "new JSON contact")
+expect("${watched}" "changed[^\n]*json:grace[^\n]*Grace Brewster Hopper" "changed JSON contact")
+
 # find_package() names what it cannot give.
 probe("Backend;NoSuchPart" unknown)
 if(rc EQUAL 0)
