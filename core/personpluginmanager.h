@@ -35,7 +35,11 @@ AMICORCORE_EXPORT void addDataSource(const QString &sourceId, BasePersonsDataSou
 AMICORCORE_EXPORT QList<BasePersonsDataSource *> dataSourcePlugins();
 //! The source filed under \a sourceId (running discovery first if needed), or null.
 AMICORCORE_EXPORT BasePersonsDataSource *dataSource(const QString &sourceId);
-//! The plug-in files of "amicor/datasource" that gave no source at discovery, each with the reason (untranslated).
+/*!
+    The plug-in files of "amicor/datasource" that gave no source at discovery, by file name,
+    each with the reason (untranslated): no plug-in, metadata that cannot be read, another
+    interface, or a load or creation error. Empty before discovery ran and when all loaded.
+*/
 AMICORCORE_EXPORT QMap<QString, QString> failedDataSourcePlugins();
 //! Offers a new contact to every source that can edit; true if one made it.
 AMICORCORE_EXPORT bool addContact(const QVariantMap &properties);

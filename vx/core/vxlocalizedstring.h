@@ -26,7 +26,8 @@ class VxLocalizedStringPrivate;
                              .subs(given).subs(family).toString();
     \endcode
 
-    The value is small and implicitly shared; subs() returns a new one.
+    The value is small and implicitly shared; subs() returns a new one. Use it on any
+    thread, one copy per thread.
 */
 class VXCORE_EXPORT VxLocalizedString
 {

@@ -30,7 +30,7 @@ class VxPluginFactoryPrivate;
         qWarning() << result.errorText;
     \endcode
 
-    Loading and creating run on the main thread; the objects made live there.
+    Load and create on the thread the objects are to live on (in Amicor, the GUI thread).
 */
 class VXCORE_EXPORT VxPluginFactory : public QObject
 {
@@ -72,14 +72,14 @@ public:
     /*!
         Loads the plug-in file of \a metaData and returns its factory, one per file and
         process. On failure the result has no factory and says why; nothing is written
-        to the log above debug level, the caller reports the failure. Main thread only.
+        to the log above debug level, the caller reports the failure.
     */
     static Result<VxPluginFactory> loadFactory(const VxPluginMetaData &metaData);
 
     /*!
         Loads the plug-in and makes one object of type \a T (a QObject subclass with a
         meta-object) with \a parent and \a args. On failure the result has no object and
-        carries the reason, as loadFactory() does. Main thread only.
+        carries the reason, as loadFactory() does.
     */
     template<typename T>
     static Result<T> instantiatePlugin(const VxPluginMetaData &metaData, QObject *parent = nullptr,

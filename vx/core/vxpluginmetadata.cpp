@@ -6,8 +6,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonValue>
 #include <QtCore/QLibrary>
-#include <QtCore/QMutex>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
 #include <QtCore/QPluginLoader>
 #include <QtCore/QSet>
 
@@ -189,10 +189,11 @@ QList<VxPluginMetaData> VxPluginMetaData::findPlugins(const QString &directory,
             if (!QLibrary::isLibrary(entry.fileName()))
                 continue;
             VxPluginMetaData metaData(entry.absoluteFilePath());
-            if (metaData.isValid() && !(options & AllowEmptyMetaData)
-                && !metaData.rawData().contains(QLatin1String("VxPlugin"))) {
+            if (metaData.isValid() && !(options & AllowEmptyMetaData) && pluginObject(metaData.rawData()).isEmpty()) {
                 metaData.d->valid = false;
-                metaData.d->errorString = QStringLiteral("its metadata has no \"VxPlugin\" object");
+                metaData.d->errorString = metaData.rawData().contains(QLatin1String("VxPlugin"))
+                    ? QStringLiteral("its \"VxPlugin\" metadata is empty")
+                    : QStringLiteral("its metadata has no \"VxPlugin\" object");
             }
             if (!metaData.isValid()) {
                 reportRejected(metaData);
