@@ -74,8 +74,8 @@ message("${out}")
 expect("${out}" "source\tjson\nsource\tvcard\n" "sources")
 expect("${out}" "failed\t[^\t]*/amicor_datasource_badmetadata.so\tits metadata is not valid" "failed plug-in in sources")
 
-# The example follows its file: rewrite it while amicor-people watches (each wait is for
-# a line of output, not for a fixed time).
+# The example follows its file: rewrite it, then break it, while amicor-people watches
+# (each wait is for a line of output, not for a fixed time).
 set(contacts $ENV{XDG_DATA_HOME}/amicorjson/contacts.json)
 file(WRITE ${WORK_DIR}/changed.json [=[
 [ { "id": "grace", "name": "Grace Brewster Hopper" }, { "id": "hedy", "name": "Hedy Lamarr" } ]
@@ -83,8 +83,12 @@ file(WRITE ${WORK_DIR}/changed.json [=[
 set(watch_log ${WORK_DIR}/watch.log)
 execute_process(COMMAND sh -c [=[
     "$1" watch > "$2" 2>&1 & pid=$!
-    waitfor() { i=0; until grep -q "$1" "$2"; do i=$((i + 1)); [ $i -gt 300 ] && return 1; sleep 0.1; done; }
-    waitfor Watching "$2" && cp "$3" "$4" && waitfor hedy "$2" && waitfor 'removed.*json:ada' "$2"
+    # waitfor PATTERN FILE [COUNT]: until FILE has more than COUNT (default 0) lines matching PATTERN.
+    waitfor() { i=0; until [ "$(grep -c "$1" "$2")" -gt "${3:-0}" ]; do i=$((i + 1)); [ $i -gt 300 ] && return 1; sleep 0.1; done; }
+    waitfor Watching "$2" && cp "$3" "$4" && waitfor hedy "$2" && waitfor 'removed.*json:ada' "$2" || { kill $pid; exit 1; }
+    # Copying may have shown a half-written file already: wait for one more report.
+    reports=$(grep -c 'cannot read the contacts' "$2")
+    echo '[ { "id": "grace", ' > "$4" && waitfor 'cannot read the contacts' "$2" "$reports"
     rc=$?; kill $pid; exit $rc
 ]=] watch ${prefix}/bin/amicor-people ${watch_log} ${WORK_DIR}/changed.json ${contacts}
     RESULT_VARIABLE rc)
@@ -95,6 +99,10 @@ if(NOT rc EQUAL 0)
 endif()
 expect("${watched}" "added[^\n]*json:hedy" "new JSON contact")
 expect("${watched}" "changed[^\n]*json:grace[^\n]*Grace Brewster Hopper" "changed JSON contact")
+# A file that does not parse is reported and changes nothing.
+if(watched MATCHES "removed[^\n]*json:(grace|hedy)")
+    message(FATAL_ERROR "a JSON file that does not parse removed contacts")
+endif()
 
 # find_package() names what it cannot give.
 probe("Backend;NoSuchPart" unknown)
