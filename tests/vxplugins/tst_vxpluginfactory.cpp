@@ -49,7 +49,7 @@ private Q_SLOTS:
         // Each file turned down is named once, with the reason.
         const auto expectWarning = [](const char *file, const char *reason) {
             QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("^ignoring \".*/%1\.so\": %2$")
+                                 QRegularExpression(QStringLiteral("^ignoring \".*/%1\\.so\": %2$")
                                                         .arg(QLatin1String(file), QRegularExpression::escape(QLatin1String(reason)))));
         };
         expectWarning("vxtest_badmetadata", "its metadata is not valid: \"VxPlugin\" / \"EnabledByDefault\" is not true or false");
