@@ -9,6 +9,7 @@
 #   ./build.sh app [ARGS...]   build, then start the desktop people app (--data-dir DIR)
 #   ./build.sh qml [ARGS...]   build, then start the QML people app (--data-dir DIR)
 #   ./build.sh build           only install what is missing and build
+#   ./build.sh docs            build, then the API reference into build/docs/html (installs doxygen)
 #
 # Missing packages are installed with apt-get (as root, or through sudo).
 # BUILD_DIR (default: build) selects the build folder.
@@ -95,5 +96,7 @@ case "${1:-demo}" in
     app) shift; build; in_build "$build_dir/bin/amicor-people-app" "$@" ;;
     qml) shift; build; in_build "$build_dir/bin/amicor-people-qml" "$@" ;;
     build) shift; build "$@" ;;
-    *) sed -n '4,14p' "$0"; exit 2 ;;
+    # Not in the package list: only the API reference needs doxygen.
+    docs) ensure_packages doxygen; build; cmake --build "$build_dir" --target docs ;;
+    *) sed -n '4,15p' "$0"; exit 2 ;;
 esac

@@ -20,16 +20,27 @@ namespace Amicor
 
     A key that the contact does not carry is answered with an invalid QVariant, never
     with an empty string. Keys that begin with "all-" carry lists (see isListKey()).
+
+    Only the reference count may be touched from several threads; a contact's data are
+    read and changed on the thread of its source's monitor (the GUI thread).
 */
 class AMICORBACKEND_EXPORT AbstractContact : public QSharedData
 {
 public:
+    //! The shared handle to a contact; the last handle to go deletes the contact.
     using Ptr = QExplicitlySharedDataPointer<AbstractContact>;
+    //! A list of contact handles, as the persons model's ContactsVCardRole gives it.
     using List = QList<Ptr>;
 
+    //! Makes a contact with the reference count 0.
     AbstractContact();
     virtual ~AbstractContact();
 
+    /*!
+        The value of the property \a key: one of the constants below or a custom key agreed
+        between a source and its reader. An invalid QVariant when the contact does not
+        carry \a key.
+    */
     virtual QVariant propertyValue(const QString &key) const = 0;
 
     //! True when \a key names a list-valued property: it begins with "all-" (case-sensitive).

@@ -8,11 +8,13 @@ namespace Amicor
 
 /*!
     A contact whose properties can be written. Whether a contact is editable is found
-    out with a dynamic cast from AbstractContact.
+    out with a dynamic cast from AbstractContact. Written on the thread of its source's
+    monitor, like every contact.
 */
 class AMICORBACKEND_EXPORT AbstractEditableContact : public AbstractContact
 {
 public:
+    //! Makes a contact with the reference count 0.
     AbstractEditableContact();
     ~AbstractEditableContact() override;
 

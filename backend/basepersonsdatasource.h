@@ -21,18 +21,27 @@ class BasePersonsDataSourcePrivate;
     long as its users hold it.
 
     sourceIdentifier() must equal the URI scheme of the contacts the source hands out.
+    A source and its monitors live on the thread that made them (the GUI thread); nothing
+    here is locked.
+
+    A plug-in declares its factory and metadata next to its source:
+    \code
+    VX_PLUGIN_FACTORY_WITH_JSON(MySource_factory, "mysource.json", registerPlugin<MySource, Amicor::BasePersonsDataSource>();)
+    #include "mysource.moc"
+    \endcode
 */
 class AMICORBACKEND_EXPORT BasePersonsDataSource : public QObject
 {
     Q_OBJECT
 public:
+    //! \a args is accepted for the plug-in factory and not used; the plug-in manager passes no parent.
     BasePersonsDataSource(QObject *parent = nullptr, const QVariantList &args = QVariantList());
     ~BasePersonsDataSource() override;
 
-    //! The source's monitor of all its contacts, made on first demand and shared.
+    //! The source's monitor of all its contacts, made on first demand and shared; null only if createGlobalMonitor() gives none.
     QSharedPointer<AllContactsMonitor> allContactsMonitor();
 
-    //! The shared monitor of the contact \a contactUri, made on first demand.
+    //! The shared monitor of the contact \a contactUri, made on first demand; its contact is null while the source lacks it.
     QSharedPointer<ContactMonitor> contactMonitor(const QString &contactUri);
 
     //! A fixed identifier, distinct from other sources', equal to its contacts' URI scheme.

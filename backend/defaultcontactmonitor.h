@@ -9,12 +9,13 @@
 /*!
     The contact monitor that feeds itself from its source's all-contacts monitor, which
     it keeps alive for as long as it lives. Sources without a cheaper way to follow one
-    contact hand these out.
+    contact hand these out. Lives on the source's thread (the GUI thread).
 */
 class AMICORBACKEND_EXPORT DefaultContactMonitor : public Amicor::ContactMonitor
 {
     Q_OBJECT
 public:
+    //! Follows \a contactUri in \a allContactsMonitor, taking the contact at once if the monitor has it.
     DefaultContactMonitor(const QString &contactUri, const QSharedPointer<Amicor::AllContactsMonitor> &allContactsMonitor);
     ~DefaultContactMonitor() override;
 

@@ -22,22 +22,24 @@ class DuplicatesFinderPrivate;
 
     Over all persons the results come ordered by the later row, then the earlier row,
     with the earlier row in Match::firstIndex. Against one person they come in the order
-    of the other person's row.
+    of the other person's row. Runs on the model's thread (the GUI thread), from its event loop.
 */
 class AMICORCORE_EXPORT DuplicatesFinder : public VxJob
 {
     Q_OBJECT
 public:
+    //! A search through \a model, which must outlive the job.
     explicit DuplicatesFinder(PersonsModel *model, QObject *parent = nullptr);
     ~DuplicatesFinder() override;
 
     //! Compare only the person \a personUri with the others at the next start(); empty: all with all.
     void setSpecificPerson(const QString &personUri);
 
-    //! The matches of the last search.
+    //! The matches of the last search; empty before it ended and when nothing matched.
     QList<Match> results() const;
 
 public Q_SLOTS:
+    //! Posts the search to the event loop and returns; result() follows.
     void start() override;
 
 private Q_SLOTS:

@@ -18,24 +18,29 @@ namespace Amicor
     why they are taken for the same human being. firstIndex is always the lesser row.
 
     Match is registered with the meta-type system as "Amicor::Match", with its equality
-    and ordering, so that it can travel and be compared inside QVariant.
+    and ordering, so that it can travel and be compared inside QVariant. A plain value:
+    use it on any thread, its indexes on the model's.
 */
 class AMICORCORE_EXPORT Match
 {
     Q_GADGET
 public:
     // A fixed underlying type: values from outside (item data, streams) may lie beyond the keys.
+    //! Why two persons are taken for one.
     enum MatchReason : int {
-        NameMatch,
-        EmailMatch,
+        NameMatch,  //!< their names are equal
+        EmailMatch, //!< they share an e-mail address
     };
     Q_ENUM(MatchReason)
 
+    //! An empty match: no reasons, invalid indexes.
     Match() = default;
     //! A match of the rows \a a and \a b, stored so that firstIndex is the lesser of the two.
     Match(const QList<MatchReason> &reasons, const QPersistentModelIndex &a, const QPersistentModelIndex &b);
 
+    //! Equal reasons and equal indexes.
     bool operator==(const Match &other) const;
+    //! Not operator==().
     bool operator!=(const Match &other) const { return !(*this == other); }
     //! Orders by firstIndex, then secondIndex; the reasons take no part.
     bool operator<(const Match &other) const;
@@ -53,9 +58,9 @@ public:
     */
     static QList<MatchReason> matchAt(const AbstractContact::Ptr &contact, const AbstractContact::Ptr &other);
 
-    QList<MatchReason> reasonList;
-    QPersistentModelIndex firstIndex;
-    QPersistentModelIndex secondIndex;
+    QList<MatchReason> reasonList;     //!< the reasons, in the order found
+    QPersistentModelIndex firstIndex;  //!< the lesser of the two person rows
+    QPersistentModelIndex secondIndex; //!< the greater of the two person rows
 };
 
 } // namespace Amicor

@@ -20,14 +20,17 @@ class MatchesSolverPrivate;
     one person in the merge store with a single PersonManager::mergeContacts() call.
     The person URIs are all read from \a model before the first merge, since every merge
     changes the model's rows. The job ends as a success also when a merge failed.
+    Runs on the model's thread (the GUI thread), from its event loop.
 */
 class AMICORCORE_EXPORT MatchesSolver : public VxJob
 {
     Q_OBJECT
 public:
+    //! Will merge \a matches, whose indexes belong to \a model; \a model must outlive the job.
     MatchesSolver(const QList<Match> &matches, PersonsModel *model, QObject *parent = nullptr);
     ~MatchesSolver() override;
 
+    //! Posts the merges to the event loop and returns; finished() follows.
     void start() override;
 
 private Q_SLOTS:

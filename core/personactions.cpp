@@ -11,6 +11,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QThread>
 #include <QtGui/QAction>
 
@@ -34,7 +35,12 @@ static AbstractPersonAction *actionPlugin(const VxPluginMetaData &metaData)
 
     const auto result = VxPluginFactory::instantiatePlugin<AbstractPersonAction>(metaData);
     if (!result) {
-        qCDebug(lcPeopleCore) << "could not load plugin" << metaData.fileName() << result.errorText;
+        // A broken file stays broken for the process: say so once, not at every call.
+        static QSet<QString> reported;
+        if (!reported.contains(metaData.fileName())) {
+            reported.insert(metaData.fileName());
+            qCWarning(lcPeopleCore) << "could not load plugin" << metaData.fileName() << result.errorText;
+        }
         return nullptr;
     }
     qCDebug(lcPeopleCore) << "found plugin" << metaData.fileName();

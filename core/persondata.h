@@ -20,17 +20,25 @@ class PersonDataPrivate;
 
     The contacts are looked up once, at construction, through the merge store; each is
     followed through its data source's shared contact monitor. Later merges or unmerges
-    are not followed: make a new object to see a new grouping.
+    are not followed: make a new object to see a new grouping. GUI thread only.
+
+    Missing values are empty strings, lists and URLs; an id that names nobody gives an
+    invalid object (isValid() false).
 */
 class AMICORCORE_EXPORT PersonData : public QObject
 {
     Q_OBJECT
+    //! The display name (see name()).
     Q_PROPERTY(QString name READ name NOTIFY dataChanged)
+    //! The picture or the dummy avatar (see photo()).
     Q_PROPERTY(QPixmap photo READ photo NOTIFY dataChanged)
+    //! The presence icon name (see presenceIconName()).
     Q_PROPERTY(QString presenceIconName READ presenceIconName NOTIFY dataChanged)
     // Follows the merged contact, which changes when a contact arrives or leaves.
+    //! Whether setContactCustomProperty() can write (see isEditable()).
     Q_PROPERTY(bool isEditable READ isEditable NOTIFY dataChanged)
 public:
+    //! Follows \a id, a person URI or a contact URI; may run plug-in discovery. An empty or unknown id gives an invalid object.
     explicit PersonData(const QString &id, QObject *parent = nullptr);
     ~PersonData() override;
 
@@ -41,9 +49,13 @@ public:
     //! True when personUri() is not empty.
     bool isValid() const;
 
+    //! The "name" property; empty when no contact has one.
     QString name() const;
+    //! The "email" property (the preferred address); empty when no contact has one.
     QString email() const;
+    //! The "presence" property; empty when no contact has one.
     QString presence() const;
+    //! The "picture" property as a URL; empty when it is none.
     QUrl pictureUrl() const;
     //! The groups of all contacts, each once.
     QStringList groups() const;
@@ -56,9 +68,9 @@ public:
     //! True when the person is a single contact whose source can write it.
     bool isEditable() const;
 
-    //! The merged contact's value for \a key.
+    //! The merged contact's value for \a key; an invalid QVariant when no contact has it.
     Q_INVOKABLE QVariant contactCustomProperty(const QString &key) const;
-    //! Writes \a key to an editable contact; the change comes back as dataChanged().
+    //! Writes \a key to an editable contact; the change comes back as dataChanged(). False for a merged person or a read-only contact.
     Q_INVOKABLE bool setContactCustomProperty(const QString &key, const QVariant &value);
 
 Q_SIGNALS:

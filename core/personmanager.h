@@ -17,6 +17,12 @@ class PersonManagerPrivate;
 
     One instance serves the process; reach it through instance(). It must be used
     from the thread that created it.
+
+    To keep the merges in another file, name it before anything else uses the store
+    (the persons model, person data and the merge functions all call instance()):
+    \code
+    PersonManager::instance(QStringLiteral("/path/to/persondb"));
+    \endcode
 */
 class AMICORCORE_EXPORT PersonManager : public QObject
 {
@@ -25,6 +31,11 @@ public:
     //! The process-wide store; \a databasePath counts only on the first call (empty: the default file).
     static PersonManager *instance(const QString &databasePath = QString());
 
+    /*!
+        Opens, and if needed creates, the database file \a databasePath. A file that cannot
+        be opened is reported as a warning; every query then answers empty. Only one
+        store may exist per process: use instance().
+    */
     PersonManager(const QString &databasePath, QObject *parent = nullptr);
     ~PersonManager() override;
 
@@ -38,11 +49,13 @@ public:
 public Q_SLOTS:
     //! Makes \a ids one person and returns its URI; empty when nothing was merged.
     QString mergeContacts(const QStringList &ids);
-    //! Takes a contact, or every contact of a person URI, out of the merges.
+    //! Takes a contact, or every contact of a person URI, out of the merges; false when the store could not write.
     bool unmergeContact(const QString &id);
 
 Q_SIGNALS:
+    //! \a contactUri became part of the person \a newPersonUri; emitted after the change is stored.
     void contactAddedToPerson(const QString &contactUri, const QString &newPersonUri);
+    //! \a contactUri left its person; emitted after the change is stored.
     void contactRemovedFromPerson(const QString &contactUri);
 
 private:

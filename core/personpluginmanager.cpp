@@ -54,6 +54,7 @@ public:
     QList<BasePersonsDataSource *> sourceList() const;
 
     QHash<QString, QPointer<BasePersonsDataSource>> sources;
+    QMap<QString, QString> failed; // plug-in file to reason, filled by discovery
     std::atomic<bool> autoload{true}; // written without the lock
     bool loaded = false;
     QMutex lock; // not recursive: sources must not call back while they are being made
@@ -66,11 +67,16 @@ void DataSourceTable::ensureLoaded()
     if (loaded || !autoload)
         return;
 
-    const QList<VxPluginMetaData> plugins = VxPluginMetaData::findPlugins(QStringLiteral("amicor/datasource"));
+    QList<VxPluginMetaData> rejected;
+    const QList<VxPluginMetaData> plugins =
+        VxPluginMetaData::findPlugins(QStringLiteral("amicor/datasource"), {}, VxPluginMetaData::NoOptions, &rejected);
+    for (const VxPluginMetaData &metaData : std::as_const(rejected))
+        failed.insert(metaData.fileName(), metaData.errorString());
     for (const VxPluginMetaData &metaData : plugins) {
         const auto result = VxPluginFactory::instantiatePlugin<BasePersonsDataSource>(metaData);
         if (!result) {
             qCWarning(lcPeopleCore) << "Failed to create data source " << result.errorText << metaData.fileName();
+            failed.insert(metaData.fileName(), result.errorText);
             continue;
         }
         BasePersonsDataSource *source = result.plugin;
@@ -154,6 +160,15 @@ BasePersonsDataSource *PersonPluginManager::dataSource(const QString &sourceId)
     QMutexLocker locker(&table->lock);
     table->ensureLoaded();
     return table->sources.value(sourceId);
+}
+
+QMap<QString, QString> PersonPluginManager::failedDataSourcePlugins()
+{
+    DataSourceTable *table = s_table();
+    if (!table)
+        return {};
+    QMutexLocker locker(&table->lock);
+    return table->failed;
 }
 
 // addContact() and deleteContact() walk a snapshot of the table without the lock, so that a

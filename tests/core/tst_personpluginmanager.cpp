@@ -7,9 +7,13 @@
 
 #include <personpluginmanager.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 using namespace Amicor;
@@ -70,14 +74,32 @@ private Q_SLOTS:
         PersonPluginManager::addDataSource(QStringLiteral("beta"), m_beta);
         PersonPluginManager::addDataSource(QStringLiteral("readonly"), new ReadOnlySource);
 
+        // A file that is no plug-in at all, in a second plug-in root.
+        QTemporaryDir extraRoot;
+        QVERIFY(QDir().mkpath(extraRoot.filePath(QStringLiteral("amicor/datasource"))));
+        QFile garbage(extraRoot.filePath(QStringLiteral("amicor/datasource/garbage.so")));
+        QVERIFY(garbage.open(QIODevice::WriteOnly) && garbage.write("no ELF") > 0);
+        garbage.close();
+        QCoreApplication::setLibraryPaths({QStringLiteral(TEST_PLUGIN_ROOT), extraRoot.path()});
+        QVERIFY(PersonPluginManager::failedDataSourcePlugins().isEmpty());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ignoring \".*/garbage\\.so\": ")));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^Failed to create data source  \".+\" \".*/tstsource_broken\\.so\"$")));
         // The twin file reports the alpha plug-in's identifier; it is found second.
         QTest::ignoreMessage(QtDebugMsg, R"(Plugin "alpha" was already loaded manually, ignoring...)");
         QTest::ignoreMessage(QtDebugMsg, R"(Plugin "beta" was already loaded manually, ignoring...)");
         const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
+        QCoreApplication::setLibraryPaths({QStringLiteral(TEST_PLUGIN_ROOT)});
 
         QCOMPARE(idsOf(sources), (QStringList{"alpha", "beta", "readonly"}));
+        // Each file that gave no source, with the reason; the twin that lost to a taken id is no failure.
+        const QMap<QString, QString> failed = PersonPluginManager::failedDataSourcePlugins();
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.value(QFileInfo(garbage).absoluteFilePath()), QStringLiteral("it holds no Qt plug-in metadata"));
+        const QString broken = QStringLiteral(TEST_PLUGIN_ROOT "/amicor/datasource/tstsource_broken.so");
+        QVERIFY2(failed.value(broken).startsWith(QLatin1String("VxPluginFactory could not create a Amicor::BasePersonsDataSource")),
+                 qPrintable(failed.keys().join(QLatin1Char(' '))));
         QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("beta")), m_beta.data());
         m_alpha = PersonPluginManager::dataSource(QStringLiteral("alpha"));
         QVERIFY(m_alpha);

@@ -181,13 +181,11 @@ private Q_SLOTS:
         QCoreApplication::setLibraryPaths({root});
 
         QLoggingCategory::setFilterRules(QStringLiteral("vt.people.core.debug=true"));
-        // The broken plug-ins are reported and skipped; their loader's own warnings too.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("persons_actions_2_unloadable")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("persons_actions_3_empty")));
+        // Each broken plug-in is skipped with one warning naming the file and the reason.
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^found plugin .*persons_actions_1_first")));
-        QTest::ignoreMessage(QtDebugMsg,
+        QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^could not load plugin .*persons_actions_2_unloadable")));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^could not load plugin .*persons_actions_3_empty.*"
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^could not load plugin .*persons_actions_3_empty.*"
                                                                            "could not create a Amicor::AbstractPersonAction")));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^found plugin .*persons_actions_4_second")));
 
@@ -201,9 +199,9 @@ private Q_SLOTS:
         // still offers every plug-in's actions.
         for (QAction *action : actions)
             action->trigger();
+        // ... without warning about the broken ones again.
         QObject otherParent;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("persons_actions_2_unloadable")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("persons_actions_3_empty")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("persons_actions_[23]")));
         QCOMPARE(texts(actionsForPerson(bobUri, &otherParent)), (QStringList{"first Bob", "second Bob"}));
         QCOMPARE(otherParent.children().size(), 2);
     }

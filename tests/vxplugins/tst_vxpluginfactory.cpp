@@ -7,6 +7,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -45,15 +46,76 @@ private Q_SLOTS:
 
     void discoveryListsOnlyPluginsOfTheInterface()
     {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipping a file that is no plug-in .*vxtest_wrongiid")));
-        const QList<VxPluginMetaData> plugins = VxPluginMetaData::findPlugins(s_namespace);
-        // The wrong-IID file is skipped; the unloadable one has good metadata and is listed.
+        // Each file turned down is named once, with the reason.
+        const auto expectWarning = [](const char *file, const char *reason) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^ignoring \".*/%1\\.so\": %2$")
+                                                        .arg(QLatin1String(file), QRegularExpression::escape(QLatin1String(reason)))));
+        };
+        expectWarning("vxtest_badmetadata", "its metadata is not valid: \"VxPlugin\" / \"EnabledByDefault\" is not true or false");
+        expectWarning("vxtest_nometadata", "its metadata has no \"VxPlugin\" object");
+        expectWarning("vxtest_wrongiid",
+                      "it is a plug-in of the interface \"org.example.SomethingElse\", not of \"org.vantor.VxPluginFactory\"");
+        QList<VxPluginMetaData> rejected;
+        const QList<VxPluginMetaData> plugins = VxPluginMetaData::findPlugins(s_namespace, {}, {}, &rejected);
+        // The unloadable one has good metadata and is listed.
         QCOMPARE(ids(plugins), QStringList({QStringLiteral("unloadable"), QStringLiteral("valid")}));
         const VxPluginMetaData valid = find(QStringLiteral("valid"));
         QCOMPARE(valid.version(), QStringLiteral("1.2"));
         QVERIFY(valid.isEnabledByDefault());
+        QVERIFY(valid.errorString().isEmpty());
         QCOMPARE(valid.rawData().value(QLatin1String("Encoding")).toString(), QStringLiteral("UTF-8"));
         QVERIFY(QFileInfo(valid.fileName()).isAbsolute());
+
+        QStringList rejectedFiles;
+        for (const VxPluginMetaData &md : std::as_const(rejected)) {
+            QVERIFY(!md.isValid());
+            QVERIFY(!md.errorString().isEmpty());
+            rejectedFiles << QFileInfo(md.fileName()).fileName();
+        }
+        QCOMPARE(rejectedFiles, (QStringList{QStringLiteral("vxtest_badmetadata.so"), QStringLiteral("vxtest_nometadata.so"),
+                                             QStringLiteral("vxtest_wrongiid.so")}));
+
+        // Searching again reports the same files to the caller, but does not warn again.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("ignoring")));
+        QList<VxPluginMetaData> again;
+        VxPluginMetaData::findPlugins(s_namespace, {}, {}, &again);
+        QCOMPARE(again.size(), rejected.size());
+    }
+
+    void metaDataThatCannotBeRead_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("complete") << QByteArray(R"({"VxPlugin": {"Id": "a", "Version": "1", "EnabledByDefault": false}})")
+                                  << QString();
+        QTest::newRow("no VxPlugin object: fine for a record made in code") << QByteArray("{}") << QString();
+        QTest::newRow("VxPlugin not an object") << QByteArray(R"({"VxPlugin": ["a"]})")
+                                                << QStringLiteral("its metadata is not valid: \"VxPlugin\" is not an object");
+        QTest::newRow("Id a number") << QByteArray(R"({"VxPlugin": {"Id": 42}})")
+                                     << QStringLiteral("its metadata is not valid: \"VxPlugin\" / \"Id\" is not a string");
+        QTest::newRow("Version a number") << QByteArray(R"({"VxPlugin": {"Id": "a", "Version": 1.0}})")
+                                          << QStringLiteral("its metadata is not valid: \"VxPlugin\" / \"Version\" is not a string");
+        QTest::newRow("EnabledByDefault a string")
+            << QByteArray(R"({"VxPlugin": {"EnabledByDefault": "true"}})")
+            << QStringLiteral("its metadata is not valid: \"VxPlugin\" / \"EnabledByDefault\" is not true or false");
+    }
+
+    void metaDataThatCannotBeRead()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, reason);
+        const VxPluginMetaData md(QJsonDocument::fromJson(json).object(), QStringLiteral("/plugins/a.so"));
+        QCOMPARE(md.errorString(), reason);
+        QCOMPARE(md.isValid(), reason.isEmpty());
+        QCOMPARE(md.fileName(), QStringLiteral("/plugins/a.so"));
+    }
+
+    void allowEmptyMetaDataListsPluginsWithoutVxPluginObject()
+    {
+        const QStringList found = ids(VxPluginMetaData::findPlugins(s_namespace, {}, VxPluginMetaData::AllowEmptyMetaData));
+        QVERIFY2(found.contains(QStringLiteral("vxtest_nometadata")), qPrintable(found.join(QLatin1Char(' '))));
+        QVERIFY(!found.contains(QStringLiteral("badmetadata")));
     }
 
     void discoveryIgnoresFilesThatAreNotPlugins()
@@ -66,7 +128,8 @@ private Q_SLOTS:
         fake.close();
 
         QCoreApplication::setLibraryPaths({extra.path(), m_root});
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipping a file that is no plug-in .*libfake.so")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^ignoring \".*libfake.so\": it holds no Qt plug-in metadata$")));
         const QStringList found = ids(VxPluginMetaData::findPlugins(s_namespace));
         QCoreApplication::setLibraryPaths({m_root});
         QCOMPARE(found, QStringList({QStringLiteral("unloadable"), QStringLiteral("valid")}));
@@ -124,7 +187,8 @@ private Q_SLOTS:
     void unregisteredInterfaceGivesTheErrorText()
     {
         const VxPluginMetaData md = find(QStringLiteral("valid"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not create an instance of .*UnrelatedInterface")));
+        // The result carries the failure; the caller reports it, the factory does not warn.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         const auto result = VxPluginFactory::instantiatePlugin<UnrelatedInterface>(md);
         QVERIFY(!result.plugin);
         QCOMPARE(result.errorText,
@@ -135,11 +199,24 @@ private Q_SLOTS:
 
     void unloadablePluginReportsTheLoaderError()
     {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not load plug-in")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         const auto result = VxPluginFactory::instantiatePlugin<TestInterface>(find(QStringLiteral("unloadable")));
         QVERIFY(!result.plugin);
         QCOMPARE(result.errorReason, VxPluginFactory::InvalidPlugin);
         QVERIFY2(result.errorText.contains(QLatin1String("vxtestSymbolThatDoesNotExist")), qPrintable(result.errorText));
+    }
+
+    void rejectedRecordIsNotLoaded()
+    {
+        QList<VxPluginMetaData> rejected;
+        VxPluginMetaData::findPlugins(s_namespace, {}, {}, &rejected);
+        QVERIFY(!rejected.isEmpty());
+        for (const VxPluginMetaData &md : std::as_const(rejected)) {
+            const auto result = VxPluginFactory::loadFactory(md);
+            QVERIFY(!result.plugin);
+            QCOMPARE(result.errorReason, VxPluginFactory::InvalidPlugin);
+            QCOMPARE(result.errorText, QStringLiteral("The plugin %1 cannot be used: %2").arg(md.fileName(), md.errorString()));
+        }
     }
 
     void invalidMetaDataFailsCleanly()

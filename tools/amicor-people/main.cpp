@@ -25,6 +25,7 @@ int main(int argc, char **argv)
         "Commands:\n"
         "  list                 one line per person: URI, name, e-mail, number of contacts\n"
         "  contacts             one line per contact: URI, person URI, name, e-mail\n"
+        "  sources              the data sources found, and the plug-in files that failed, with the reason\n"
         "  show URI             everything about one person or contact\n"
         "  duplicates           persons that look like the same human being\n"
         "  merge URI URI...     merge persons or contacts into one person\n"
@@ -74,6 +75,8 @@ int main(int argc, char **argv)
         return tool.list();
     if (command == QLatin1String("contacts") && expect(0))
         return tool.contacts();
+    if (command == QLatin1String("sources") && expect(0))
+        return tool.sources();
     if (command == QLatin1String("show") && expect(1))
         return tool.show(args.first());
     if (command == QLatin1String("duplicates") && expect(0))
@@ -91,7 +94,7 @@ int main(int argc, char **argv)
     if (command == QLatin1String("watch") && expect(0))
         return tool.watch();
 
-    static const QStringList known = {QStringLiteral("list"), QStringLiteral("contacts"), QStringLiteral("show"),
+    static const QStringList known = {QStringLiteral("list"), QStringLiteral("contacts"), QStringLiteral("sources"), QStringLiteral("show"),
                                       QStringLiteral("duplicates"), QStringLiteral("merge"), QStringLiteral("unmerge"),
                                       QStringLiteral("add"), QStringLiteral("delete"), QStringLiteral("watch")};
     if (!known.contains(command))

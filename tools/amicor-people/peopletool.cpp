@@ -283,6 +283,35 @@ int PeopleTool::contacts()
     return Success;
 }
 
+int PeopleTool::sources()
+{
+    // No model: a source whose monitor would fail to load is still listed.
+    QStringList found;
+    const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
+    for (BasePersonsDataSource *source : sources)
+        found.append(source->sourceIdentifier());
+    found.sort();
+    const QMap<QString, QString> failed = PersonPluginManager::failedDataSourcePlugins();
+    for (const QString &id : std::as_const(found)) {
+        if (!m_json)
+            m_out << "source\t" << id << Qt::endl;
+    }
+    QJsonArray failedArray;
+    for (auto it = failed.cbegin(); it != failed.cend(); ++it) {
+        if (m_json)
+            failedArray.append(QJsonObject{{QStringLiteral("file"), it.key()}, {QStringLiteral("reason"), it.value()}});
+        else
+            m_out << "failed\t" << it.key() << '\t' << it.value() << Qt::endl;
+    }
+    if (m_json)
+        m_out << QJsonDocument(QJsonObject{{QStringLiteral("sources"), QJsonArray::fromStringList(found)},
+                                           {QStringLiteral("failed"), failedArray}})
+                     .toJson();
+    if (found.isEmpty())
+        return fail(QStringLiteral("no data source could be loaded from \"amicor/datasource\" below the Qt plug-in paths"));
+    return Success;
+}
+
 int PeopleTool::show(const QString &uri)
 {
     if (!loadModel())

@@ -30,6 +30,7 @@ public:
 
     int list();
     int contacts();
+    int sources();
     int show(const QString &uri);
     int duplicates();
     int merge(const QStringList &uris);

@@ -17,16 +17,22 @@ namespace VxContacts
 
     The bytes are decoded into an image only when data() is called, and the decoded
     image is not kept: an address book of thousands of entries holds only the compressed
-    files. Comparing two pictures compares bytes, link and format, never pixels.
+    files. Comparing two pictures compares bytes, link and format, never pixels. Use it on
+    any thread, one copy per thread.
 */
 class VXCONTACTS_EXPORT Picture
 {
     Q_GADGET
+    //! The link (see url()).
     Q_PROPERTY(QString url READ url WRITE setUrl)
+    //! The image format (see type()).
     Q_PROPERTY(QString type READ type WRITE setType)
+    //! Whether the picture holds its bytes (see isIntern()).
     Q_PROPERTY(bool intern READ isIntern)
+    //! Whether it holds nothing (see isEmpty()).
     Q_PROPERTY(bool empty READ isEmpty)
 public:
+    //! An empty picture.
     Picture() = default;
     //! A linked picture.
     explicit Picture(const QString &url, const QString &type = QString());
@@ -38,17 +44,21 @@ public:
     //! True when it holds neither bytes nor a link.
     bool isEmpty() const { return m_intern ? m_rawData.isEmpty() : m_url.isEmpty(); }
 
+    //! The link of a linked picture; empty for an embedded one.
     QString url() const { return m_url; }
     //! Makes the picture a link; drops any embedded bytes.
     void setUrl(const QString &url);
+    //! Makes the picture a link to an image of the format \a type; drops any embedded bytes.
     void setUrl(const QString &url, const QString &type);
 
+    //! The encoded image file of an embedded picture; empty for a link.
     QByteArray rawData() const { return m_rawData; }
     //! Makes the picture embedded; drops any link.
     void setRawData(const QByteArray &rawData, const QString &type);
 
     //! The image format in upper case, as vCard 3.0 writes it ("JPEG", "PNG", "GIF").
     QString type() const { return m_type; }
+    //! Sets the image format, as type() gives it ("JPEG").
     void setType(const QString &type);
 
     /*!
@@ -59,7 +69,9 @@ public:
     //! Embeds \a image, encoded as PNG.
     void setData(const QImage &image);
 
+    //! Equal bytes, link and format.
     bool operator==(const Picture &other) const;
+    //! Not operator==().
     bool operator!=(const Picture &other) const { return !(*this == other); }
 
 private:

@@ -26,12 +26,14 @@ namespace VxContacts
 class VXCONTACTS_EXPORT VCardConverter
 {
 public:
+    //! The vCard version to write.
     enum Version {
         v2_1 = 0, //!< written as vCard 3.0: 2.1's quoted-printable lines are not produced
-        v3_0 = 1,
-        v4_0 = 2,
+        v3_0 = 1, //!< vCard 3.0 (RFC 2426)
+        v4_0 = 2, //!< vCard 4.0 (RFC 6350)
     };
 
+    //! A converter; it keeps no state, so one may serve any number of cards and threads.
     VCardConverter() = default;
 
     //! The first card of \a data; an empty entry when there is none.
@@ -44,6 +46,7 @@ public:
         N and FN are always written, as vCard 3.0 and 4.0 require them.
     */
     QByteArray createVCard(const Addressee &addr, Version version = v3_0) const;
+    //! Writes every entry of \a list, one card after the other, as createVCard() does.
     QByteArray createVCards(const Addressee::List &list, Version version = v3_0) const;
 };
 

@@ -16,14 +16,12 @@ class VxDirWatchPrivate;
     goes away, and dirty() when its own attributes change (a chmod that makes it
     readable). What it reports about its entries depends on the mode:
 
-    \list
-    \li WatchDirOnly: dirty() of the folder whenever an entry appears or goes away.
-    \li WatchFiles: created(), dirty() (written, or attributes changed) and deleted()
-        of each file in it.
-    \li WatchSubDirs: created(), dirty() (attributes changed) and deleted() of each
-        subfolder in it. The watcher does not descend: watch the subfolders themselves
-        to hear about their entries.
-    \endlist
+    - WatchDirOnly: dirty() of the folder whenever an entry appears or goes away.
+    - WatchFiles: created(), dirty() (written, or attributes changed) and deleted()
+      of each file in it.
+    - WatchSubDirs: created(), dirty() (attributes changed) and deleted() of each
+      subfolder in it. The watcher does not descend: watch the subfolders themselves
+      to hear about their entries.
 
     A file added with addFile() reports created(), dirty() and deleted() whatever the
     mode of its folder, and stays watched across its deletion, so that it reports
@@ -43,20 +41,24 @@ class VxDirWatchPrivate;
     On Linux one inotify watch per folder is used, whatever the number of files in it.
     Elsewhere, or when no inotify instance can be had, QFileSystemWatcher does the work.
     Adding a path that is watched already costs nothing; there is no reference count:
-    one removeDir() or removeFile() ends the watch.
+    one removeDir() or removeFile() ends the watch. A watcher reports on the thread it
+    lives on.
 */
 class VXCORE_EXPORT VxDirWatch : public QObject
 {
     Q_OBJECT
 public:
+    //! What a folder reports about its entries; the values combine into WatchModes.
     enum WatchMode {
         WatchDirOnly = 0,    //!< only the folder as a whole
         WatchFiles = 0x01,   //!< also each file in the folder
         WatchSubDirs = 0x02, //!< also each subfolder in the folder
     };
+    //! WatchMode values or'ed together.
     Q_DECLARE_FLAGS(WatchModes, WatchMode)
     Q_FLAG(WatchModes)
 
+    //! A watcher that watches nothing yet.
     explicit VxDirWatch(QObject *parent = nullptr);
     ~VxDirWatch() override;
 
@@ -70,6 +72,7 @@ public:
     bool addFile(const QString &path);
     //! Ends the watch of the folder \a path; files added inside it stay watched.
     bool removeDir(const QString &path);
+    //! Ends the watch of the file \a path; false if it was not watched as a file.
     bool removeFile(const QString &path);
     //! True if \a path is watched as a folder or as a file.
     bool contains(const QString &path) const;

@@ -23,6 +23,7 @@ namespace VxFileUtils
 
     Returns an empty string, with a warning, when \a baseURL is not a local folder
     (whose entries can't be checked here) or \a oldName is not a plain file name.
+    Runs on any thread.
 */
 VXCORE_EXPORT QString suggestName(const QUrl &baseURL, const QString &oldName);
 }

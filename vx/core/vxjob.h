@@ -27,44 +27,60 @@ class VxJobPrivate;
     \endcode
 
     error(), errorText() and errorString() are meaningful only once finished() was emitted.
+    A job runs on the thread it lives on, from that thread's event loop.
 */
 class VXCORE_EXPORT VxJob : public QObject
 {
     Q_OBJECT
+    //! The error code (see error()).
     Q_PROPERTY(int error READ error NOTIFY result)
+    //! The error details (see errorText()).
     Q_PROPERTY(QString errorText READ errorText NOTIFY result)
 public:
     //! Error codes; subclasses number their own from UserDefinedError up.
     enum StandardError {
         NoError = 0,          //!< the job succeeded
         KilledJobError = 1,   //!< the job was killed with kill(EmitResult)
-        UserDefinedError = 100,
+        UserDefinedError = 100, //!< the first code free for subclasses
     };
     Q_ENUM(StandardError)
 
-    enum KillVerbosity { Quietly, EmitResult };
+    //! Whether kill() ends the job with result().
+    enum KillVerbosity {
+        Quietly,    //!< only finished(), no result()
+        EmitResult, //!< finished() and result(), with KilledJobError
+    };
     Q_ENUM(KillVerbosity)
 
+    //! A job that deletes itself after its end.
     explicit VxJob(QObject *parent = nullptr);
     ~VxJob() override;
 
     //! Starts the work; returns before any of it is done.
     virtual void start() = 0;
 
+    //! NoError, KilledJobError or a subclass's code from UserDefinedError up.
     int error() const;
+    //! Details of the error for users, set by the subclass; often empty.
     QString errorText() const;
     //! A text for users: errorText() when set, otherwise a generic text for error().
     virtual QString errorString() const;
 
+    //! True once finished() was emitted.
     bool isFinished() const;
+    //! True between a successful suspend() and resume().
     bool isSuspended() const;
+    //! Whether the job deletes itself after its end (true by default).
     bool isAutoDelete() const;
+    //! With false, whoever started the job deletes it.
     void setAutoDelete(bool autoDelete);
 
 public Q_SLOTS:
     //! Aborts the job; with EmitResult it ends with KilledJobError. False if the job can't be killed.
     bool kill(VxJob::KillVerbosity verbosity = Quietly);
+    //! Pauses the job and emits suspended(); false if it is finished, suspended already or can't pause.
     bool suspend();
+    //! Resumes a suspended job and emits resumed(); false if it is not suspended or can't resume.
     bool resume();
 
 Q_SIGNALS:
@@ -72,17 +88,24 @@ Q_SIGNALS:
     void finished(VxJob *job);
     //! The job ended with a result (not emitted when killed quietly).
     void result(VxJob *job);
+    //! \a job was paused by suspend().
     void suspended(VxJob *job);
+    //! \a job goes on after resume().
     void resumed(VxJob *job);
 
 protected:
     //! Ends the job: emits finished() and result(), then schedules its deletion.
     void emitResult();
+    //! Sets the code that error() gives; call it before emitResult().
     void setError(int errorCode);
+    //! Sets the details that errorText() gives; call it before emitResult().
     void setErrorText(const QString &errorText);
 
+    //! Stops the work for kill(); false (the default) when the job cannot be killed.
     virtual bool doKill();
+    //! Pauses the work for suspend(); false (the default) when the job cannot pause.
     virtual bool doSuspend();
+    //! Resumes the work for resume(); false (the default) when the job cannot resume.
     virtual bool doResume();
 
 private:

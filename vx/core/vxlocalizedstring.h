@@ -26,18 +26,25 @@ class VxLocalizedStringPrivate;
                              .subs(given).subs(family).toString();
     \endcode
 
-    The value is small and implicitly shared; subs() returns a new one.
+    The value is small and implicitly shared; subs() returns a new one. Use it on any
+    thread, one copy per thread.
 */
 class VXCORE_EXPORT VxLocalizedString
 {
 public:
+    //! An empty text; toString() gives an empty string.
     VxLocalizedString();
+    //! Shares the text of \a other.
     VxLocalizedString(const VxLocalizedString &other);
+    //! Takes the text of \a other.
     VxLocalizedString(VxLocalizedString &&other) noexcept;
+    //! Shares the text of \a other.
     VxLocalizedString &operator=(const VxLocalizedString &other);
+    //! Takes the text of \a other.
     VxLocalizedString &operator=(VxLocalizedString &&other) noexcept;
     ~VxLocalizedString();
 
+    //! Swaps this text with \a other.
     void swap(VxLocalizedString &other) noexcept { d.swap(other.d); }
 
     //! True for a text made of nothing (the default value).
@@ -72,6 +79,7 @@ public:
         return subsDouble(double(argument), fieldWidth, format, precision, fillChar);
     }
 
+    //! A character argument, aligned as for the string argument.
     VxLocalizedString subs(QChar argument, int fieldWidth = 0, QChar fillChar = u' ') const;
 
     //! The translation of the text, or the text itself, with the arguments filled in.
@@ -111,8 +119,9 @@ VXCORE_EXPORT VxLocalizedString vxi18ndc(const char *domain, const char *context
 */
 namespace VxTranslations
 {
-//! Adds \a translator, which stays owned by the caller, to the catalogues of \a domain.
+//! Adds \a translator, which stays owned by the caller, to the catalogues of \a domain; false for a null translator.
 VXCORE_EXPORT bool installTranslator(const QString &domain, QTranslator *translator);
+//! Takes \a translator out of the catalogues of \a domain; false if it was not installed there.
 VXCORE_EXPORT bool removeTranslator(const QString &domain, QTranslator *translator);
 //! The translation of \a text, or a null string when the catalogues of \a domain have none.
 VXCORE_EXPORT QString translate(const char *domain, const char *context, const char *text);

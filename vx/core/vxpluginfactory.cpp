@@ -42,6 +42,15 @@ VxPluginFactory::Result<VxPluginFactory> VxPluginFactory::loadFactory(const VxPl
 {
     Result<VxPluginFactory> result;
     const QString fileName = metaData.fileName();
+    if (!fileName.isEmpty() && !metaData.isValid()) {
+        result.errorText = QStringLiteral("The plugin %1 cannot be used: %2").arg(fileName, metaData.errorString());
+        result.errorString = vxi18ndc("vxcoreaddons6", "VxPluginFactory", "The plugin %1 cannot be used: %2")
+                                 .subs(fileName)
+                                 .subs(metaData.errorString())
+                                 .toString();
+        result.errorReason = InvalidPlugin;
+        return result;
+    }
     if (fileName.isEmpty()) {
         result.errorText = QStringLiteral("Could not find plugin %1").arg(metaData.pluginId());
         result.errorString = vxi18ndc("vxcoreaddons6", "VxPluginFactory", "Could not find plugin %1")
@@ -57,7 +66,8 @@ VxPluginFactory::Result<VxPluginFactory> VxPluginFactory::loadFactory(const VxPl
         result.errorText = loader.errorString();
         result.errorString = loader.errorString();
         result.errorReason = InvalidPlugin;
-        qCWarning(lcVxPlugins) << "could not load plug-in" << fileName << loader.errorString();
+        // Callers report the result's text once, with their own context: no second warning here.
+        qCDebug(lcVxPlugins) << "could not load plug-in" << fileName << loader.errorString();
         return result;
     }
     auto *factory = qobject_cast<VxPluginFactory *>(instance);
@@ -87,7 +97,7 @@ void VxPluginFactory::failedInstantiation(const char *className, const VxPluginM
 
 void VxPluginFactory::logFailedInstantiationMessage(const char *className, const VxPluginMetaData &metaData)
 {
-    qCWarning(lcVxPlugins) << "could not create an instance of" << className << "from" << metaData.fileName();
+    qCDebug(lcVxPlugins) << "could not create an instance of" << className << "from" << metaData.fileName();
 }
 
 QObject *VxPluginFactory::create(const char *iface, QWidget *parentWidget, QObject *parent, const QVariantList &args)

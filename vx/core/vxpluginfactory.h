@@ -29,42 +29,58 @@ class VxPluginFactoryPrivate;
     if (!result)
         qWarning() << result.errorText;
     \endcode
+
+    Load and create on the thread the objects are to live on (in Amicor, the GUI thread).
 */
 class VXCORE_EXPORT VxPluginFactory : public QObject
 {
     Q_OBJECT
 public:
+    //! Makes one object; registered with registerPlugin(). Null when it cannot.
     using CreateInstanceFunction = QObject *(*)(QWidget *parentWidget, QObject *parent,
                                                 const VxPluginMetaData &metaData, const QVariantList &args);
 
+    //! Why a Result carries no object.
     enum ResultErrorReason {
-        NoError = 0,
+        NoError = 0,          //!< the result carries an object
         InvalidPlugin,        //!< the file could not be loaded
         InvalidFactory,       //!< the file's root object is not a VxPluginFactory
         InvalidVxPluginFactoryInstantiation, //!< the factory made no object of the wanted type
     };
     Q_ENUM(ResultErrorReason)
 
+    //! What loadFactory() and instantiatePlugin() give: an object, or why there is none.
     template<typename T>
     struct Result {
-        T *plugin = nullptr;
+        T *plugin = nullptr; //!< the object made, owned by the caller (a factory by its file); null on failure
         QString errorString; //!< translated, for users
         QString errorText;   //!< untranslated, for logs
-        ResultErrorReason errorReason = NoError;
+        ResultErrorReason errorReason = NoError; //!< NoError exactly when plugin is set
+        //! True when the result carries an object.
         explicit operator bool() const { return plugin != nullptr; }
     };
 
+    //! A factory with no creators; plug-in files make theirs through VX_PLUGIN_FACTORY_WITH_JSON.
     explicit VxPluginFactory(QObject *parent = nullptr);
     ~VxPluginFactory() override;
 
     //! The metadata of the file this factory was loaded from (invalid for a factory made in code).
     VxPluginMetaData metaData() const;
+    //! Sets what metaData() gives; loadFactory() does so for a factory loaded from a file.
     void setMetaData(const VxPluginMetaData &metaData);
 
-    //! Loads the plug-in file of \a metaData and returns its factory.
+    /*!
+        Loads the plug-in file of \a metaData and returns its factory, one per file and
+        process. On failure the result has no factory and says why; nothing is written
+        to the log above debug level, the caller reports the failure.
+    */
     static Result<VxPluginFactory> loadFactory(const VxPluginMetaData &metaData);
 
-    //! Loads the plug-in and makes one object of type \a T (a QObject subclass with a meta-object).
+    /*!
+        Loads the plug-in and makes one object of type \a T (a QObject subclass with a
+        meta-object) with \a parent and \a args. On failure the result has no object and
+        carries the reason, as loadFactory() does.
+    */
     template<typename T>
     static Result<T> instantiatePlugin(const VxPluginMetaData &metaData, QObject *parent = nullptr,
                                        const QVariantList &args = {})
@@ -89,7 +105,7 @@ public:
         return result;
     }
 
-    //! Makes an object of type \a T from this factory, or null.
+    //! Makes an object of type \a T from this factory with \a parent and \a args, or null when no creator fits.
     template<typename T>
     T *create(QObject *parent = nullptr, const QVariantList &args = {})
     {
@@ -100,7 +116,7 @@ public:
         return typed;
     }
 
-    //! Writes the log line of a failed instantiation of \a className from \a metaData.
+    //! Writes the debug line of a failed instantiation of \a className from \a metaData.
     static void logFailedInstantiationMessage(const char *className, const VxPluginMetaData &metaData);
 
 protected:

@@ -7,6 +7,7 @@
 #include <QtCore/QJsonValue>
 #include <QtCore/QLibrary>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMutex>
 #include <QtCore/QPluginLoader>
 #include <QtCore/QSet>
 
@@ -21,8 +22,41 @@ class VxPluginMetaDataPrivate : public QSharedData
 public:
     QString fileName;
     QJsonObject metaData;
+    QString errorString;
     bool valid = false;
 };
+
+static QJsonObject pluginObject(const QJsonObject &metaData)
+{
+    return metaData.value(QLatin1String("VxPlugin")).toObject();
+}
+
+// Why the "VxPlugin" object of \a metaData cannot be read, or an empty string.
+static QString metaDataError(const QJsonObject &metaData)
+{
+    const QJsonValue plugin = metaData.value(QLatin1String("VxPlugin"));
+    if (plugin.isUndefined())
+        return {};
+    if (!plugin.isObject())
+        return QStringLiteral("its metadata is not valid: \"VxPlugin\" is not an object");
+    const QJsonObject object = plugin.toObject();
+    static const struct {
+        const char *key;
+        QJsonValue::Type type;
+        const char *typeName;
+    } fields[] = {
+        {"Id", QJsonValue::String, "a string"},
+        {"Version", QJsonValue::String, "a string"},
+        {"EnabledByDefault", QJsonValue::Bool, "true or false"},
+    };
+    for (const auto &field : fields) {
+        const QJsonValue value = object.value(QLatin1String(field.key));
+        if (!value.isUndefined() && value.type() != field.type)
+            return QStringLiteral("its metadata is not valid: \"VxPlugin\" / \"%1\" is not %2")
+                .arg(QLatin1String(field.key), QLatin1String(field.typeName));
+    }
+    return {};
+}
 
 VxPluginMetaData::VxPluginMetaData()
     : d(new VxPluginMetaDataPrivate)
@@ -32,12 +66,20 @@ VxPluginMetaData::VxPluginMetaData()
 VxPluginMetaData::VxPluginMetaData(const QString &fileName)
     : d(new VxPluginMetaDataPrivate)
 {
-    const QJsonObject qtMetaData = QPluginLoader(fileName).metaData();
-    if (qtMetaData.value(QLatin1String("IID")).toString() != s_interfaceId)
-        return;
     d->fileName = QFileInfo(fileName).absoluteFilePath();
+    const QJsonObject qtMetaData = QPluginLoader(d->fileName).metaData();
+    if (qtMetaData.isEmpty()) {
+        d->errorString = QStringLiteral("it holds no Qt plug-in metadata");
+        return;
+    }
+    const QString iid = qtMetaData.value(QLatin1String("IID")).toString();
+    if (iid != s_interfaceId) {
+        d->errorString = QStringLiteral("it is a plug-in of the interface \"%1\", not of \"%2\"").arg(iid, s_interfaceId);
+        return;
+    }
     d->metaData = qtMetaData.value(QLatin1String("MetaData")).toObject();
-    d->valid = true;
+    d->errorString = metaDataError(d->metaData);
+    d->valid = d->errorString.isEmpty();
 }
 
 VxPluginMetaData::VxPluginMetaData(const QJsonObject &metaData, const QString &fileName)
@@ -45,7 +87,8 @@ VxPluginMetaData::VxPluginMetaData(const QJsonObject &metaData, const QString &f
 {
     d->fileName = fileName;
     d->metaData = metaData;
-    d->valid = true;
+    d->errorString = metaDataError(metaData);
+    d->valid = d->errorString.isEmpty();
 }
 
 VxPluginMetaData::VxPluginMetaData(const VxPluginMetaData &other) = default;
@@ -62,9 +105,9 @@ QString VxPluginMetaData::fileName() const
     return d->fileName;
 }
 
-static QJsonObject pluginObject(const QJsonObject &metaData)
+QString VxPluginMetaData::errorString() const
 {
-    return metaData.value(QLatin1String("VxPlugin")).toObject();
+    return d->errorString;
 }
 
 QString VxPluginMetaData::pluginId() const
@@ -109,9 +152,22 @@ static QString installedPluginDir()
     return QDir::cleanPath(libDir + QLatin1Char('/') + QLatin1String(VX_PLUGIN_DIR_FROM_LIBDIR));
 }
 
+// Only plug-ins belong in the platform's namespaces: say once per process why a file
+// there is ignored, however often its namespace is searched.
+static void reportRejected(const VxPluginMetaData &metaData)
+{
+    static QMutex mutex;
+    static QSet<QString> reported;
+    const QMutexLocker locker(&mutex);
+    if (reported.contains(metaData.fileName()))
+        return;
+    reported.insert(metaData.fileName());
+    qCWarning(lcVxPlugins).nospace() << "ignoring " << metaData.fileName() << ": " << qUtf8Printable(metaData.errorString());
+}
+
 QList<VxPluginMetaData> VxPluginMetaData::findPlugins(const QString &directory,
                                                       std::function<bool(const VxPluginMetaData &)> filter,
-                                                      SearchOptions options)
+                                                      SearchOptions options, QList<VxPluginMetaData> *rejected)
 {
     QStringList roots = QCoreApplication::libraryPaths();
     const QString installed = installedPluginDir();
@@ -133,14 +189,16 @@ QList<VxPluginMetaData> VxPluginMetaData::findPlugins(const QString &directory,
             if (!QLibrary::isLibrary(entry.fileName()))
                 continue;
             VxPluginMetaData metaData(entry.absoluteFilePath());
-            if (!metaData.isValid()) {
-                // Only plug-ins belong in the platform's namespaces: say why a file there is ignored.
-                qCWarning(lcVxPlugins) << "skipping a file that is no plug-in of the interface"
-                                       << s_interfaceId << entry.absoluteFilePath();
-                continue;
+            if (metaData.isValid() && !(options & AllowEmptyMetaData) && pluginObject(metaData.rawData()).isEmpty()) {
+                metaData.d->valid = false;
+                metaData.d->errorString = metaData.rawData().contains(QLatin1String("VxPlugin"))
+                    ? QStringLiteral("its \"VxPlugin\" metadata is empty")
+                    : QStringLiteral("its metadata has no \"VxPlugin\" object");
             }
-            if (!(options & AllowEmptyMetaData) && pluginObject(metaData.rawData()).isEmpty()) {
-                qCDebug(lcVxPlugins) << "skipping plug-in without \"VxPlugin\" metadata" << metaData.fileName();
+            if (!metaData.isValid()) {
+                reportRejected(metaData);
+                if (rejected)
+                    rejected->append(metaData);
                 continue;
             }
             const QString id = metaData.pluginId();

@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// A factory with nothing to make: discovery must turn the file down for its metadata alone.
+#include <Amicor/vxpluginfactory.h>
+
+VX_PLUGIN_FACTORY_WITH_JSON(BadMetaData_factory, "badmetadata.json", )
+
+#include "badmetadata.moc"

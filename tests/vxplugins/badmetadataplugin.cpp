@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include <vxpluginfactory.h>
+
+// Of the right interface, but its metadata says "EnabledByDefault": "yes".
+VX_PLUGIN_FACTORY_WITH_JSON(BadMetaDataPlugin_factory, "badmetadataplugin.json", )
+
+#include "badmetadataplugin.moc"

@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include <vxpluginfactory.h>
+
+// Of the right interface, without a "VxPlugin" object.
+VX_PLUGIN_FACTORY_WITH_JSON(NoMetaDataPlugin_factory, "nometadataplugin.json", )
+
+#include "nometadataplugin.moc"
