@@ -37,10 +37,10 @@ char *toString(const Row &row)
     return QTest::toString(row.caption + QLatin1String(" = ") + row.values.join(u'|'));
 }
 
-// Every view loads the plug-ins; the one that yields no object is reported each time.
+// Every view loads the plug-ins; the one that yields no object is reported each time, once,
+// by the view (the factory only logs at debug level).
 void expectEmptyPluginWarnings()
 {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not create an instance of .*AbstractFieldWidgetFactory")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^could not load the field-widget plug-in .*widgets_fields_1_empty")));
 }
 
