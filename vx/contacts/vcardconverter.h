@@ -32,12 +32,26 @@ public:
         v4_0 = 2,
     };
 
+    //! One card of a text and the bytes it spans there.
+    struct Card {
+        Addressee entry;
+        //! Where its BEGIN line starts.
+        qsizetype begin = 0;
+        //! Just after its END line: where the next card starts when it has none, or the end of the text.
+        qsizetype end = 0;
+    };
+
     VCardConverter() = default;
 
     //! The first card of \a data; an empty entry when there is none.
     Addressee parseVCard(const QByteArray &data) const;
     //! Every card of \a data, in order.
     Addressee::List parseVCards(const QByteArray &data) const;
+    /*!
+        Every card of \a data, in order, with the bytes each one spans: what replacing or
+        removing one card of a file needs, so that the others stay as they were written.
+    */
+    QList<Card> parseCards(const QByteArray &data) const;
 
     /*!
         Writes \a addr as one card with CRLF line ends, lines folded at 75 octets.
