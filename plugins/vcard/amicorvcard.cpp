@@ -2,6 +2,8 @@
 #include "amicorvcard.h"
 
 #include "vcardcontact.h"
+#include "vcardfile.h"
+#include "vcardfolderfile.h"
 
 #include <vxdirwatch.h>
 
@@ -11,16 +13,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
-#include <QtCore/QScopeGuard>
-
-#include <optional>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include <algorithm>
+#include <new>
 
 using Amicor::AbstractContact;
 
@@ -28,55 +22,24 @@ namespace
 {
 const QLatin1String uriPrefix("vcard:/");
 
-/*
-    The whole content of \a path, if it is a regular file at the moment of opening: the
-    scan's listing may be stale, and a FIFO put in a card's place would block the thread
-    in open(). One read() by the size the check gave, on a plain descriptor: for thousands
-    of small files QFile's own checks would cost more system calls than the reading itself.
-    A file that grows meanwhile is being written to, and its report reads it again.
-*/
-std::optional<QByteArray> readRegularFile(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-
-    // A size of 0 may be a file that doesn't know its size: then read to the end.
-    const qsizetype expected = qsizetype(status.st_size);
-    QByteArray data(expected > 0 ? expected : 4096, Qt::Uninitialized);
-    qsizetype done = 0;
-    for (;;) {
-        if (done == data.size())
-            data.resize(data.size() * 2);
-        const ssize_t got = ::read(fd, data.data() + done, size_t(data.size() - done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        done += got;
-        if (got == 0 || (expected > 0 && done >= expected))
-            break;
-    }
-    data.truncate(done);
-    return data;
-#else
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-#endif
-}
-
 bool isCardName(const QString &name)
 {
     return name.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive)
         || name.endsWith(QLatin1String(".vcard"), Qt::CaseInsensitive);
+}
+
+// Whether the scan would have read the file (or listed the folder) \a path: nothing
+// below a hidden entry, and of the files only the cards.
+bool isFollowed(const QString &path, bool isFolder)
+{
+    const QString root = AmicorVCard::vcardsLocation() + QLatin1Char('/');
+    if (path.startsWith(root)) {
+        for (const QStringView component : QStringView(path).sliced(root.size()).split(QLatin1Char('/'))) {
+            if (component.startsWith(QLatin1Char('.')))
+                return false;
+        }
+    }
+    return isFolder || isCardName(path.section(QLatin1Char('/'), -1));
 }
 }
 
@@ -114,9 +77,26 @@ QString AmicorVCard::ownLocation()
     return location;
 }
 
-QString AmicorVCard::contactUri(const QString &path)
+QString AmicorVCard::contactUri(const QString &path, const QString &key)
 {
-    return uriPrefix + path;
+    if (key.isEmpty())
+        return uriPrefix + path;
+    return uriPrefix + path + QLatin1Char('#') + key;
+}
+
+bool AmicorVCard::locateCard(const QString &uri, QString &path, QString &key)
+{
+    if (!uri.startsWith(uriPrefix))
+        return false;
+    path = uri.mid(uriPrefix.size());
+    key.clear();
+    // Keys are percent-encoded: no '/' follows the '#' that starts one.
+    const qsizetype hash = path.lastIndexOf(QLatin1Char('#'));
+    if (hash > 0 && path.indexOf(QLatin1Char('/'), hash) < 0 && !QFileInfo(path).isFile()) {
+        key = path.mid(hash + 1);
+        path.truncate(hash);
+    }
+    return true;
 }
 
 void AmicorVCard::scanFolder(const QFileInfo &folder)
@@ -161,26 +141,69 @@ void AmicorVCard::readCard(const QString &path)
 {
     m_watcher->addFile(path);
 
-    const std::optional<QByteArray> content = readRegularFile(path);
-    if (!content) {
+    QByteArray content;
+    switch (VCardFolderFile::readFile(path, content)) {
+    case VCardFolderFile::ReadResult::Read:
+        break;
+    case VCardFolderFile::ReadResult::Unopenable:
         qWarning() << "error: couldn't open:" << path;
         return;
+    case VCardFolderFile::ReadResult::TooLarge:
+        return; // warned; what was read of it before stays
     }
-    const VxContacts::Addressee entry = m_converter.parseVCard(*content);
-
-    const QString uri = contactUri(path);
-    // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
-    const auto it = std::as_const(m_contacts).find(uri);
-    if (it == m_contacts.cend()) {
-        const AbstractContact::Ptr contact(new VCardContact(entry, QUrl::fromLocalFile(path)));
-        m_contacts.insert(uri, contact);
-        Q_EMIT contactAdded(uri, contact);
+    QList<VCardFile::Card> cards;
+    try {
+        cards = VCardFile::cards(content);
+    } catch (const std::bad_alloc &) {
+        qWarning() << "not enough memory to read:" << path;
         return;
     }
-    auto *contact = static_cast<VCardContact *>(it.value().data());
-    contact->setEntry(entry);
-    contact->setLocation(QUrl::fromLocalFile(path));
-    Q_EMIT contactChanged(uri, it.value());
+
+    // A file without any card (plain text, a cut-off header, binary junk) is no contact.
+    if (cards.isEmpty()) {
+        const bool warned = m_cardless.contains(path);
+        forgetFile(path);
+        if (!warned)
+            qWarning() << "skipping a file that holds no vCard:" << path;
+        m_cardless.insert(path);
+        return;
+    }
+    m_cardless.remove(path);
+
+    QList<ReadCard> read;
+    read.reserve(cards.size());
+    for (const VCardFile::Card &card : std::as_const(cards)) {
+        read.append({contactUri(path, card.key),
+                     qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin))});
+    }
+    const QList<ReadCard> before = m_files.value(path);
+    for (const ReadCard &old : before) {
+        if (std::none_of(read.cbegin(), read.cend(), [&](const ReadCard &card) { return card.uri == old.uri; }))
+            removeContact(old.uri);
+    }
+    m_files.insert(path, read);
+
+    const QUrl location = QUrl::fromLocalFile(path);
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const QString &uri = read.at(i).uri;
+        // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
+        const auto it = std::as_const(m_contacts).find(uri);
+        if (it == m_contacts.cend()) {
+            const AbstractContact::Ptr contact(new VCardContact(cards.at(i).entry, location, cards.at(i).key));
+            m_contacts.insert(uri, contact);
+            Q_EMIT contactAdded(uri, contact);
+            continue;
+        }
+        // In an export only the cards that changed are announced, not a thousand rows for
+        // one edit; a file of one card is announced at every read, as it always was.
+        const auto known = std::find_if(before.cbegin(), before.cend(), [&](const ReadCard &card) { return card.uri == uri; });
+        if (cards.size() > 1 && known != before.cend() && known->textHash == read.at(i).textHash)
+            continue;
+        auto *contact = static_cast<VCardContact *>(it.value().data());
+        contact->setEntry(cards.at(i).entry);
+        contact->setLocation(location);
+        Q_EMIT contactChanged(uri, it.value());
+    }
 }
 
 void AmicorVCard::forgetCard(const QString &path)
@@ -190,14 +213,14 @@ void AmicorVCard::forgetCard(const QString &path)
         return; // back again, or replaced: the report that follows reads it
 
     // A folder that took the file's place is no card.
-    const QString uri = contactUri(path);
-    if (removeContact(uri) || info.exists())
+    if (forgetFile(path) || info.exists())
         return;
 
     // A folder that went away at once (moved out of the tree, or renamed) takes its cards
     // with it, whether or not the watcher reported each of them, and may come back under
     // another path.
-    const QString prefix = uri + QLatin1Char('/');
+    const QString folderPrefix = path + QLatin1Char('/');
+    const QString prefix = contactUri(folderPrefix);
     QStringList gone;
     for (auto it = std::as_const(m_contacts).lowerBound(prefix); it != m_contacts.cend() && it.key().startsWith(prefix);
          ++it) {
@@ -205,11 +228,22 @@ void AmicorVCard::forgetCard(const QString &path)
     }
     for (const QString &goneUri : std::as_const(gone))
         removeContact(goneUri);
+    m_files.removeIf([&](const QHash<QString, QList<ReadCard>>::iterator &it) { return it.key().startsWith(folderPrefix); });
+    m_cardless.removeIf([&](const QString &file) { return file.startsWith(folderPrefix); });
 
-    const QString folderPrefix = path + QLatin1Char('/');
     m_folderPaths.removeIf([&](const QHash<QString, QString>::iterator &it) {
         return it.value() == path || it.value().startsWith(folderPrefix);
     });
+}
+
+bool AmicorVCard::forgetFile(const QString &path)
+{
+    m_cardless.remove(path);
+    const QList<ReadCard> cards = m_files.take(path);
+    bool removed = false;
+    for (const ReadCard &card : cards)
+        removed |= removeContact(card.uri);
+    return removed;
 }
 
 bool AmicorVCard::removeContact(const QString &uri)
@@ -227,13 +261,15 @@ void AmicorVCard::onDirty(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isFile()) {
-        readCard(path);
+        if (isFollowed(path, false))
+            readCard(path);
         return;
     }
     // A card replaced by a folder is gone, also when the watcher merged the deletion
     // into this report.
-    removeContact(contactUri(path));
-    scanFolder(info);
+    forgetFile(path);
+    if (isFollowed(path, true))
+        scanFolder(info);
 }
 
 #include "moc_amicorvcard.cpp"

@@ -3,20 +3,33 @@
 
 #include <allcontactsmonitor.h>
 
-#include <vcardconverter.h>
-
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 
 class QFileInfo;
 class VxDirWatch;
 
 /*!
-    The all-contacts monitor of the vCard source: one contact per vCard file of the
-    folder tree vcardsLocation(). The constructor reads the whole tree and reports the
-    initial fetch complete; afterwards the monitor follows the tree through a directory
-    watcher and changes its contacts in place.
+    The all-contacts monitor of the vCard source: one contact per card of the vCard
+    files (names ending in ".vcf" or ".vcard", not hidden) of the folder tree
+    vcardsLocation(). The constructor reads the whole tree and reports the initial fetch
+    complete; afterwards the monitor follows the tree through a directory watcher and
+    changes its contacts in place. Live reports are followed for exactly the files the
+    scan reads: an editor's temporary file or a notes.txt never becomes a contact.
 
-    Contact URIs are "vcard:/" followed by the file's absolute path.
+    The first card of a file has the URI "vcard:/" followed by the file's absolute path,
+    so that merges stored for one-card files stay valid when the file gains cards. Each
+    further card (phone and mail exports hold a whole address book) has that URI
+    followed by "#" and its key: its UID when that is present and unique in the file,
+    else the fallback key, the card's formatted name (else given and family name, its
+    e-mail address, its phone number, or "card"), numbered "-2", "-3" in file order where
+    it repeats. Keys are percent-encoded. Either key stays the same while the file's
+    other cards are edited, added or removed; only the card that becomes the first takes
+    the file's own URI. A changed file changes, adds and removes just the contacts whose
+    cards changed, came or went.
+
+    A file that holds no card is skipped with one warning; a card that parses in part
+    is kept with what could be read.
 */
 class AmicorVCard : public Amicor::AllContactsMonitor
 {
@@ -31,19 +44,34 @@ public:
     static QString vcardsLocation();
     //! The folder for new contacts, with a trailing separator; fixed at its first use.
     static QString ownLocation();
-    //! The URI of the contact of the file \a path.
-    static QString contactUri(const QString &path);
+    //! The URI of the contact of the file \a path's card \a key (empty for its first card).
+    static QString contactUri(const QString &path, const QString &key = QString());
+    /*!
+        The file and card key that the vCard contact URI \a uri names; false for a URI of
+        another source. A path holding '#' is told from a key by what exists on disk.
+    */
+    static bool locateCard(const QString &uri, QString &path, QString &key);
 
 private:
     void scanFolder(const QFileInfo &folder);
     void readCard(const QString &path);
     void forgetCard(const QString &path);
+    bool forgetFile(const QString &path);
     bool removeContact(const QString &uri);
     void onDirty(const QString &path);
 
+    //! A card read from a file: its contact's URI and a hash of its text.
+    struct ReadCard {
+        QString uri;
+        size_t textHash;
+    };
+
     QMap<QString, Amicor::AbstractContact::Ptr> m_contacts;
+    //! The cards read from each file, in file order.
+    QHash<QString, QList<ReadCard>> m_files;
+    //! Files that held no card when last read, warned about once.
+    QSet<QString> m_cardless;
     VxDirWatch *m_watcher;
     //! Canonical path of every folder read, to the path it is read and watched under.
     QHash<QString, QString> m_folderPaths;
-    VxContacts::VCardConverter m_converter;
 };

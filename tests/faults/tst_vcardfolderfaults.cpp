@@ -13,6 +13,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -91,6 +92,8 @@ private Q_SLOTS:
     void fileReplacedByFolder();
     void linkLoops();
     void hugeCard();
+    void noCard_data();
+    void noCard();
 
 private:
     QString path(const QString &relative) const { return m_folder + QLatin1Char('/') + relative; }
@@ -332,6 +335,59 @@ void VCardFolderFaultsTest::hugeCard()
         VxContacts::VCardConverter().parseVCard(big->propertyValue(AbstractContact::VCardProperty).toByteArray());
     QCOMPARE(entry.photo().rawData().size(), photo.size());
     QVERIFY(entry.photo().rawData() == photo);
+}
+
+void VCardFolderFaultsTest::noCard_data()
+{
+    // What a file named like a card may hold instead, and what is kept of it.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QVariant>("name"); // invalid: no contact at all
+
+    QTest::newRow("plain text") << QByteArray("Call Alice back on Monday.\n") << QVariant();
+    QTest::newRow("empty file") << QByteArray() << QVariant();
+    QTest::newRow("truncated header") << QByteArray("BEGIN:VCA") << QVariant();
+    QByteArray junk(4096, Qt::Uninitialized);
+    QRandomGenerator(13).fillRange(reinterpret_cast<quint32 *>(junk.data()), junk.size() / 4);
+    junk.replace("BEGIN:", "begin_");
+    QTest::newRow("binary junk") << junk << QVariant();
+    QTest::newRow("a card with nothing in it") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n") << QVariant();
+    QTest::newRow("a card cut off keeps what was read")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Partial\r\nTEL;TYPE=CE") << QVariant(QStringLiteral("Partial"));
+    QTest::newRow("junk lines in a card are skipped")
+        << QByteArray("BEGIN:VCARD\r\n\x01\x02\xff\r\nFN:Kept\r\n:::\r\nEND:VCARD\r\n") << QVariant(QStringLiteral("Kept"));
+}
+
+void VCardFolderFaultsTest::noCard()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QVariant, name);
+    const QString file = path(QStringLiteral("sub/odd.vcf"));
+    QVERIFY(writeFile(file, content));
+    QVERIFY(writeFile(path(QStringLiteral("good.vcf")), card(QStringLiteral("Good"))));
+    const QByteArray warning = "skipping a file that holds no vCard: \"" + QFile::encodeName(file) + '"';
+    if (!name.isValid())
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
+
+    AmicorVCard monitor;
+    QStringList expected{uri(QStringLiteral("good.vcf"))};
+    if (name.isValid())
+        expected.append(uri(QStringLiteral("sub/odd.vcf")));
+    QCOMPARE(uris(monitor), expected);
+    if (name.isValid())
+        QCOMPARE(monitor.contacts().value(expected.last())->propertyValue(AbstractContact::NameProperty), name);
+
+    // Live: a card that turns into no card goes, with the warning; a file without any
+    // written again warns no more.
+    if (name.isValid()) {
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
+        QVERIFY(writeFile(file, "nothing left"));
+        settle(monitor);
+        QCOMPARE(uris(monitor), QStringList{uri(QStringLiteral("good.vcf"))});
+    }
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("holds no vCard")));
+    QVERIFY(writeFile(file, name.isValid() ? QByteArray("still nothing") : content + "\n"));
+    settle(monitor);
+    QCOMPARE(uris(monitor), QStringList{uri(QStringLiteral("good.vcf"))});
 }
 
 QTEST_GUILESS_MAIN(VCardFolderFaultsTest)

@@ -8,6 +8,7 @@
 #include <abstracteditablecontact.h>
 #include <vxdirwatch.h>
 
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -34,6 +35,11 @@ private Q_SLOTS:
     void deletedAndRecreated();
     void fileCreatedLater_data();
     void fileCreatedLater();
+    void nonCardsNotFollowed_data();
+    void nonCardsNotFollowed();
+    void exports_data();
+    void exports();
+    void exportChanges();
     void folderMovedAway();
     void watcherReports();
     void rescanThroughLinks();
@@ -231,7 +237,6 @@ void AmicorVCardTest::fileCreatedLater_data()
     QTest::addColumn<QString>("sibling");
 
     QTest::newRow("card in the vCard folder") << "a.vcf" << "b.vcard";
-    QTest::newRow("notes.txt is read too: reports are not filtered by name") << "notes.txt" << "other.txt";
     QTest::newRow("card in an existing subfolder") << "old/a.vcf" << "old/b.vcf";
     QTest::newRow("card in a new subfolder") << "new/a.vcf" << "new/b.vcf";
     QTest::newRow("card in new nested subfolders") << "n1/n2/n3/a.vcf" << "n1/n2/n3/b.vcf";
@@ -256,6 +261,147 @@ void AmicorVCardTest::fileCreatedLater()
     QVERIFY(CardFiles::write(path(sibling), CardFiles::card(sibling)));
     QTRY_VERIFY(monitor.contacts().contains(uri(sibling)));
     QCOMPARE(urisOf(added), (QStringList{uri(file), uri(sibling)}));
+}
+
+void AmicorVCardTest::nonCardsNotFollowed_data()
+{
+    // Live reports follow exactly the files that the scan reads.
+    QTest::addColumn<QString>("file");
+    QTest::newRow("notes.txt") << "notes.txt";
+    QTest::newRow("temporary file of sed -i") << "sedX1b2Qz";
+    QTest::newRow("temporary file of an editor") << "tmp123";
+    QTest::newRow("backup beside a card") << "a.vcf~";
+    QTest::newRow("hidden card") << ".hidden.vcf";
+    QTest::newRow("card in a hidden folder") << ".sync/a.vcf";
+    QTest::newRow("card in a new hidden folder") << ".new/a.vcf";
+}
+
+void AmicorVCardTest::nonCardsNotFollowed()
+{
+    QFETCH(QString, file);
+    QVERIFY(QDir().mkpath(path(QStringLiteral(".sync"))));
+    AmicorVCard monitor;
+    QSignalSpy added(&monitor, &AllContactsMonitor::contactAdded);
+    QSignalSpy changed(&monitor, &AllContactsMonitor::contactChanged);
+
+    // Made, written again and removed; a card written last shows the reports were read.
+    QVERIFY(CardFiles::write(path(file), CardFiles::card(QStringLiteral("Not a card"))));
+    QTest::qWait(50);
+    QVERIFY(CardFiles::write(path(file), CardFiles::card(QStringLiteral("Still not a card"))));
+    QTest::qWait(50);
+    QVERIFY(QFile::remove(path(file)));
+    QVERIFY(CardFiles::write(path("card.vcf"), CardFiles::card(QStringLiteral("Card"))));
+    QTRY_COMPARE(urisOf(added), QStringList{uri("card.vcf")});
+    QCOMPARE(monitor.contacts().keys(), QStringList{uri("card.vcf")});
+    QVERIFY(!urisOf(changed).contains(uri(file)));
+}
+
+void AmicorVCardTest::exports_data()
+{
+    // Whole address books in one file: every card a contact. Names are those of the
+    // cards; URIs are given by their key after the file's path, "" for the first card.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("vCard 2.1 phone export without UIDs")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Picard;Jean-Luc\r\nTEL;CELL:+1 555 0101\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Jones;Mark\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Zo=C3=AB\r\nEND:VCARD\r\n")
+        << QStringList{"", "Mark%20Jones", "Zo%C3%AB"} << QStringList{"Jean-Luc Picard", "Mark Jones", "Zoë"};
+    QTest::newRow("vCard 3.0 mail export with UIDs")
+        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:A\nUID:a-1\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:3.0\nFN:B\nUID:urn:uuid:b/2#x\nEND:VCARD\n")
+        << QStringList{"", "urn:uuid:b%2F2%23x"} << QStringList{"A", "B"};
+    QTest::newRow("vCard 4.0 web export, UIDs repeated or missing")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Same\r\nUID:u\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Same\r\nUID:u\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Same\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nEMAIL:x@example.org\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Unique\r\nUID:v\r\nEND:VCARD\r\n")
+        << QStringList{"", "Same", "Same-2", "x@example.org", "v"}
+        << QStringList{"Same", "Same", "Same", "x@example.org", "Unique"};
+    QTest::newRow("empty cards and text between cards are no contacts")
+        << QByteArray("header\r\nBEGIN:VCARD\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Only\r\nEND:VCARD\r\ntrailer")
+        << QStringList{""} << QStringList{"Only"};
+    QTest::newRow("a card cut off by the next one")
+        << QByteArray("BEGIN:VCARD\r\nFN:Cut\r\nBEGIN:VCARD\r\nFN:Whole\r\nEND:VCARD\r\n")
+        << QStringList{"", "Whole"} << QStringList{"Cut", "Whole"};
+}
+
+void AmicorVCardTest::exports()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, names);
+
+    QVERIFY(CardFiles::write(path("sub/export.vcf"), content));
+    AmicorVCard monitor;
+    const QMap<QString, AbstractContact::Ptr> contacts = monitor.contacts();
+    QStringList expected;
+    for (const QString &key : std::as_const(keys))
+        expected.append(AmicorVCard::contactUri(path("sub/export.vcf"), key));
+    QStringList sorted = expected;
+    sorted.sort();
+    QCOMPARE(contacts.keys(), sorted);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(contacts.value(expected.at(i))->propertyValue(AbstractContact::NameProperty).toString(), names.at(i));
+        QString file;
+        QString key;
+        QVERIFY(AmicorVCard::locateCard(expected.at(i), file, key));
+        QCOMPARE(file, path("sub/export.vcf"));
+        QCOMPARE(key, keys.at(i));
+    }
+}
+
+void AmicorVCardTest::exportChanges()
+{
+    // Editing, adding and removing one card of an export changes just its contact.
+    const auto card = [](const char *name, const char *uid) -> QByteArray {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + QByteArray(name) + "\r\n"
+            + (uid ? "UID:" + QByteArray(uid) + "\r\n" : QByteArray()) + "END:VCARD\r\n";
+    };
+    const QString file = path("export.vcf");
+    const QString first = uri("export.vcf");
+    const QString bob = AmicorVCard::contactUri(file, QStringLiteral("b"));
+    const QString carol = AmicorVCard::contactUri(file, QStringLiteral("Carol"));
+    const QString dave = AmicorVCard::contactUri(file, QStringLiteral("Dave"));
+    QVERIFY(CardFiles::write(file, card("Alice", "a") + card("Bob", "b") + card("Carol", nullptr)));
+    AmicorVCard monitor;
+    const auto sorted = [](QStringList uris) {
+        uris.sort();
+        return uris;
+    };
+    QCOMPARE(monitor.contacts().keys(), sorted({first, bob, carol}));
+    const QMap<QString, AbstractContact::Ptr> before = monitor.contacts();
+    QSignalSpy added(&monitor, &AllContactsMonitor::contactAdded);
+    QSignalSpy changed(&monitor, &AllContactsMonitor::contactChanged);
+    QSignalSpy removed(&monitor, &AllContactsMonitor::contactRemoved);
+    const auto settled = [&] {
+        QTest::qWait(100); // reports of one write may come in more than one burst
+        added.clear();
+        changed.clear();
+        removed.clear();
+    };
+
+    QVERIFY(CardFiles::write(file, card("Alice", "a") + card("Robert", "b") + card("Carol", nullptr)));
+    QTRY_COMPARE(before.value(bob)->propertyValue(AbstractContact::NameProperty).toString(), QStringLiteral("Robert"));
+    const QStringList changedUris = urisOf(changed);
+    QCOMPARE(QSet<QString>(changedUris.cbegin(), changedUris.cend()), QSet<QString>{bob});
+    QCOMPARE(added.count() + removed.count(), 0);
+    settled();
+
+    QVERIFY(CardFiles::write(file, card("Alice", "a") + card("Dave", nullptr) + card("Robert", "b") + card("Carol", nullptr)));
+    QTRY_COMPARE(urisOf(added), QStringList{dave});
+    QCOMPARE(changed.count() + removed.count(), 0);
+    settled();
+
+    QVERIFY(CardFiles::write(file, card("Alice", "a") + card("Dave", nullptr) + card("Robert", "b")));
+    QTRY_COMPARE(urisOf(removed), QStringList{carol});
+    QCOMPARE(changed.count() + added.count(), 0);
+    QCOMPARE(monitor.contacts().keys(), sorted({first, dave, bob}));
+    for (const QString &kept : {first, bob})
+        QCOMPARE(monitor.contacts().value(kept), before.value(kept));
 }
 
 void AmicorVCardTest::folderMovedAway()
