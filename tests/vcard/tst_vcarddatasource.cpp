@@ -17,6 +17,11 @@
 
 #include "testfiles.h"
 
+#include <abstracteditablecontact.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
 using Amicor::AbstractContact;
 using Amicor::AllContactsMonitor;
 using Amicor::BasePersonsDataSourceV2;
@@ -41,6 +46,7 @@ private Q_SLOTS:
     void deleteContact();
     void deleteContactReachesMonitor();
     void cardsOfAnExport();
+    void fullDisk();
 
 private:
     std::unique_ptr<BasePersonsDataSourceV2> makeSource(QObject *parent = nullptr);
@@ -339,6 +345,41 @@ void VCardDataSourceTest::cardsOfAnExport()
     QVERIFY(source->deleteContact(first));
     QVERIFY(!QFileInfo::exists(file));
     QTRY_VERIFY(monitor->contacts().isEmpty());
+}
+
+void VCardDataSourceTest::fullDisk()
+{
+    // A file-size limit fails writes as a full disk does, without filling one.
+    const QByteArray big = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big\r\nNOTE:" + QByteArray(8192, 'x') + "\r\nEND:VCARD\r\n";
+    const QByteArray small = CardFiles::card(QStringLiteral("Small"));
+    const auto source = makeSource();
+    QVERIFY(source);
+    const QSharedPointer<AllContactsMonitor> monitor = source->allContactsMonitor();
+    QVERIFY(source->addContact({{AbstractContact::VCardProperty, small}}));
+    QTRY_COMPARE(monitor->contacts().size(), 1);
+    const QString uri = monitor->contacts().firstKey();
+    auto *contact = dynamic_cast<Amicor::AbstractEditableContact *>(monitor->contacts().first().data());
+    QVERIFY(contact);
+
+    struct rlimit before;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("could not open file to write \"%1contact (1).vcard\"").arg(m_own)));
+    const bool added = source->addContact({{AbstractContact::VCardProperty, big}});
+    const bool edited = contact->setPropertyValue(AbstractContact::VCardProperty, big);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    ::signal(SIGXFSZ, oldHandler);
+
+    // Nothing half written is left, not even aside: the own folder holds the one card.
+    QVERIFY(!added);
+    QVERIFY(!edited);
+    QCOMPARE(QDir(m_own).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"contact.vcard"});
+    QCOMPARE(CardFiles::read(m_own + QLatin1String("contact.vcard")), small);
+    QTest::qWait(50);
+    QCOMPARE(monitor->contacts().keys(), QStringList{uri});
 }
 
 QTEST_GUILESS_MAIN(VCardDataSourceTest)
