@@ -92,6 +92,7 @@ private Q_SLOTS:
     void fileReplacedByFolder();
     void linkLoops();
     void hugeCard();
+    void sparseGiant();
     void noCard_data();
     void noCard();
 
@@ -335,6 +336,27 @@ void VCardFolderFaultsTest::hugeCard()
         VxContacts::VCardConverter().parseVCard(big->propertyValue(AbstractContact::VCardProperty).toByteArray());
     QCOMPARE(entry.photo().rawData().size(), photo.size());
     QVERIFY(entry.photo().rawData() == photo);
+}
+
+void VCardFolderFaultsTest::sparseGiant()
+{
+    // 64 GiB that take no disk space: a reader allocating by the size would abort.
+    const QString giant = path(QStringLiteral("x.vcf"));
+    QVERIFY(writeFile(giant, card(QStringLiteral("Giant"))));
+    QVERIFY(::truncate(QFile::encodeName(giant).constData(), off_t(64) << 30) == 0);
+    QVERIFY(writeFile(path(QStringLiteral("good.vcf")), card(QStringLiteral("Good"))));
+    QVERIFY(writeFile(path(QStringLiteral("sub/other.vcf")), card(QStringLiteral("Other"))));
+    const QByteArray warning = "skipping a card file larger than 128 MiB: \"" + QFile::encodeName(giant) + '"';
+
+    QTest::ignoreMessage(QtWarningMsg, warning.constData());
+    AmicorVCard monitor;
+    QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("good.vcf")), uri(QStringLiteral("sub/other.vcf"))}));
+
+    // Touched while the monitor runs, it is skipped again.
+    QTest::ignoreMessage(QtWarningMsg, warning.constData());
+    QVERIFY(::utime(QFile::encodeName(giant).constData(), nullptr) == 0);
+    settle(monitor);
+    QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("good.vcf")), uri(QStringLiteral("sub/other.vcf"))}));
 }
 
 void VCardFolderFaultsTest::noCard_data()
