@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The vCard folder monitor when the system's inotify limits are reached: no watch left,
 // watches running out halfway through the tree, or no inotify instance at all. The
-// monitor still loads every card, and the process is told once.
+// monitor still loads and follows every card, and the process is told once.
 
 #include "amicorvcard.h"
 
@@ -60,7 +60,8 @@ void InotifyLimitsTest::cleanup()
 {
     vxDirWatchSetWatchLimitForTesting(-1);
     vxDirWatchSetInotifyUnavailableForTesting(false);
-    QFile::remove(m_folder + QLatin1String("/late.vcf"));
+    vxDirWatchSetPollIntervalForTesting(5000);
+    QFile::remove(m_folder + QLatin1String("/one/two/three/late.vcf"));
 }
 
 void InotifyLimitsTest::monitorLoads_data()
@@ -68,14 +69,13 @@ void InotifyLimitsTest::monitorLoads_data()
     QTest::addColumn<int>("watchLimit");
     QTest::addColumn<bool>("noInstance");
     QTest::addColumn<QString>("warning");
-    // Whether changes are still seen: without inotify the watcher falls back to polling
-    // folders through QFileSystemWatcher; without watches nothing can be seen.
-    QTest::addColumn<bool>("follows");
-
-    const QString noWatches = QStringLiteral("inotify watch limit reached");
-    QTest::newRow("no watch left") << 0 << false << noWatches << false;
-    QTest::newRow("watches run out in the tree") << 2 << false << noWatches << false;
-    QTest::newRow("no inotify instance") << -1 << true << QStringLiteral("could not create an inotify instance") << true;
+    // Changes are still seen: without inotify the watcher falls back to QFileSystemWatcher;
+    // the folders that got no watch are listed again periodically. The tree has 5 folders.
+    QTest::newRow("no watch left") << 0 << false
+                                   << QStringLiteral("inotify watch limit reached (fs.inotify.max_user_watches): 5 folders");
+    QTest::newRow("watches run out in the tree")
+        << 2 << false << QStringLiteral("inotify watch limit reached (fs.inotify.max_user_watches): 3 folders");
+    QTest::newRow("no inotify instance") << -1 << true << QStringLiteral("could not create an inotify instance");
 }
 
 void InotifyLimitsTest::monitorLoads()
@@ -83,9 +83,9 @@ void InotifyLimitsTest::monitorLoads()
     QFETCH(int, watchLimit);
     QFETCH(bool, noInstance);
     QFETCH(QString, warning);
-    QFETCH(bool, follows);
 
     vxDirWatchSetWatchLimitForTesting(watchLimit);
+    vxDirWatchSetPollIntervalForTesting(50);
     vxDirWatchSetInotifyUnavailableForTesting(noInstance);
     // Once: a second warning of the kind fails the test.
     const QRegularExpression pattern(QRegularExpression::escape(warning));
@@ -98,8 +98,8 @@ void InotifyLimitsTest::monitorLoads()
         QVERIFY(monitor.isInitialFetchComplete());
         QVERIFY(monitor.initialFetchSuccess());
         QCOMPARE(monitor.contacts().keys(), m_uris);
-        if (follows && round == 0) {
-            const QString late = m_folder + QLatin1String("/late.vcf");
+        if (round == 0) {
+            const QString late = m_folder + QLatin1String("/one/two/three/late.vcf");
             QVERIFY(writeCard(late, QStringLiteral("Late")));
             QTRY_VERIFY_WITH_TIMEOUT(monitor.contacts().contains(AmicorVCard::contactUri(late)), 30000);
             QVERIFY(QFile::remove(late));

@@ -42,6 +42,8 @@ class VxDirWatchPrivate;
 
     On Linux one inotify watch per folder is used, whatever the number of files in it.
     Elsewhere, or when no inotify instance can be had, QFileSystemWatcher does the work.
+    Folders that get no watch because the system's limit is reached are listed again
+    every few seconds instead, and reported like the others, only later.
     Adding a path that is watched already costs nothing; there is no reference count:
     one removeDir() or removeFile() ends the watch.
 */

@@ -108,5 +108,8 @@ private:
 //! From now on all watchers of the process together hold at most \a maxWatches inotify
 //! watches; -1 restores the kernel's own limit.
 VXCORE_EXPORT void vxDirWatchSetWatchLimitForTesting(int maxWatches);
+//! Folders past the watch limit are listed again every \a milliseconds (by default 5000),
+//! from the next watcher on.
+VXCORE_EXPORT void vxDirWatchSetPollIntervalForTesting(int milliseconds);
 //! While \a unavailable, watchers that start watching get no inotify instance.
 VXCORE_EXPORT void vxDirWatchSetInotifyUnavailableForTesting(bool unavailable);
