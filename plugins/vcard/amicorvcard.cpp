@@ -33,13 +33,21 @@ bool isCardName(const QString &name)
 bool isFollowed(const QString &path, bool isFolder)
 {
     const QString root = AmicorVCard::vcardsLocation() + QLatin1Char('/');
-    if (path.startsWith(root)) {
-        for (const QStringView component : QStringView(path).sliced(root.size()).split(QLatin1Char('/'))) {
-            if (component.startsWith(QLatin1Char('.')))
-                return false;
-        }
+    if (!path.startsWith(root))
+        return isFolder && path.size() == root.size() - 1 && root.startsWith(path);
+    for (const QStringView component : QStringView(path).sliced(root.size()).split(QLatin1Char('/'))) {
+        if (component.startsWith(QLatin1Char('.')))
+            return false;
     }
     return isFolder || isCardName(path.section(QLatin1Char('/'), -1));
+}
+
+// Whether \a path is a folder above the vCard folder.
+bool isAboveFolder(const QString &path)
+{
+    const QString root = AmicorVCard::vcardsLocation();
+    return path.size() < root.size() && root.startsWith(path)
+        && (path.endsWith(QLatin1Char('/')) || root.at(path.size()) == QLatin1Char('/'));
 }
 }
 
@@ -208,6 +216,12 @@ void AmicorVCard::readCard(const QString &path)
 
 void AmicorVCard::forgetCard(const QString &path)
 {
+    const QString root = vcardsLocation();
+    if (path == root || isAboveFolder(path)) {
+        forgetFolder(root);
+        awaitFolder();
+        return;
+    }
     const QFileInfo info(path);
     if (info.isFile())
         return; // back again, or replaced: the report that follows reads it
@@ -215,7 +229,11 @@ void AmicorVCard::forgetCard(const QString &path)
     // A folder that took the file's place is no card.
     if (forgetFile(path) || info.exists())
         return;
+    forgetFolder(path);
+}
 
+void AmicorVCard::forgetFolder(const QString &path)
+{
     // A folder that went away at once (moved out of the tree, or renamed) takes its cards
     // with it, whether or not the watcher reported each of them, and may come back under
     // another path.
@@ -257,8 +275,36 @@ bool AmicorVCard::removeContact(const QString &uri)
     return true;
 }
 
+void AmicorVCard::awaitFolder()
+{
+    // The vCard folder is gone (deleted, moved away): the nearest folder above it that is
+    // still there is watched, so that its coming back, under the same path, is seen.
+    const QString root = vcardsLocation();
+    if (QFileInfo(root).isDir()) {
+        if (!m_awaitedFrom.isEmpty())
+            m_watcher->removeDir(m_awaitedFrom);
+        m_awaitedFrom.clear();
+        scanFolder(QFileInfo(root));
+        return;
+    }
+    QString above = QFileInfo(root).path();
+    while (!QFileInfo(above).isDir() && above != QFileInfo(above).path())
+        above = QFileInfo(above).path();
+    if (above == m_awaitedFrom)
+        return;
+    if (!m_awaitedFrom.isEmpty())
+        m_watcher->removeDir(m_awaitedFrom);
+    m_awaitedFrom = above;
+    m_watcher->addDir(above, VxDirWatch::WatchSubDirs);
+}
+
 void AmicorVCard::onDirty(const QString &path)
 {
+    // On the way back of the vCard folder: a folder above it, or the folder itself.
+    if (!m_awaitedFrom.isEmpty() && (path == vcardsLocation() || isAboveFolder(path))) {
+        awaitFolder();
+        return;
+    }
     const QFileInfo info(path);
     if (info.isFile()) {
         if (isFollowed(path, false))

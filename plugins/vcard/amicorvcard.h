@@ -29,7 +29,8 @@ class VxDirWatch;
     cards changed, came or went.
 
     A file that holds no card is skipped with one warning; a card that parses in part
-    is kept with what could be read.
+    is kept with what could be read. When the vCard folder itself goes (deleted, moved
+    away), its contacts go, and the folder is read again when it comes back.
 */
 class AmicorVCard : public Amicor::AllContactsMonitor
 {
@@ -57,6 +58,8 @@ private:
     void readCard(const QString &path);
     void forgetCard(const QString &path);
     bool forgetFile(const QString &path);
+    void forgetFolder(const QString &path);
+    void awaitFolder();
     bool removeContact(const QString &uri);
     void onDirty(const QString &path);
 
@@ -74,4 +77,6 @@ private:
     VxDirWatch *m_watcher;
     //! Canonical path of every folder read, to the path it is read and watched under.
     QHash<QString, QString> m_folderPaths;
+    //! While the vCard folder is gone: the folder above it that is watched for its return.
+    QString m_awaitedFrom;
 };

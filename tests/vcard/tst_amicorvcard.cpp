@@ -41,6 +41,8 @@ private Q_SLOTS:
     void exports();
     void exportChanges();
     void folderMovedAway();
+    void vcardFolderComesBack_data();
+    void vcardFolderComesBack();
     void watcherReports();
     void rescanThroughLinks();
     void writeThrough();
@@ -422,6 +424,48 @@ void AmicorVCardTest::folderMovedAway()
     // Moved back under another name, the cards come back under their new paths.
     QVERIFY(QDir().rename(outside, path("back")));
     QTRY_COMPARE(monitor.contacts().keys(), (QStringList{uri("back/a.vcf"), uri("back/deeper/b.vcf"), uri("stays.vcf")}));
+}
+
+void AmicorVCardTest::vcardFolderComesBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("deleted and made again") << "delete";
+    QTest::newRow("moved away and back") << "move";
+    QTest::newRow("deleted with the folder above it") << "delete above";
+}
+
+void AmicorVCardTest::vcardFolderComesBack()
+{
+    QFETCH(QString, how);
+    QVERIFY(CardFiles::write(path("a.vcf"), CardFiles::card(QStringLiteral("Alice"))));
+    QVERIFY(CardFiles::write(path("sub/b.vcf"), CardFiles::card(QStringLiteral("Bob"))));
+    AmicorVCard monitor;
+    QCOMPARE(monitor.contacts().size(), 2);
+
+    const QString aside = m_data.path() + QLatin1String("/aside");
+    if (how == QLatin1String("move"))
+        QVERIFY(QDir().rename(m_folder, aside));
+    else
+        QVERIFY(QDir(how == QLatin1String("delete") ? m_folder : m_data.path()).removeRecursively());
+    QTRY_VERIFY(monitor.contacts().isEmpty());
+
+    // Away for a while: other changes of the folders above don't matter.
+    QVERIFY(QDir().mkpath(m_data.path() + QLatin1String("/unrelated/deeper")));
+    QVERIFY(CardFiles::write(m_data.path() + QLatin1String("/unrelated/x.vcf"), CardFiles::card(QStringLiteral("X"))));
+    QTest::qWait(50);
+    QVERIFY(monitor.contacts().isEmpty());
+
+    if (how == QLatin1String("move")) {
+        QVERIFY(QDir().rename(aside, m_folder));
+        QTRY_COMPARE(monitor.contacts().keys(), (QStringList{uri("a.vcf"), uri("sub/b.vcf")}));
+    } else {
+        QVERIFY(QDir().mkpath(m_folder));
+        QVERIFY(CardFiles::write(path("c.vcf"), CardFiles::card(QStringLiteral("Carol"))));
+        QTRY_COMPARE(monitor.contacts().keys(), QStringList{uri("c.vcf")});
+    }
+    // And it is followed again as before.
+    QVERIFY(CardFiles::write(path("later/d.vcf"), CardFiles::card(QStringLiteral("Dave"))));
+    QTRY_VERIFY(monitor.contacts().contains(uri("later/d.vcf")));
 }
 
 void AmicorVCardTest::watcherReports()
