@@ -96,8 +96,9 @@ public:
         delete m_timer;
     }
 
-    bool watchDir(const QString &path) override
+    bool watchDir(const QString &path, int fd) override
     {
+        Q_UNUSED(fd)
         const QFileInfo info(path);
         if (!info.isDir()) {
             if (info.exists())
@@ -295,10 +296,14 @@ public:
         s_watchCount.fetchAndSubRelaxed(int(m_paths.size()));
     }
 
-    bool watchDir(const QString &path) override
+    bool watchDir(const QString &path, int fd) override
     {
+        // Through the descriptor's entry in /proc the kernel finds the folder at once.
         const QByteArray encoded = QFile::encodeName(path);
-        int wd = inotify_add_watch(m_fd, encoded.constData(), WatchMask);
+        const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(fd);
+        int wd = fd >= 0 ? inotify_add_watch(m_fd, byDescriptor.constData(), WatchMask) : -1;
+        if (wd < 0)
+            wd = inotify_add_watch(m_fd, encoded.constData(), WatchMask);
         int error = wd < 0 ? errno : 0;
         // A second path to a folder already watched (a symbolic link) gets the same descriptor.
         if (wd >= 0 && !m_paths.contains(wd)) {
@@ -397,7 +402,7 @@ private:
             m_poller = std::make_unique<VxFileSystemWatcherBackend>(m_d, m_owner,
                                                                     VxFileSystemWatcherBackend::Mode::Polled);
         }
-        if (!m_poller->watchDir(path))
+        if (!m_poller->watchDir(path, -1))
             return false;
         m_polled.insert(path);
         if (firstTime(s_warnedWatches)) {
@@ -507,7 +512,7 @@ VxDirWatchBackend *VxDirWatchPrivate::backend()
     return m_backend.get();
 }
 
-bool VxDirWatchPrivate::addDir(const QString &path, VxDirWatch::WatchModes mode)
+bool VxDirWatchPrivate::addDir(const QString &path, VxDirWatch::WatchModes mode, int fd)
 {
     const QString dirPath = cleanedAbsolutePath(path);
     if (dirPath.isEmpty()) {
@@ -520,7 +525,7 @@ bool VxDirWatchPrivate::addDir(const QString &path, VxDirWatch::WatchModes mode)
         it->mode |= mode;
         return true;
     }
-    if (!backend()->watchDir(dirPath))
+    if (!backend()->watchDir(dirPath, fd))
         return false;
     Node node;
     node.mode = mode;
@@ -540,7 +545,7 @@ bool VxDirWatchPrivate::addFile(const QString &path)
     const QString dirPath = info.path();
     auto it = m_nodes.find(dirPath);
     if (it == m_nodes.end()) {
-        if (!backend()->watchDir(dirPath))
+        if (!backend()->watchDir(dirPath, -1))
             return false;
         it = m_nodes.insert(dirPath, Node());
     } else if (it->files.contains(name)) {
@@ -772,6 +777,12 @@ bool VxDirWatch::addDir(const QString &path, WatchModes mode)
 {
     Q_D(VxDirWatch);
     return d->addDir(path, mode);
+}
+
+bool VxDirWatch::addDir(const QString &path, WatchModes mode, int folderDescriptor)
+{
+    Q_D(VxDirWatch);
+    return d->addDir(path, mode, folderDescriptor);
 }
 
 bool VxDirWatch::addFile(const QString &path)

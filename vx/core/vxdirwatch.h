@@ -68,6 +68,12 @@ public:
         can be watched.
     */
     bool addDir(const QString &path, WatchModes mode = WatchDirOnly);
+    /*!
+        The same, for a folder the caller holds open as \a folderDescriptor (which is not
+        kept): the watch is set through it, saving the system a walk along \a path, which
+        adds up for every folder of a deep tree. Reports still name \a path.
+    */
+    bool addDir(const QString &path, WatchModes mode, int folderDescriptor);
     //! Watches the file \a path, which need not exist yet; false if its folder can't be watched.
     bool addFile(const QString &path);
     //! Ends the watch of the folder \a path; files added inside it stay watched.
