@@ -16,6 +16,11 @@
 #include <algorithm>
 #include <new>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using Amicor::AbstractContact;
 
 namespace
@@ -112,45 +117,130 @@ void AmicorVCard::scanFolder(const QFileInfo &folder)
     // A report can name a path that is no folder (any more): nothing to list or watch.
     if (!folder.isDir())
         return;
+    const QString path = folder.absoluteFilePath();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(scanFolderAt(fd, path));
+}
 
+/*
+    Scans the open folder \a fd, reached under \a path, and returns a descriptor of it
+    again (-1 when it can't be had), for the caller to close. Everything below it is
+    reached relative to descriptors: resolving a path costs a step per component, which
+    makes deep trees quadratic.
+*/
+int AmicorVCard::scanFolderAt(int fd, const QString &path)
+{
     // Links to folders are followed, but every folder is read under one path only, the
     // first that led to it: a link back up the tree would otherwise make the descent
     // endless, and one across the tree would give each card beneath it a second contact.
-    const QString path = folder.absoluteFilePath();
-    const QString canonical = folder.canonicalFilePath();
-    if (canonical.isEmpty())
-        return;
-    const auto known = std::as_const(m_folderPaths).find(canonical);
+    // Folders are told apart by device and inode.
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return fd;
+    const FolderId id{quint64(status.st_dev), quint64(status.st_ino)};
+    const auto known = std::as_const(m_folderPaths).find(id);
     if (known == m_folderPaths.cend())
-        m_folderPaths.insert(canonical, path);
+        m_folderPaths.insert(id, path);
     else if (*known != path)
-        return;
+        return fd;
 
     // Watched before it is listed, so that an entry made while the scan runs is reported
     // rather than missed.
-    m_watcher->addDir(path, VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs);
+    m_watcher->addDir(path, VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs, fd);
 
     // One listing serves both passes: subfolders first (depth first), then the cards.
     // A folder whose name looks like a card is passed on too, and fails to open.
-    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir())
-            scanFolder(entry);
+    const QList<FolderEntry> entries = listFolder(fd, path);
+    for (const FolderEntry &entry : entries) {
+        if (!entry.isDir)
+            continue;
+        const int sub = ::openat(fd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (sub < 0)
+            continue;
+        // One folder of the descent is open at a time, however deep it goes: the way back
+        // is "..", checked by identity, as a linked folder's ".." leads elsewhere.
+        ::close(fd);
+        const int done = scanFolderAt(sub, path + QLatin1Char('/') + entry.decodedName);
+        fd = done >= 0 ? ::openat(done, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (done >= 0)
+            ::close(done);
+        if (fd < 0 || ::fstat(fd, &status) != 0 || FolderId{quint64(status.st_dev), quint64(status.st_ino)} != id) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0 || ::fstat(fd, &status) != 0 || FolderId{quint64(status.st_dev), quint64(status.st_ino)} != id)
+                return fd; // replaced meanwhile: its own reports bring the rest
+        }
     }
-    for (const QFileInfo &entry : entries) {
-        // A link may lead to a device, which is no card (/dev/zero would never end); the
-        // type is known from the listing, so this costs nothing.
-        if ((entry.isFile() || entry.isDir()) && isCardName(entry.fileName()))
-            readCard(entry.absoluteFilePath());
+    for (const FolderEntry &entry : entries) {
+        if (isCardName(entry.decodedName))
+            readCardAt(fd, entry.name, path + QLatin1Char('/') + entry.decodedName);
     }
+    return fd;
+}
+
+QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &path)
+{
+    QList<FolderEntry> entries;
+    const int listed = ::dup(fd);
+    DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return entries;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
+            continue; // hidden, and "." and ".."
+        // A link may lead to a device, which is no card (/dev/zero would never end).
+        bool isDir = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+        struct stat status;
+        if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && ::fstatat(fd, entry->d_name, &status, 0) == 0) {
+            isDir = S_ISDIR(status.st_mode);
+            isFile = S_ISREG(status.st_mode);
+        }
+        if (!isDir && !isFile)
+            continue;
+        // A name that is no text in the file-name encoding (Latin-1 in a UTF-8 system)
+        // would give a path that names no file: it is told, once, instead of dropped.
+        const QString decoded = QFile::decodeName(name);
+        if (QFile::encodeName(decoded) != name) {
+            const QString shown = path + QLatin1Char('/') + QString::fromLatin1(name.toPercentEncoding("/ "));
+            if (!m_undecodable.contains(shown)) {
+                m_undecodable.insert(shown);
+                qWarning() << "skipping a file whose name is not valid in the file-name encoding:" << shown;
+            }
+            continue;
+        }
+        entries.append({name, decoded, isDir});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
+        return a.decodedName.compare(b.decodedName, Qt::CaseInsensitive) < 0;
+    });
+    return entries;
 }
 
 void AmicorVCard::readCard(const QString &path)
 {
     m_watcher->addFile(path);
-
     QByteArray content;
-    switch (VCardFolderFile::readFile(path, content)) {
+    takeCards(path, VCardFolderFile::readFile(path, content), content);
+}
+
+void AmicorVCard::readCardAt(int folder, const QByteArray &name, const QString &path)
+{
+    m_watcher->addFile(path);
+    QByteArray content;
+    takeCards(path, VCardFolderFile::readFileAt(folder, name, path, content), content);
+}
+
+void AmicorVCard::takeCards(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content)
+{
+    switch (result) {
     case VCardFolderFile::ReadResult::Read:
         break;
     case VCardFolderFile::ReadResult::Unopenable:
@@ -249,7 +339,7 @@ void AmicorVCard::forgetFolder(const QString &path)
     m_files.removeIf([&](const QHash<QString, QList<ReadCard>>::iterator &it) { return it.key().startsWith(folderPrefix); });
     m_cardless.removeIf([&](const QString &file) { return file.startsWith(folderPrefix); });
 
-    m_folderPaths.removeIf([&](const QHash<QString, QString>::iterator &it) {
+    m_folderPaths.removeIf([&](const QHash<FolderId, QString>::iterator &it) {
         return it.value() == path || it.value().startsWith(folderPrefix);
     });
 }

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include "vcardfolderfile.h"
+
 #include <allcontactsmonitor.h>
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+
+#include <utility>
 
 class QFileInfo;
 class VxDirWatch;
@@ -54,8 +58,18 @@ public:
     static bool locateCard(const QString &uri, QString &path, QString &key);
 
 private:
+    struct FolderEntry {
+        QByteArray name;
+        QString decodedName;
+        bool isDir;
+    };
+
     void scanFolder(const QFileInfo &folder);
+    int scanFolderAt(int fd, const QString &path);
+    QList<FolderEntry> listFolder(int fd, const QString &path);
     void readCard(const QString &path);
+    void readCardAt(int folder, const QByteArray &name, const QString &path);
+    void takeCards(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content);
     void forgetCard(const QString &path);
     bool forgetFile(const QString &path);
     void forgetFolder(const QString &path);
@@ -75,8 +89,11 @@ private:
     //! Files that held no card when last read, warned about once.
     QSet<QString> m_cardless;
     VxDirWatch *m_watcher;
-    //! Canonical path of every folder read, to the path it is read and watched under.
-    QHash<QString, QString> m_folderPaths;
+    //! Device and inode of every folder read, to the path it is read and watched under.
+    using FolderId = std::pair<quint64, quint64>;
+    QHash<FolderId, QString> m_folderPaths;
+    //! Entries whose names could not be decoded, warned about once.
+    QSet<QString> m_undecodable;
     //! While the vCard folder is gone: the folder above it that is watched for its return.
     QString m_awaitedFrom;
 };

@@ -171,6 +171,16 @@ VCardFolderFile::ReadResult VCardFolderFile::readFile(const QString &path, QByte
     return readDescriptor(fd, path, content);
 }
 
+VCardFolderFile::ReadResult VCardFolderFile::readFileAt(int folder, const QByteArray &name, const QString &path,
+                                                       QByteArray &content)
+{
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return ReadResult::Unopenable;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    return readDescriptor(fd, path, content);
+}
+
 bool VCardFolderFile::writeAside(const QByteArray &content, int mode, QByteArray &tempName) const
 {
     // Hidden and without a card's ending: neither the scan nor the watcher reads it.

@@ -56,6 +56,9 @@ public:
         Opened without blocking: a FIFO put in a card's place would block the thread.
     */
     [[nodiscard]] static ReadResult readFile(const QString &path, QByteArray &content);
+    //! Reads the regular file \a name of the open folder \a folder, reached under \a path.
+    [[nodiscard]] static ReadResult readFileAt(int folder, const QByteArray &name, const QString &path,
+                                               QByteArray &content);
 
 private:
     //! Writes a hidden file beside the target; \a mode -1 takes the umask's default.

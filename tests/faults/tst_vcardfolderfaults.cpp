@@ -14,6 +14,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void linkLoops();
     void hugeCard();
     void sparseGiant();
+    void undecodableNames();
     void noCard_data();
     void noCard();
 
@@ -357,6 +359,40 @@ void VCardFolderFaultsTest::sparseGiant()
     QVERIFY(::utime(QFile::encodeName(giant).constData(), nullptr) == 0);
     settle(monitor);
     QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("good.vcf")), uri(QStringLiteral("sub/other.vcf"))}));
+}
+
+void VCardFolderFaultsTest::undecodableNames()
+{
+    // Names from an old Latin-1 archive in a UTF-8 system: told once each, never dropped
+    // without a word, and the cards beside them are read.
+    QVERIFY(writeFile(path(QStringLiteral("archive/good.vcf")), card(QStringLiteral("Good"))));
+    const QByteArray folder = QFile::encodeName(path(QStringLiteral("archive")));
+    const QByteArrayList names{QByteArray("caf\xe9.vcf"), QByteArray("M\xfcller.vcard")};
+    // Qt can't name them to remove them: they go the way they came.
+    const auto removing = qScopeGuard([&] {
+        for (const QByteArray &name : names)
+            ::unlink(QByteArray(folder + '/' + name).constData());
+    });
+    for (const QByteArray &name : names) {
+        const QByteArray file = folder + '/' + name;
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray text = card(QStringLiteral("Latin"));
+        QCOMPARE(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
+        ::close(fd);
+    }
+    const QString warning = QStringLiteral("skipping a file whose name is not valid in the file-name encoding: \"%1/%2\"");
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.arg(path(QStringLiteral("archive")), QStringLiteral("M%FCller.vcard"))));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.arg(path(QStringLiteral("archive")), QStringLiteral("caf%E9.vcf"))));
+    AmicorVCard monitor;
+    QCOMPARE(uris(monitor), QStringList{uri(QStringLiteral("archive/good.vcf"))});
+
+    // Scanned again, they are not told again.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("not valid in the file-name encoding")));
+    QVERIFY(writeFile(path(QStringLiteral("archive/more.vcf")), card(QStringLiteral("More"))));
+    QVERIFY(::utime(folder.constData(), nullptr) == 0);
+    settle(monitor);
+    QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("archive/good.vcf")), uri(QStringLiteral("archive/more.vcf"))}));
 }
 
 void VCardFolderFaultsTest::noCard_data()

@@ -121,6 +121,12 @@ void AmicorVCardTest::scan_data()
     QTest::newRow("link to a folder outside is followed")
         << QStringList{"elsewhere/o.vcf"} << QStringList{"amicorvcard/ext>elsewhere"}
         << QStringList{"amicorvcard/ext/o.vcf"} << QStringList{};
+    // The way back from a linked folder is not its "..": the rest of the folder still counts.
+    QTest::newRow("folders and cards beside a linked folder")
+        << QStringList{"elsewhere/o.vcf", "amicorvcard/a/a.vcf", "amicorvcard/z/z.vcf", "amicorvcard/top.vcf"}
+        << QStringList{"amicorvcard/m>elsewhere"}
+        << QStringList{"amicorvcard/a/a.vcf", "amicorvcard/m/o.vcf", "amicorvcard/z/z.vcf", "amicorvcard/top.vcf"}
+        << QStringList{};
     // /dev/null stands for any device: /dev/zero would show the same flaw by never ending.
     QTest::newRow("link to a device is no card")
         << QStringList{"amicorvcard/a.vcf"} << QStringList{"amicorvcard/null.vcf>/dev/null"}
