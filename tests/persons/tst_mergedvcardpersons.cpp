@@ -3,6 +3,7 @@
 // phone number: the person shows what its other contact has, in the persons model,
 // through PersonData, and to the proxy's required properties.
 
+#include <personactions.h>
 #include <persondata.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
@@ -16,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
 #include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -59,6 +61,7 @@ private Q_SLOTS:
     void model();
     void requiredProperties_data();
     void requiredProperties();
+    void extensionIsDialled();
 
 private:
     QTemporaryDir m_data;
@@ -77,11 +80,13 @@ void MergedVCardPersonsTest::initTestCase()
                       card("FN:Jean-Luc Picard\r\nEMAIL:picard@enterprise.example\r\nTEL:+1 555 1701\r\n" + photoLine())));
     QVERIFY(writeFile(folder + QLatin1String("c-phone.vcf"), card("FN:Only A Phone\r\nTEL:+1 555 0100\r\n")));
     QVERIFY(writeFile(folder + QLatin1String("d-bare.vcf"), card("FN:Nothing Else\r\n")));
+    QVERIFY(writeFile(folder + QLatin1String("e-extension.vcf"),
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Front Desk\r\nTEL;VALUE=uri:tel:+1-555-0100;ext=12\r\nEND:VCARD\r\n"));
 
     BasePersonsDataSource *source = PersonPluginManager::dataSource(QStringLiteral("vcard"));
     QVERIFY2(source, "the vCard plug-in was not found");
     m_monitor = source->allContactsMonitor();
-    QCOMPARE(m_monitor->contacts().size(), 4);
+    QCOMPARE(m_monitor->contacts().size(), 5);
     m_person = PersonManager::instance()->mergeContacts(
         {QLatin1String("vcard:/") + folder + QLatin1String("a-picard.vcf"),
          QLatin1String("vcard:/") + folder + QLatin1String("b-picard.vcf")});
@@ -112,7 +117,7 @@ void MergedVCardPersonsTest::personData()
 void MergedVCardPersonsTest::model()
 {
     PersonsModel model;
-    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.rowCount(), 4);
     const QModelIndex person = model.indexForPersonUri(m_person);
     QVERIFY(person.isValid());
     QCOMPARE(person.data(PersonsModel::PhotoRole).value<QPixmap>().toImage().convertToFormat(QImage::Format_ARGB32),
@@ -130,9 +135,10 @@ void MergedVCardPersonsTest::requiredProperties_data()
     QTest::newRow("email: only the merged person has one")
         << QStringList{"email"} << QStringList{"Jean-Luc Picard"};
     QTest::newRow("email or phone") << QStringList{"email", "phoneNumber"}
-                                    << QStringList{"Jean-Luc Picard", "Only A Phone"};
+                                    << QStringList{"Front Desk", "Jean-Luc Picard", "Only A Phone"};
     QTest::newRow("picture") << QStringList{"picture"} << QStringList{"Jean-Luc Picard"};
-    QTest::newRow("nothing required") << QStringList{} << QStringList{"Jean-Luc Picard", "Nothing Else", "Only A Phone"};
+    QTest::newRow("nothing required")
+        << QStringList{} << QStringList{"Front Desk", "Jean-Luc Picard", "Nothing Else", "Only A Phone"};
 }
 
 void MergedVCardPersonsTest::requiredProperties()
@@ -148,6 +154,18 @@ void MergedVCardPersonsTest::requiredProperties()
     for (int row = 0; row < proxy.rowCount(); ++row)
         names.append(proxy.index(row, 0).data().toString());
     QCOMPARE(names, shown);
+}
+
+void MergedVCardPersonsTest::extensionIsDialled()
+{
+    // The extension of a vCard 4.0 tel: URI is part of the number shown and dialled.
+    const QString uri = QLatin1String("vcard:/") + m_data.filePath(QStringLiteral("amicorvcard/e-extension.vcf"));
+    const PersonData person(uri);
+    QCOMPARE(person.contactCustomProperty(QStringLiteral("phoneNumber")).toString(), QStringLiteral("+1-555-0100;ext=12"));
+    QObject parent;
+    const QList<QAction *> actions = actionsForPerson(uri, &parent);
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions.first()->data().toUrl().toString(), QStringLiteral("tel:+1-555-0100;ext=12"));
 }
 
 QTEST_MAIN(MergedVCardPersonsTest)
