@@ -10,14 +10,10 @@
 #include <benchsupport.h>
 #include <datahome.h>
 
-#include <personsmodel.h>
-
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
-
-#include <memory>
 
 using namespace AmicorBench;
 
@@ -42,18 +38,6 @@ QString chain(const QString &cache, int depth)
     }
     QFile complete(root + QLatin1String("/complete"));
     return complete.open(QIODevice::WriteOnly) ? root : QString();
-}
-
-double timeLoad(int *rows)
-{
-    QElapsedTimer timer;
-    timer.start();
-    auto model = std::make_unique<Amicor::PersonsModel>();
-    if (!model->isInitialized() && !waitFor(model.get(), &Amicor::PersonsModel::modelInitialized, 600000))
-        qWarning("the persons model did not report modelInitialized");
-    const double elapsed = msecsSince(timer);
-    *rows = model->rowCount();
-    return elapsed;
 }
 } // namespace
 
@@ -81,7 +65,7 @@ int main(int argc, char **argv)
             if (!home.useCards(trees[i]))
                 return 1;
             int rows = 0;
-            const double load = timeLoad(&rows);
+            const double load = timePersonsModelLoad(&rows);
             if (rows != options.sizes.at(i))
                 qWarning("the model has %d rows for %d cards", rows, options.sizes.at(i));
             if (round > 0)
