@@ -274,12 +274,15 @@ void AmicorVCard::takeCards(const QString &path, VCardFolderFile::ReadResult res
         read.append({contactUri(path, card.key),
                      qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin))});
     }
-    const QList<ReadCard> before = m_files.value(path);
+    const QList<ReadCard> before = cardsOf(path);
     for (const ReadCard &old : before) {
         if (std::none_of(read.cbegin(), read.cend(), [&](const ReadCard &card) { return card.uri == old.uri; }))
             removeContact(old.uri);
     }
-    m_files.insert(path, read);
+    if (read.size() > 1)
+        m_files.insert(path, read);
+    else
+        m_files.remove(path);
 
     const QUrl location = QUrl::fromLocalFile(path);
     for (qsizetype i = 0; i < cards.size(); ++i) {
@@ -347,11 +350,23 @@ void AmicorVCard::forgetFolder(const QString &path)
 bool AmicorVCard::forgetFile(const QString &path)
 {
     m_cardless.remove(path);
-    const QList<ReadCard> cards = m_files.take(path);
+    const QList<ReadCard> cards = cardsOf(path);
+    m_files.remove(path);
     bool removed = false;
     for (const ReadCard &card : cards)
         removed |= removeContact(card.uri);
     return removed;
+}
+
+QList<AmicorVCard::ReadCard> AmicorVCard::cardsOf(const QString &path) const
+{
+    const auto it = m_files.constFind(path);
+    if (it != m_files.cend())
+        return *it;
+    const QString uri = contactUri(path);
+    if (m_contacts.contains(uri))
+        return {{uri, 0}};
+    return {};
 }
 
 bool AmicorVCard::removeContact(const QString &uri)

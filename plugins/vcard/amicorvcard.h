@@ -58,6 +58,12 @@ public:
     static bool locateCard(const QString &uri, QString &path, QString &key);
 
 private:
+    //! A card read from a file: its contact's URI and a hash of its text.
+    struct ReadCard {
+        QString uri;
+        size_t textHash;
+    };
+
     struct FolderEntry {
         QByteArray name;
         QString decodedName;
@@ -74,17 +80,13 @@ private:
     bool forgetFile(const QString &path);
     void forgetFolder(const QString &path);
     void awaitFolder();
+    QList<ReadCard> cardsOf(const QString &path) const;
     bool removeContact(const QString &uri);
     void onDirty(const QString &path);
 
-    //! A card read from a file: its contact's URI and a hash of its text.
-    struct ReadCard {
-        QString uri;
-        size_t textHash;
-    };
-
     QMap<QString, Amicor::AbstractContact::Ptr> m_contacts;
-    //! The cards read from each file, in file order.
+    //! The cards read from each file of several, in file order. A file of one card, by far
+    //! the most common, has no entry: its contact's URI is the file's, which saves memory.
     QHash<QString, QList<ReadCard>> m_files;
     //! Files that held no card when last read, warned about once.
     QSet<QString> m_cardless;
