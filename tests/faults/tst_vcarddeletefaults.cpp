@@ -231,22 +231,30 @@ void VCardDeleteFaultsTest::folderSwappedForALink()
         return ::close(fd) == 0 && written;
     };
     QVERIFY(restore());
-    if (::renameat2(AT_FDCWD, QFile::encodeName(swapped).constData(), AT_FDCWD, QFile::encodeName(link).constData(),
-                    RENAME_EXCHANGE) != 0) {
+    const QByteArray a = QFile::encodeName(swapped);
+    const QByteArray b = QFile::encodeName(link);
+    const auto exchange = [&] { return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0; };
+    if (!exchange()) {
         ::close(folder);
         QSKIP("The file system can't exchange two names.");
     }
+    QVERIFY(exchange());
 
     std::atomic<bool> stop = false;
+    std::atomic<int> swaps = 0;
     std::thread swapper([&] {
-        const QByteArray a = QFile::encodeName(swapped);
-        const QByteArray b = QFile::encodeName(link);
-        while (!stop.load())
-            ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+        while (!stop.load()) {
+            if (exchange())
+                ++swaps;
+        }
     });
+    // The operations race the swaps for real: they start once the thread runs, and go
+    // on until both have had their turns, a few thousand of them.
+    while (swaps.load() == 0)
+        std::this_thread::yield();
     const QString uri = QLatin1String("vcard:/") + swapped + QLatin1String("/c.vcf");
     int done = 0;
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    for (int attempt = 0; attempt < 5000 && (attempt < 2000 || swaps.load() < 300 || done == 0); ++attempt) {
         bool changed = false;
         if (operation == QLatin1String("delete"))
             changed = m_source->deleteContact(uri);
