@@ -14,7 +14,6 @@
 #include <QtCore/QStandardPaths>
 
 #include <algorithm>
-#include <new>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -37,10 +36,12 @@ bool isCardName(const QString &name)
 // below a hidden entry, and of the files only the cards.
 bool isFollowed(const QString &path, bool isFolder)
 {
-    const QString root = AmicorVCard::vcardsLocation() + QLatin1Char('/');
-    if (!path.startsWith(root))
-        return isFolder && path.size() == root.size() - 1 && root.startsWith(path);
-    for (const QStringView component : QStringView(path).sliced(root.size()).split(QLatin1Char('/'))) {
+    const QString folder = AmicorVCard::vcardsLocation();
+    if (path == folder)
+        return isFolder;
+    if (!path.startsWith(folder) || path.at(folder.size()) != QLatin1Char('/'))
+        return false;
+    for (const QStringView component : QStringView(path).sliced(folder.size() + 1).split(QLatin1Char('/'))) {
         if (component.startsWith(QLatin1Char('.')))
             return false;
     }
@@ -249,13 +250,10 @@ void AmicorVCard::takeCards(const QString &path, VCardFolderFile::ReadResult res
     case VCardFolderFile::ReadResult::TooLarge:
         return; // warned; what was read of it before stays
     }
-    QList<VCardFile::Card> cards;
-    try {
-        cards = VCardFile::cards(content);
-    } catch (const std::bad_alloc &) {
-        qWarning() << "not enough memory to read:" << path;
-        return;
-    }
+    const std::optional<QList<VCardFile::Card>> parsed = VCardFile::cards(content);
+    if (!parsed)
+        return; // warned; what was read of it before stays
+    const QList<VCardFile::Card> &cards = *parsed;
 
     // A file without any card (plain text, a cut-off header, binary junk) is no contact.
     if (cards.isEmpty()) {

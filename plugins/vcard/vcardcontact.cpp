@@ -64,7 +64,10 @@ bool VCardContact::setPropertyValue(const QString &key, const QVariant &value)
     QByteArray content;
     if (file.read(content) != VCardFolderFile::ReadResult::Read)
         return m_cardKey.isEmpty() && (file.replace(text) || file.create(text));
-    const QList<VCardFile::Card> cards = VCardFile::cards(content);
+    const std::optional<QList<VCardFile::Card>> parsed = VCardFile::cards(content);
+    if (!parsed)
+        return false;
+    const QList<VCardFile::Card> &cards = *parsed;
     if (cards.size() < 2)
         return m_cardKey.isEmpty() && file.replace(text);
     const qsizetype index = VCardFile::indexOf(cards, m_cardKey);

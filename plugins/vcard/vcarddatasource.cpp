@@ -73,7 +73,10 @@ bool VCardDataSource::addContact(const QVariantMap &properties)
     const QByteArray vcard = properties.value(AbstractContact::VCardProperty).toByteArray();
     if (vcard.isEmpty())
         return false;
-    if (VCardFile::cards(vcard).isEmpty()) {
+    const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(vcard);
+    if (!cards)
+        return false;
+    if (cards->isEmpty()) {
         qWarning() << "not adding a contact that holds no vCard";
         return false;
     }
@@ -99,7 +102,10 @@ bool VCardDataSource::deleteContact(const QString &uri)
     QByteArray content;
     if (file.read(content) != VCardFolderFile::ReadResult::Read)
         return key.isEmpty() && file.remove(); // a link, or what can't be read, goes as a whole
-    const QList<VCardFile::Card> cards = VCardFile::cards(content);
+    const std::optional<QList<VCardFile::Card>> parsed = VCardFile::cards(content);
+    if (!parsed)
+        return false;
+    const QList<VCardFile::Card> &cards = *parsed;
     if (cards.size() < 2)
         return key.isEmpty() && file.remove();
     // One card of an export: the file is written again without it.

@@ -3,9 +3,12 @@
 
 #include <vcardconverter.h>
 
+#include <QtCore/QDebug>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
+
+#include <new>
 
 namespace
 {
@@ -31,7 +34,17 @@ QString encodedKey(const QString &text)
 }
 } // namespace
 
-QList<VCardFile::Card> VCardFile::cards(const QByteArray &content)
+std::optional<QList<VCardFile::Card>> VCardFile::cards(const QByteArray &content)
+{
+    try {
+        return keyedCards(content);
+    } catch (const std::bad_alloc &) {
+        qWarning() << "not enough memory to read the cards of" << content.size() << "bytes";
+        return std::nullopt;
+    }
+}
+
+QList<VCardFile::Card> VCardFile::keyedCards(const QByteArray &content)
 {
     QList<Card> cards;
     for (VxContacts::VCardConverter::Card &parsed : VxContacts::VCardConverter().parseCards(content)) {

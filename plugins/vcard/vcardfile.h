@@ -7,6 +7,8 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <optional>
+
 /*!
     The cards of one vCard file, each with the key that tells it apart from the file's
     other cards in its contact URI (see AmicorVCard). Cards that hold nothing at all
@@ -24,11 +26,17 @@ public:
         qsizetype end = 0;
     };
 
-    //! The cards of a file's \a content, in order, with their keys.
-    static QList<Card> cards(const QByteArray &content);
+    /*!
+        The cards of a file's \a content, in order, with their keys; nothing, after a
+        warning, when memory ran out on the way (a caller must then leave the file alone).
+    */
+    [[nodiscard]] static std::optional<QList<Card>> cards(const QByteArray &content);
     //! The position of the card \a key in \a cards, or -1.
     static qsizetype indexOf(const QList<Card> &cards, const QString &key);
     //! \a content with the card at \a index replaced by \a text (removed when empty).
     static QByteArray replaced(const QByteArray &content, const QList<Card> &cards, qsizetype index,
                                const QByteArray &text);
+
+private:
+    static QList<Card> keyedCards(const QByteArray &content);
 };

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void exports_data();
     void exports();
     void exportChanges();
+    void locateCard_data();
+    void locateCard();
     void folderMovedAway();
     void vcardFolderComesBack_data();
     void vcardFolderComesBack();
@@ -360,6 +362,37 @@ void AmicorVCardTest::exports()
         QCOMPARE(file, path("sub/export.vcf"));
         QCOMPARE(key, keys.at(i));
     }
+}
+
+void AmicorVCardTest::locateCard_data()
+{
+    // Paths are relative to the vCard folder; a file "a#b.vcf" exists in it.
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<bool>("located");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("first card") << "vcard:/@/x.vcf" << true << "x.vcf" << "";
+    QTest::newRow("further card") << "vcard:/@/x.vcf#urn:uuid:1%2F2" << true << "x.vcf" << "urn:uuid:1%2F2";
+    QTest::newRow("file name holding #") << "vcard:/@/a#b.vcf" << true << "a#b.vcf" << "";
+    QTest::newRow("card of a file name holding #") << "vcard:/@/a#b.vcf#k" << true << "a#b.vcf" << "k";
+    QTest::newRow("folder name holding #") << "vcard:/@/f#g/x.vcf" << true << "f#g/x.vcf" << "";
+    QTest::newRow("another source") << "file:/@/x.vcf" << false << "" << "";
+}
+
+void AmicorVCardTest::locateCard()
+{
+    QFETCH(QString, uri);
+    QFETCH(bool, located);
+    QFETCH(QString, file);
+    QFETCH(QString, key);
+    QVERIFY(CardFiles::write(path("a#b.vcf"), CardFiles::card(QStringLiteral("Hash"))));
+    QString foundFile;
+    QString foundKey;
+    QCOMPARE(AmicorVCard::locateCard(uri.replace(QLatin1Char('@'), m_folder), foundFile, foundKey), located);
+    if (!located)
+        return;
+    QCOMPARE(foundFile, path(file));
+    QCOMPARE(foundKey, key);
 }
 
 void AmicorVCardTest::exportChanges()

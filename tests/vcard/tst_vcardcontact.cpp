@@ -277,7 +277,7 @@ void VCardContactTest::setPropertyValueOfOneCard()
     const QString path = m_folder + QLatin1String("/export.vcf");
     QVERIFY(CardFiles::write(path, file));
 
-    const QList<VCardFile::Card> cards = VCardFile::cards(file);
+    const QList<VCardFile::Card> cards = VCardFile::cards(file).value_or(QList<VCardFile::Card>());
     QCOMPARE(cards.size(), 3);
     QCOMPARE(cards.at(0).key, QString());
     QCOMPARE(cards.at(1).key, QStringLiteral("Two"));
