@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "benchsupport.h"
 
+#include <personsmodel.h>
+
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 
@@ -158,6 +161,18 @@ void report(const Result &result)
                 qPrintable(result.target.isEmpty() ? QStringLiteral("-") : result.target),
                 result.informative ? "info" : result.met ? "met" : "MISSED");
     std::fflush(stdout);
+}
+
+double timePersonsModelLoad(int *rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto model = std::make_unique<Amicor::PersonsModel>();
+    if (!model->isInitialized() && !waitFor(model.get(), &Amicor::PersonsModel::modelInitialized, 600000))
+        qWarning("the persons model did not report modelInitialized");
+    const double elapsed = msecsSince(timer);
+    *rows = model->rowCount();
+    return elapsed;
 }
 
 } // namespace AmicorBench

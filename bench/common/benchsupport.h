@@ -74,6 +74,12 @@ struct Result {
 //! Prints \a result as a tab-separated RESULT line on standard output (and flushes it).
 void report(const Result &result);
 
+/*!
+    Times a persons model, with the data sources found by discovery, from its construction
+    to modelInitialized (its destruction is not timed); \a rows gets its number of rows.
+*/
+double timePersonsModelLoad(int *rows);
+
 //! Runs the event loop until \a sender emits \a signal or \a timeoutMs passes; false on time-out.
 template<typename Sender, typename Signal>
 bool waitFor(Sender *sender, Signal signal, int timeoutMs)

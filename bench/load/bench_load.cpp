@@ -13,8 +13,6 @@
 #include <cardgenerator.h>
 #include <datahome.h>
 
-#include <personsmodel.h>
-
 #ifdef AMICOR_BENCH_HAVE_EDS
 #include "edspeer.h"
 #endif
@@ -22,8 +20,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 #include <QtCore/QTextStream>
-
-#include <memory>
 
 using namespace AmicorBench;
 
@@ -42,19 +38,6 @@ struct Tree {
     QList<double> peer;
     QList<double> peerParse;
 };
-
-// One model from construction to modelInitialized; its destruction is not timed.
-double timeLoad(int *rows)
-{
-    QElapsedTimer timer;
-    timer.start();
-    auto model = std::make_unique<Amicor::PersonsModel>();
-    if (!model->isInitialized() && !waitFor(model.get(), &Amicor::PersonsModel::modelInitialized, 600000))
-        qWarning("the persons model did not report modelInitialized");
-    const double elapsed = msecsSince(timer);
-    *rows = model->rowCount();
-    return elapsed;
-}
 
 void measureRound(Tree &tree, const QString &cards, bool loadOnly, bool keep)
 {
@@ -79,7 +62,7 @@ void measureRound(Tree &tree, const QString &cards, bool loadOnly, bool keep)
 #endif
 
     int rows = 0;
-    const double load = timeLoad(&rows);
+    const double load = timePersonsModelLoad(&rows);
     if (rows != files)
         qWarning("the model has %d rows for %d card files", rows, files);
     if (!keep)
@@ -89,7 +72,6 @@ void measureRound(Tree &tree, const QString &cards, bool loadOnly, bool keep)
     tree.peerParse.append(peerParse);
     tree.load.append(load);
 }
-
 } // namespace
 
 int main(int argc, char **argv)

@@ -2,6 +2,8 @@
 #include "amicorvcard.h"
 
 #include "vcardcontact.h"
+#include "vcardfile.h"
+#include "vcardfolderfile.h"
 
 #include <vxdirwatch.h>
 
@@ -11,16 +13,12 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
-#include <QtCore/QScopeGuard>
+#include <algorithm>
 
-#include <optional>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 using Amicor::AbstractContact;
 
@@ -28,55 +26,34 @@ namespace
 {
 const QLatin1String uriPrefix("vcard:/");
 
-/*
-    The whole content of \a path, if it is a regular file at the moment of opening: the
-    scan's listing may be stale, and a FIFO put in a card's place would block the thread
-    in open(). One read() by the size the check gave, on a plain descriptor: for thousands
-    of small files QFile's own checks would cost more system calls than the reading itself.
-    A file that grows meanwhile is being written to, and its report reads it again.
-*/
-std::optional<QByteArray> readRegularFile(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-
-    // A size of 0 may be a file that doesn't know its size: then read to the end.
-    const qsizetype expected = qsizetype(status.st_size);
-    QByteArray data(expected > 0 ? expected : 4096, Qt::Uninitialized);
-    qsizetype done = 0;
-    for (;;) {
-        if (done == data.size())
-            data.resize(data.size() * 2);
-        const ssize_t got = ::read(fd, data.data() + done, size_t(data.size() - done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        done += got;
-        if (got == 0 || (expected > 0 && done >= expected))
-            break;
-    }
-    data.truncate(done);
-    return data;
-#else
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
-#endif
-}
-
 bool isCardName(const QString &name)
 {
     return name.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive)
         || name.endsWith(QLatin1String(".vcard"), Qt::CaseInsensitive);
+}
+
+// Whether the scan would have read the file (or listed the folder) \a path: nothing
+// below a hidden entry, and of the files only the cards.
+bool isFollowed(const QString &path, bool isFolder)
+{
+    const QString folder = AmicorVCard::vcardsLocation();
+    if (path == folder)
+        return isFolder;
+    if (!path.startsWith(folder) || path.at(folder.size()) != QLatin1Char('/'))
+        return false;
+    for (const QStringView component : QStringView(path).sliced(folder.size() + 1).split(QLatin1Char('/'))) {
+        if (component.startsWith(QLatin1Char('.')))
+            return false;
+    }
+    return isFolder || isCardName(path.section(QLatin1Char('/'), -1));
+}
+
+// Whether \a path is a folder above the vCard folder.
+bool isAboveFolder(const QString &path)
+{
+    const QString root = AmicorVCard::vcardsLocation();
+    return path.size() < root.size() && root.startsWith(path)
+        && (path.endsWith(QLatin1Char('/')) || root.at(path.size()) == QLatin1Char('/'));
 }
 }
 
@@ -114,9 +91,26 @@ QString AmicorVCard::ownLocation()
     return location;
 }
 
-QString AmicorVCard::contactUri(const QString &path)
+QString AmicorVCard::contactUri(const QString &path, const QString &key)
 {
-    return uriPrefix + path;
+    if (key.isEmpty())
+        return uriPrefix + path;
+    return uriPrefix + path + QLatin1Char('#') + key;
+}
+
+bool AmicorVCard::locateCard(const QString &uri, QString &path, QString &key)
+{
+    if (!uri.startsWith(uriPrefix))
+        return false;
+    path = uri.mid(uriPrefix.size());
+    key.clear();
+    // Keys are percent-encoded: no '/' follows the '#' that starts one.
+    const qsizetype hash = path.lastIndexOf(QLatin1Char('#'));
+    if (hash > 0 && path.indexOf(QLatin1Char('/'), hash) < 0 && !QFileInfo(path).isFile()) {
+        key = path.mid(hash + 1);
+        path.truncate(hash);
+    }
+    return true;
 }
 
 void AmicorVCard::scanFolder(const QFileInfo &folder)
@@ -124,80 +118,218 @@ void AmicorVCard::scanFolder(const QFileInfo &folder)
     // A report can name a path that is no folder (any more): nothing to list or watch.
     if (!folder.isDir())
         return;
+    const QString path = folder.absoluteFilePath();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(scanFolderAt(fd, path));
+}
 
+/*
+    Scans the open folder \a fd, reached under \a path, and returns a descriptor of it
+    again (-1 when it can't be had), for the caller to close. Everything below it is
+    reached relative to descriptors: resolving a path costs a step per component, which
+    makes deep trees quadratic.
+*/
+int AmicorVCard::scanFolderAt(int fd, const QString &path)
+{
     // Links to folders are followed, but every folder is read under one path only, the
     // first that led to it: a link back up the tree would otherwise make the descent
     // endless, and one across the tree would give each card beneath it a second contact.
-    const QString path = folder.absoluteFilePath();
-    const QString canonical = folder.canonicalFilePath();
-    if (canonical.isEmpty())
-        return;
-    const auto known = std::as_const(m_folderPaths).find(canonical);
+    // Folders are told apart by device and inode.
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return fd;
+    const FolderId id{quint64(status.st_dev), quint64(status.st_ino)};
+    const auto known = std::as_const(m_folderPaths).find(id);
     if (known == m_folderPaths.cend())
-        m_folderPaths.insert(canonical, path);
+        m_folderPaths.insert(id, path);
     else if (*known != path)
-        return;
+        return fd;
 
     // Watched before it is listed, so that an entry made while the scan runs is reported
     // rather than missed.
-    m_watcher->addDir(path, VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs);
+    m_watcher->addDir(path, VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs, fd);
 
     // One listing serves both passes: subfolders first (depth first), then the cards.
     // A folder whose name looks like a card is passed on too, and fails to open.
-    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir())
-            scanFolder(entry);
+    const QList<FolderEntry> entries = listFolder(fd, path);
+    for (const FolderEntry &entry : entries) {
+        if (!entry.isDir)
+            continue;
+        const int sub = ::openat(fd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (sub < 0)
+            continue;
+        // One folder of the descent is open at a time, however deep it goes: the way back
+        // is "..", checked by identity, as a linked folder's ".." leads elsewhere.
+        ::close(fd);
+        const int done = scanFolderAt(sub, path + QLatin1Char('/') + entry.decodedName);
+        fd = done >= 0 ? ::openat(done, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (done >= 0)
+            ::close(done);
+        if (fd < 0 || ::fstat(fd, &status) != 0 || FolderId{quint64(status.st_dev), quint64(status.st_ino)} != id) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0 || ::fstat(fd, &status) != 0 || FolderId{quint64(status.st_dev), quint64(status.st_ino)} != id)
+                return fd; // replaced meanwhile: its own reports bring the rest
+        }
     }
-    for (const QFileInfo &entry : entries) {
-        // A link may lead to a device, which is no card (/dev/zero would never end); the
-        // type is known from the listing, so this costs nothing.
-        if ((entry.isFile() || entry.isDir()) && isCardName(entry.fileName()))
-            readCard(entry.absoluteFilePath());
+    for (const FolderEntry &entry : entries) {
+        if (isCardName(entry.decodedName))
+            readCardAt(fd, entry.name, path + QLatin1Char('/') + entry.decodedName);
     }
+    return fd;
+}
+
+QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &path)
+{
+    QList<FolderEntry> entries;
+    const int listed = ::dup(fd);
+    DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return entries;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
+            continue; // hidden, and "." and ".."
+        // A link may lead to a device, which is no card (/dev/zero would never end).
+        bool isDir = entry->d_type == DT_DIR;
+        bool isFile = entry->d_type == DT_REG;
+        struct stat status;
+        if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && ::fstatat(fd, entry->d_name, &status, 0) == 0) {
+            isDir = S_ISDIR(status.st_mode);
+            isFile = S_ISREG(status.st_mode);
+        }
+        if (!isDir && !isFile)
+            continue;
+        // A name that is no text in the file-name encoding (Latin-1 in a UTF-8 system)
+        // would give a path that names no file: it is told, once, instead of dropped.
+        const QString decoded = QFile::decodeName(name);
+        if (QFile::encodeName(decoded) != name) {
+            const QString shown = path + QLatin1Char('/') + QString::fromLatin1(name.toPercentEncoding("/ "));
+            if (!m_undecodable.contains(shown)) {
+                m_undecodable.insert(shown);
+                qWarning() << "skipping a file whose name is not valid in the file-name encoding:" << shown;
+            }
+            continue;
+        }
+        entries.append({name, decoded, isDir});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
+        return a.decodedName.compare(b.decodedName, Qt::CaseInsensitive) < 0;
+    });
+    return entries;
 }
 
 void AmicorVCard::readCard(const QString &path)
 {
     m_watcher->addFile(path);
+    QByteArray content;
+    takeCards(path, VCardFolderFile::readFile(path, content), content);
+}
 
-    const std::optional<QByteArray> content = readRegularFile(path);
-    if (!content) {
+void AmicorVCard::readCardAt(int folder, const QByteArray &name, const QString &path)
+{
+    m_watcher->addFile(path);
+    QByteArray content;
+    takeCards(path, VCardFolderFile::readFileAt(folder, name, path, content), content);
+}
+
+void AmicorVCard::takeCards(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content)
+{
+    switch (result) {
+    case VCardFolderFile::ReadResult::Read:
+        break;
+    case VCardFolderFile::ReadResult::Unopenable:
         qWarning() << "error: couldn't open:" << path;
         return;
+    case VCardFolderFile::ReadResult::TooLarge:
+        return; // warned; what was read of it before stays
     }
-    const VxContacts::Addressee entry = m_converter.parseVCard(*content);
+    const std::optional<QList<VCardFile::Card>> parsed = VCardFile::cards(content);
+    if (!parsed)
+        return; // warned; what was read of it before stays
+    const QList<VCardFile::Card> &cards = *parsed;
 
-    const QString uri = contactUri(path);
-    // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
-    const auto it = std::as_const(m_contacts).find(uri);
-    if (it == m_contacts.cend()) {
-        const AbstractContact::Ptr contact(new VCardContact(entry, QUrl::fromLocalFile(path)));
-        m_contacts.insert(uri, contact);
-        Q_EMIT contactAdded(uri, contact);
+    // A file without any card (plain text, a cut-off header, binary junk) is no contact.
+    if (cards.isEmpty()) {
+        const bool warned = m_cardless.contains(path);
+        forgetFile(path);
+        if (!warned)
+            qWarning() << "skipping a file that holds no vCard:" << path;
+        m_cardless.insert(path);
         return;
     }
-    auto *contact = static_cast<VCardContact *>(it.value().data());
-    contact->setEntry(entry);
-    contact->setLocation(QUrl::fromLocalFile(path));
-    Q_EMIT contactChanged(uri, it.value());
+    m_cardless.remove(path);
+
+    QList<ReadCard> read;
+    read.reserve(cards.size());
+    for (const VCardFile::Card &card : std::as_const(cards)) {
+        read.append({contactUri(path, card.key),
+                     qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin))});
+    }
+    const QList<ReadCard> before = cardsOf(path);
+    for (const ReadCard &old : before) {
+        if (std::none_of(read.cbegin(), read.cend(), [&](const ReadCard &card) { return card.uri == old.uri; }))
+            removeContact(old.uri);
+    }
+    if (read.size() > 1)
+        m_files.insert(path, read);
+    else
+        m_files.remove(path);
+
+    const QUrl location = QUrl::fromLocalFile(path);
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const QString &uri = read.at(i).uri;
+        // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
+        const auto it = std::as_const(m_contacts).find(uri);
+        if (it == m_contacts.cend()) {
+            const AbstractContact::Ptr contact(new VCardContact(cards.at(i).entry, location, cards.at(i).key));
+            m_contacts.insert(uri, contact);
+            Q_EMIT contactAdded(uri, contact);
+            continue;
+        }
+        // In an export only the cards that changed are announced, not a thousand rows for
+        // one edit; a file of one card is announced at every read, as it always was.
+        const auto known = std::find_if(before.cbegin(), before.cend(), [&](const ReadCard &card) { return card.uri == uri; });
+        if (cards.size() > 1 && known != before.cend() && known->textHash == read.at(i).textHash)
+            continue;
+        auto *contact = static_cast<VCardContact *>(it.value().data());
+        contact->setEntry(cards.at(i).entry);
+        contact->setLocation(location);
+        Q_EMIT contactChanged(uri, it.value());
+    }
 }
 
 void AmicorVCard::forgetCard(const QString &path)
 {
+    const QString root = vcardsLocation();
+    if (path == root || isAboveFolder(path)) {
+        forgetFolder(root);
+        awaitFolder();
+        return;
+    }
     const QFileInfo info(path);
     if (info.isFile())
         return; // back again, or replaced: the report that follows reads it
 
     // A folder that took the file's place is no card.
-    const QString uri = contactUri(path);
-    if (removeContact(uri) || info.exists())
+    if (forgetFile(path) || info.exists())
         return;
+    forgetFolder(path);
+}
 
+void AmicorVCard::forgetFolder(const QString &path)
+{
     // A folder that went away at once (moved out of the tree, or renamed) takes its cards
     // with it, whether or not the watcher reported each of them, and may come back under
     // another path.
-    const QString prefix = uri + QLatin1Char('/');
+    const QString folderPrefix = path + QLatin1Char('/');
+    const QString prefix = contactUri(folderPrefix);
     QStringList gone;
     for (auto it = std::as_const(m_contacts).lowerBound(prefix); it != m_contacts.cend() && it.key().startsWith(prefix);
          ++it) {
@@ -205,11 +337,34 @@ void AmicorVCard::forgetCard(const QString &path)
     }
     for (const QString &goneUri : std::as_const(gone))
         removeContact(goneUri);
+    m_files.removeIf([&](const QHash<QString, QList<ReadCard>>::iterator &it) { return it.key().startsWith(folderPrefix); });
+    m_cardless.removeIf([&](const QString &file) { return file.startsWith(folderPrefix); });
 
-    const QString folderPrefix = path + QLatin1Char('/');
-    m_folderPaths.removeIf([&](const QHash<QString, QString>::iterator &it) {
+    m_folderPaths.removeIf([&](const QHash<FolderId, QString>::iterator &it) {
         return it.value() == path || it.value().startsWith(folderPrefix);
     });
+}
+
+bool AmicorVCard::forgetFile(const QString &path)
+{
+    m_cardless.remove(path);
+    const QList<ReadCard> cards = cardsOf(path);
+    m_files.remove(path);
+    bool removed = false;
+    for (const ReadCard &card : cards)
+        removed |= removeContact(card.uri);
+    return removed;
+}
+
+QList<AmicorVCard::ReadCard> AmicorVCard::cardsOf(const QString &path) const
+{
+    const auto it = m_files.constFind(path);
+    if (it != m_files.cend())
+        return *it;
+    const QString uri = contactUri(path);
+    if (m_contacts.contains(uri))
+        return {{uri, 0}};
+    return {};
 }
 
 bool AmicorVCard::removeContact(const QString &uri)
@@ -223,17 +378,47 @@ bool AmicorVCard::removeContact(const QString &uri)
     return true;
 }
 
+void AmicorVCard::awaitFolder()
+{
+    // The vCard folder is gone (deleted, moved away): the nearest folder above it that is
+    // still there is watched, so that its coming back, under the same path, is seen.
+    const QString root = vcardsLocation();
+    if (QFileInfo(root).isDir()) {
+        if (!m_awaitedFrom.isEmpty())
+            m_watcher->removeDir(m_awaitedFrom);
+        m_awaitedFrom.clear();
+        scanFolder(QFileInfo(root));
+        return;
+    }
+    QString above = QFileInfo(root).path();
+    while (!QFileInfo(above).isDir() && above != QFileInfo(above).path())
+        above = QFileInfo(above).path();
+    if (above == m_awaitedFrom)
+        return;
+    if (!m_awaitedFrom.isEmpty())
+        m_watcher->removeDir(m_awaitedFrom);
+    m_awaitedFrom = above;
+    m_watcher->addDir(above, VxDirWatch::WatchSubDirs);
+}
+
 void AmicorVCard::onDirty(const QString &path)
 {
+    // On the way back of the vCard folder: a folder above it, or the folder itself.
+    if (!m_awaitedFrom.isEmpty() && (path == vcardsLocation() || isAboveFolder(path))) {
+        awaitFolder();
+        return;
+    }
     const QFileInfo info(path);
     if (info.isFile()) {
-        readCard(path);
+        if (isFollowed(path, false))
+            readCard(path);
         return;
     }
     // A card replaced by a folder is gone, also when the watcher merged the deletion
     // into this report.
-    removeContact(contactUri(path));
-    scanFolder(info);
+    forgetFile(path);
+    if (isFollowed(path, true))
+        scanFolder(info);
 }
 
 #include "moc_amicorvcard.cpp"

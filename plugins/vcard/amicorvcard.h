@@ -1,22 +1,40 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include "vcardfolderfile.h"
+
 #include <allcontactsmonitor.h>
 
-#include <vcardconverter.h>
-
 #include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <utility>
 
 class QFileInfo;
 class VxDirWatch;
 
 /*!
-    The all-contacts monitor of the vCard source: one contact per vCard file of the
-    folder tree vcardsLocation(). The constructor reads the whole tree and reports the
-    initial fetch complete; afterwards the monitor follows the tree through a directory
-    watcher and changes its contacts in place.
+    The all-contacts monitor of the vCard source: one contact per card of the vCard
+    files (names ending in ".vcf" or ".vcard", not hidden) of the folder tree
+    vcardsLocation(). The constructor reads the whole tree and reports the initial fetch
+    complete; afterwards the monitor follows the tree through a directory watcher and
+    changes its contacts in place. Live reports are followed for exactly the files the
+    scan reads: an editor's temporary file or a notes.txt never becomes a contact.
 
-    Contact URIs are "vcard:/" followed by the file's absolute path.
+    The first card of a file has the URI "vcard:/" followed by the file's absolute path,
+    so that merges stored for one-card files stay valid when the file gains cards. Each
+    further card (phone and mail exports hold a whole address book) has that URI
+    followed by "#" and its key: its UID when that is present and unique in the file,
+    else the fallback key, the card's formatted name (else given and family name, its
+    e-mail address, its phone number, or "card"), numbered "-2", "-3" in file order where
+    it repeats. Keys are percent-encoded. Either key stays the same while the file's
+    other cards are edited, added or removed; only the card that becomes the first takes
+    the file's own URI. A changed file changes, adds and removes just the contacts whose
+    cards changed, came or went.
+
+    A file that holds no card is skipped with one warning; a card that parses in part
+    is kept with what could be read. When the vCard folder itself goes (deleted, moved
+    away), its contacts go, and the folder is read again when it comes back.
 */
 class AmicorVCard : public Amicor::AllContactsMonitor
 {
@@ -31,19 +49,53 @@ public:
     static QString vcardsLocation();
     //! The folder for new contacts, with a trailing separator; fixed at its first use.
     static QString ownLocation();
-    //! The URI of the contact of the file \a path.
-    static QString contactUri(const QString &path);
+    //! The URI of the contact of the file \a path's card \a key (empty for its first card).
+    static QString contactUri(const QString &path, const QString &key = QString());
+    /*!
+        The file and card key that the vCard contact URI \a uri names; false for a URI of
+        another source. A path holding '#' is told from a key by what exists on disk.
+    */
+    static bool locateCard(const QString &uri, QString &path, QString &key);
 
 private:
+    //! A card read from a file: its contact's URI and a hash of its text.
+    struct ReadCard {
+        QString uri;
+        size_t textHash;
+    };
+
+    struct FolderEntry {
+        QByteArray name;
+        QString decodedName;
+        bool isDir;
+    };
+
     void scanFolder(const QFileInfo &folder);
+    int scanFolderAt(int fd, const QString &path);
+    QList<FolderEntry> listFolder(int fd, const QString &path);
     void readCard(const QString &path);
+    void readCardAt(int folder, const QByteArray &name, const QString &path);
+    void takeCards(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content);
     void forgetCard(const QString &path);
+    bool forgetFile(const QString &path);
+    void forgetFolder(const QString &path);
+    void awaitFolder();
+    QList<ReadCard> cardsOf(const QString &path) const;
     bool removeContact(const QString &uri);
     void onDirty(const QString &path);
 
     QMap<QString, Amicor::AbstractContact::Ptr> m_contacts;
+    //! The cards read from each file of several, in file order. A file of one card, by far
+    //! the most common, has no entry: its contact's URI is the file's, which saves memory.
+    QHash<QString, QList<ReadCard>> m_files;
+    //! Files that held no card when last read, warned about once.
+    QSet<QString> m_cardless;
     VxDirWatch *m_watcher;
-    //! Canonical path of every folder read, to the path it is read and watched under.
-    QHash<QString, QString> m_folderPaths;
-    VxContacts::VCardConverter m_converter;
+    //! Device and inode of every folder read, to the path it is read and watched under.
+    using FolderId = std::pair<quint64, quint64>;
+    QHash<FolderId, QString> m_folderPaths;
+    //! Entries whose names could not be decoded, warned about once.
+    QSet<QString> m_undecodable;
+    //! While the vCard folder is gone: the folder above it that is watched for its return.
+    QString m_awaitedFrom;
 };

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vcardcontact.h"
 
+#include "vcardfile.h"
+#include "vcardfolderfile.h"
+
 #include <vcardconverter.h>
 #include <vxlocalizedstring.h>
 
-#include <QtCore/QSaveFile>
 #include <QtGui/QImage>
 
 using Amicor::AbstractContact;
 
-VCardContact::VCardContact(const VxContacts::Addressee &entry, const QUrl &location)
+VCardContact::VCardContact(const VxContacts::Addressee &entry, const QUrl &location, const QString &cardKey)
     : m_entry(entry)
     , m_location(location)
+    , m_cardKey(cardKey)
 {
 }
 
@@ -21,23 +24,27 @@ QVariant VCardContact::propertyValue(const QString &key) const
 {
     if (key == AbstractContact::NameProperty)
         return name();
-    if (key == AbstractContact::EmailProperty)
-        return m_entry.preferredEmail();
+    if (key == AbstractContact::EmailProperty) {
+        const QString email = m_entry.preferredEmail();
+        return email.isEmpty() ? QVariant() : QVariant(email);
+    }
     if (key == AbstractContact::AllEmailsProperty)
         return m_entry.emails();
-    if (key == AbstractContact::PictureProperty)
-        return QVariant::fromValue(m_entry.photo().data()); // decoded here, on demand, never kept
+    if (key == AbstractContact::PictureProperty) {
+        const QImage image = m_entry.photo().data(); // decoded here, on demand, never kept
+        return image.isNull() ? QVariant() : QVariant(image);
+    }
     if (key == AbstractContact::AllPhoneNumbersProperty) {
         const VxContacts::PhoneNumber::List numbers = m_entry.phoneNumbers();
         QVariantList values;
         values.reserve(numbers.size());
         for (const VxContacts::PhoneNumber &number : numbers)
-            values.append(number.number());
+            values.append(shownNumber(number));
         return values;
     }
     if (key == AbstractContact::PhoneNumberProperty) {
         const VxContacts::PhoneNumber::List numbers = m_entry.phoneNumbers();
-        return numbers.isEmpty() ? QVariant() : QVariant(numbers.constFirst().number());
+        return numbers.isEmpty() ? QVariant() : QVariant(shownNumber(numbers.constFirst()));
     }
     if (key == AbstractContact::VCardProperty)
         return VxContacts::VCardConverter().createVCard(m_entry, VxContacts::VCardConverter::v3_0);
@@ -49,19 +56,28 @@ bool VCardContact::setPropertyValue(const QString &key, const QVariant &value)
     if (key != AbstractContact::VCardProperty)
         return false;
 
-    // Written aside and renamed over the old file, so that a failed write (a full disk)
-    // leaves the previous card intact instead of a truncated one. Where no file can be
-    // made beside it, the card is overwritten in place.
-    QSaveFile file(m_location.toLocalFile());
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written aside and renamed over the old file, through a descriptor of its folder
+    // (see VCardFolderFile): a failed write leaves the previous file intact. A file of
+    // one card is replaced as a whole; in an export only this card's text is.
+    const QByteArray text = value.toByteArray();
+    const VCardFolderFile file(m_location.toLocalFile());
+    QByteArray content;
+    if (file.read(content) != VCardFolderFile::ReadResult::Read)
+        return m_cardKey.isEmpty() && (file.replace(text) || file.create(text));
+    const std::optional<QList<VCardFile::Card>> parsed = VCardFile::cards(content);
+    if (!parsed)
         return false;
-    const QByteArray data = value.toByteArray();
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const QList<VCardFile::Card> &cards = *parsed;
+    if (cards.size() < 2)
+        return m_cardKey.isEmpty() && file.replace(text);
+    const qsizetype index = VCardFile::indexOf(cards, m_cardKey);
+    return index >= 0 && file.replace(VCardFile::replaced(content, cards, index, text));
+}
+
+QString VCardContact::shownNumber(const VxContacts::PhoneNumber &number)
+{
+    const QString parameters = number.uriParameters();
+    return parameters.isEmpty() ? number.number() : number.number() + QLatin1Char(';') + parameters;
 }
 
 QVariant VCardContact::name() const
@@ -85,6 +101,6 @@ QVariant VCardContact::name() const
 
     const VxContacts::PhoneNumber::List numbers = m_entry.phoneNumbers();
     if (!numbers.isEmpty())
-        return numbers.constFirst().number();
+        return shownNumber(numbers.constFirst());
     return {};
 }

@@ -7,15 +7,19 @@
 #include <QtCore/QUrl>
 
 /*!
-    The contact of one vCard file: answers the property keys from the file's parsed
-    entry. Writing "vcard" replaces the file; the entry itself changes only when the
-    folder monitor reads the file again and calls setEntry(), so that every holder of
-    the contact sees the new values at the same moment the monitor announces them.
+    The contact of one card of a vCard file: answers the property keys from the card's
+    parsed entry, and a key the card has no value for with an invalid QVariant (list
+    keys with an empty list), so that a merged person takes the value from a contact
+    that has one. Writing "vcard" replaces the card in its file, the others of the file
+    staying as they are; the entry itself changes only when the folder monitor reads the
+    file again and calls setEntry(), so that every holder of the contact sees the new
+    values at the same moment the monitor announces them.
 */
 class VCardContact : public Amicor::AbstractEditableContact
 {
 public:
-    VCardContact(const VxContacts::Addressee &entry, const QUrl &location);
+    //! \a cardKey names the card in its file (see AmicorVCard); empty for the first card.
+    VCardContact(const VxContacts::Addressee &entry, const QUrl &location, const QString &cardKey = QString());
     ~VCardContact() override;
 
     QVariant propertyValue(const QString &key) const override;
@@ -28,9 +32,15 @@ public:
     QUrl location() const { return m_location; }
     void setLocation(const QUrl &location) { m_location = location; }
 
+    QString cardKey() const { return m_cardKey; }
+
+    //! A phone number as users see and dial it: with the parameters of its "tel:" URI (";ext=12").
+    static QString shownNumber(const VxContacts::PhoneNumber &number);
+
 private:
     QVariant name() const;
 
     VxContacts::Addressee m_entry;
     QUrl m_location;
+    QString m_cardKey;
 };

@@ -2,6 +2,8 @@
 #include "vcarddatasource.h"
 
 #include "amicorvcard.h"
+#include "vcardfile.h"
+#include "vcardfolderfile.h"
 
 #include <vxfileutils.h>
 #include <vxpluginfactory.h>
@@ -16,34 +18,31 @@ using Amicor::AbstractContact;
 
 namespace
 {
-bool isWithin(const QString &path, const QString &folder)
-{
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
-}
-
 // Writes \a data into a new file of \a folder; never replaces an existing one.
 bool writeNewCard(const QString &folder, const QByteArray &data)
 {
+    // Made below the vCard folder without following links: a linked own folder that
+    // leads out is refused, or new cards would land where delete can't reach them.
+    QString path = folder + QStringLiteral("contact.vcard");
+    if (!VCardFolderFile(path, true).isValid()) {
+        if (QFileInfo(folder).isDir()) // else it can't be made, which says enough
+            qWarning() << "could not open file to write" << path;
+        return false;
+    }
+
     // The name is free when suggested, but another writer may take it before the file
     // is made: ask again rather than overwrite that card.
     constexpr int attempts = 8;
-    QString path;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const QString name = VxFileUtils::suggestName(QUrl::fromLocalFile(folder), QStringLiteral("contact.vcard"));
         if (name.isEmpty())
             return false; // already reported
         path = folder + name;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFile::exists(path))
-                continue;
-            break;
-        }
-        if (file.write(data) == data.size() && file.flush())
+        const VCardFolderFile file(path);
+        if (file.create(data))
             return true;
-        qWarning() << "could not write file" << path;
-        file.remove();
-        return false;
+        if (!QFileInfo::exists(path))
+            break;
     }
     qWarning() << "could not open file to write" << path;
     return false;
@@ -74,36 +73,44 @@ bool VCardDataSource::addContact(const QVariantMap &properties)
     const QByteArray vcard = properties.value(AbstractContact::VCardProperty).toByteArray();
     if (vcard.isEmpty())
         return false;
+    const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(vcard);
+    if (!cards)
+        return false;
+    if (cards->isEmpty()) {
+        qWarning() << "not adding a contact that holds no vCard";
+        return false;
+    }
 
     const QString folder = AmicorVCard::ownLocation();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(AmicorVCard::vcardsLocation()))
         return false;
-    // The monitor announces the new card once the watcher reports the file.
+    // All the cards of the text go into one file; the monitor announces each of them
+    // once the watcher reports the file.
     return writeNewCard(folder, vcard);
 }
 
 bool VCardDataSource::deleteContact(const QString &uri)
 {
-    const QString prefix = AmicorVCard::contactUri(QString());
-    if (!uri.startsWith(prefix))
+    QString path;
+    QString key;
+    if (!AmicorVCard::locateCard(uri, path, key))
         return false;
 
-    const QString path = QDir::cleanPath(uri.mid(prefix.size()));
-    const QString folder = AmicorVCard::vcardsLocation();
-    if (!path.startsWith(folder + QLatin1Char('/')))
+    // Checked and changed through one descriptor of the file's folder: a subfolder
+    // swapped for a link meanwhile can't lead the removal out of the vCard folder.
+    const VCardFolderFile file(path);
+    QByteArray content;
+    if (file.read(content) != VCardFolderFile::ReadResult::Read)
+        return key.isEmpty() && file.remove(); // a link, or what can't be read, goes as a whole
+    const std::optional<QList<VCardFile::Card>> parsed = VCardFile::cards(content);
+    if (!parsed)
         return false;
-
-    // The text of the path can't tell where symbolic links lead: a linked folder inside
-    // the tree may point anywhere. Only what really lies inside the folder is removed.
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    const QFileInfo file(path);
-    const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
-    if (root.isEmpty() || parent.isEmpty() || !isWithin(parent, root))
-        return false;
-    if (file.isSymLink() && !isWithin(file.canonicalFilePath(), root))
-        return false;
-    // Removed through the resolved folder, so that the path checked is the path removed.
-    return QFile::remove(parent + QLatin1Char('/') + file.fileName());
+    const QList<VCardFile::Card> &cards = *parsed;
+    if (cards.size() < 2)
+        return key.isEmpty() && file.remove();
+    // One card of an export: the file is written again without it.
+    const qsizetype index = VCardFile::indexOf(cards, key);
+    return index >= 0 && file.replace(VCardFile::replaced(content, cards, index, QByteArray()));
 }
 
 VX_PLUGIN_FACTORY_WITH_JSON(AmicorVCard_factory, "vcard.json",

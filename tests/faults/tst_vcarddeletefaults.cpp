@@ -18,6 +18,13 @@
 
 #include "testfiles.h"
 
+#include <atomic>
+#include <thread>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace PersonPluginManager = Amicor::PersonPluginManager;
 
 namespace
@@ -60,6 +67,8 @@ private Q_SLOTS:
     void pathsLeavingTheFolder();
     void pathsInsideTheFolder_data();
     void pathsInsideTheFolder();
+    void folderSwappedForALink_data();
+    void folderSwappedForALink();
 
 private:
     QString resolve(QString relative) const;
@@ -186,6 +195,84 @@ void VCardDeleteFaultsTest::pathsInsideTheFolder()
 
     QVERIFY(PersonPluginManager::deleteContact(QLatin1String("vcard:/") + resolve(path)));
     QCOMPARE(snapshot(m_data.path()), expected);
+}
+
+void VCardDeleteFaultsTest::folderSwappedForALink_data()
+{
+    // While the source works on a card of the subfolder "swap", a thread keeps swapping
+    // that folder with a link to a folder outside, which holds files of the same names.
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("delete a card file") << QStringLiteral("delete");
+    QTest::newRow("delete one card of an export") << QStringLiteral("delete card");
+    QTest::newRow("add a card into own/") << QStringLiteral("add");
+}
+
+void VCardDeleteFaultsTest::folderSwappedForALink()
+{
+    QFETCH(QString, operation);
+    const QByteArray one = "BEGIN:VCARD\r\nFN:One\r\nEND:VCARD\r\n";
+    const QByteArray two = "BEGIN:VCARD\r\nFN:Two\r\nEND:VCARD\r\n";
+    const bool adding = operation == QLatin1String("add");
+    const QString swapped = m_folder + (adding ? QLatin1String("/own") : QLatin1String("/swap"));
+    const QString link = m_folder + QLatin1String("/swap-link");
+    const QString outside = m_data.path() + QLatin1String("/target");
+    QVERIFY(writeFile(outside + QLatin1String("/c.vcf"), one + two));
+    QVERIFY(QDir().mkpath(swapped));
+    QVERIFY(makeLink(outside, link));
+    const QMap<QString, QByteArray> outsideBefore = snapshot(outside);
+
+    // The real folder is kept open: its cards are put back through it wherever it is.
+    const int folder = ::open(QFile::encodeName(swapped).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(folder >= 0);
+    const auto restore = [&] {
+        const int fd = ::openat(folder, "c.vcf", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const QByteArray content = one + two;
+        const bool written = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size();
+        return ::close(fd) == 0 && written;
+    };
+    QVERIFY(restore());
+    const QByteArray a = QFile::encodeName(swapped);
+    const QByteArray b = QFile::encodeName(link);
+    const auto exchange = [&] { return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0; };
+    if (!exchange()) {
+        ::close(folder);
+        QSKIP("The file system can't exchange two names.");
+    }
+    QVERIFY(exchange());
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> swaps = 0;
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            if (exchange())
+                ++swaps;
+        }
+    });
+    // The operations race the swaps for real: they start once the thread runs, and go
+    // on until both have had their turns, a few thousand of them.
+    while (swaps.load() == 0)
+        std::this_thread::yield();
+    const QString uri = QLatin1String("vcard:/") + swapped + QLatin1String("/c.vcf");
+    int done = 0;
+    for (int attempt = 0; attempt < 5000 && (attempt < 2000 || swaps.load() < 300 || done == 0); ++attempt) {
+        bool changed = false;
+        if (operation == QLatin1String("delete"))
+            changed = m_source->deleteContact(uri);
+        else if (operation == QLatin1String("delete card"))
+            changed = m_source->deleteContact(uri + QLatin1String("#Two"));
+        else
+            changed = m_source->addContact({{QStringLiteral("vcard"), one}});
+        done += changed ? 1 : 0;
+        if (changed && !adding)
+            QVERIFY(restore());
+    }
+    stop = true;
+    swapper.join();
+    ::close(folder);
+
+    // Whatever the source did, it did inside: the outside folder is as it was.
+    QCOMPARE(snapshot(outside), outsideBefore);
+    QVERIFY2(done > 0, "no operation got through at all");
 }
 
 QTEST_GUILESS_MAIN(VCardDeleteFaultsTest)

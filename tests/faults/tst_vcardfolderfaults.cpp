@@ -13,6 +13,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -91,6 +93,10 @@ private Q_SLOTS:
     void fileReplacedByFolder();
     void linkLoops();
     void hugeCard();
+    void sparseGiant();
+    void undecodableNames();
+    void noCard_data();
+    void noCard();
 
 private:
     QString path(const QString &relative) const { return m_folder + QLatin1Char('/') + relative; }
@@ -332,6 +338,114 @@ void VCardFolderFaultsTest::hugeCard()
         VxContacts::VCardConverter().parseVCard(big->propertyValue(AbstractContact::VCardProperty).toByteArray());
     QCOMPARE(entry.photo().rawData().size(), photo.size());
     QVERIFY(entry.photo().rawData() == photo);
+}
+
+void VCardFolderFaultsTest::sparseGiant()
+{
+    // 64 GiB that take no disk space: a reader allocating by the size would abort.
+    const QString giant = path(QStringLiteral("x.vcf"));
+    QVERIFY(writeFile(giant, card(QStringLiteral("Giant"))));
+    QVERIFY(::truncate(QFile::encodeName(giant).constData(), off_t(64) << 30) == 0);
+    QVERIFY(writeFile(path(QStringLiteral("good.vcf")), card(QStringLiteral("Good"))));
+    QVERIFY(writeFile(path(QStringLiteral("sub/other.vcf")), card(QStringLiteral("Other"))));
+    const QByteArray warning = "skipping a card file larger than 128 MiB: \"" + QFile::encodeName(giant) + '"';
+
+    QTest::ignoreMessage(QtWarningMsg, warning.constData());
+    AmicorVCard monitor;
+    QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("good.vcf")), uri(QStringLiteral("sub/other.vcf"))}));
+
+    // Touched while the monitor runs, it is skipped again.
+    QTest::ignoreMessage(QtWarningMsg, warning.constData());
+    QVERIFY(::utime(QFile::encodeName(giant).constData(), nullptr) == 0);
+    settle(monitor);
+    QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("good.vcf")), uri(QStringLiteral("sub/other.vcf"))}));
+}
+
+void VCardFolderFaultsTest::undecodableNames()
+{
+    // Names from an old Latin-1 archive in a UTF-8 system: told once each, never dropped
+    // without a word, and the cards beside them are read.
+    QVERIFY(writeFile(path(QStringLiteral("archive/good.vcf")), card(QStringLiteral("Good"))));
+    const QByteArray folder = QFile::encodeName(path(QStringLiteral("archive")));
+    const QByteArrayList names{QByteArray("caf\xe9.vcf"), QByteArray("M\xfcller.vcard")};
+    // Qt can't name them to remove them: they go the way they came.
+    const auto removing = qScopeGuard([&] {
+        for (const QByteArray &name : names)
+            ::unlink(QByteArray(folder + '/' + name).constData());
+    });
+    for (const QByteArray &name : names) {
+        const QByteArray file = folder + '/' + name;
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray text = card(QStringLiteral("Latin"));
+        QCOMPARE(::write(fd, text.constData(), size_t(text.size())), ssize_t(text.size()));
+        ::close(fd);
+    }
+    const QString warning = QStringLiteral("skipping a file whose name is not valid in the file-name encoding: \"%1/%2\"");
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.arg(path(QStringLiteral("archive")), QStringLiteral("M%FCller.vcard"))));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.arg(path(QStringLiteral("archive")), QStringLiteral("caf%E9.vcf"))));
+    AmicorVCard monitor;
+    QCOMPARE(uris(monitor), QStringList{uri(QStringLiteral("archive/good.vcf"))});
+
+    // Scanned again, they are not told again.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("not valid in the file-name encoding")));
+    QVERIFY(writeFile(path(QStringLiteral("archive/more.vcf")), card(QStringLiteral("More"))));
+    QVERIFY(::utime(folder.constData(), nullptr) == 0);
+    settle(monitor);
+    QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("archive/good.vcf")), uri(QStringLiteral("archive/more.vcf"))}));
+}
+
+void VCardFolderFaultsTest::noCard_data()
+{
+    // What a file named like a card may hold instead, and what is kept of it.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QVariant>("name"); // invalid: no contact at all
+
+    QTest::newRow("plain text") << QByteArray("Call Alice back on Monday.\n") << QVariant();
+    QTest::newRow("empty file") << QByteArray() << QVariant();
+    QTest::newRow("truncated header") << QByteArray("BEGIN:VCA") << QVariant();
+    QByteArray junk(4096, Qt::Uninitialized);
+    QRandomGenerator(13).fillRange(reinterpret_cast<quint32 *>(junk.data()), junk.size() / 4);
+    junk.replace("BEGIN:", "begin_");
+    QTest::newRow("binary junk") << junk << QVariant();
+    QTest::newRow("a card with nothing in it") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n") << QVariant();
+    QTest::newRow("a card cut off keeps what was read")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Partial\r\nTEL;TYPE=CE") << QVariant(QStringLiteral("Partial"));
+    QTest::newRow("junk lines in a card are skipped")
+        << QByteArray("BEGIN:VCARD\r\n\x01\x02\xff\r\nFN:Kept\r\n:::\r\nEND:VCARD\r\n") << QVariant(QStringLiteral("Kept"));
+}
+
+void VCardFolderFaultsTest::noCard()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QVariant, name);
+    const QString file = path(QStringLiteral("sub/odd.vcf"));
+    QVERIFY(writeFile(file, content));
+    QVERIFY(writeFile(path(QStringLiteral("good.vcf")), card(QStringLiteral("Good"))));
+    const QByteArray warning = "skipping a file that holds no vCard: \"" + QFile::encodeName(file) + '"';
+    if (!name.isValid())
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
+
+    AmicorVCard monitor;
+    QStringList expected{uri(QStringLiteral("good.vcf"))};
+    if (name.isValid())
+        expected.append(uri(QStringLiteral("sub/odd.vcf")));
+    QCOMPARE(uris(monitor), expected);
+    if (name.isValid())
+        QCOMPARE(monitor.contacts().value(expected.last())->propertyValue(AbstractContact::NameProperty), name);
+
+    // Live: a card that turns into no card goes, with the warning; a file without any
+    // written again warns no more.
+    if (name.isValid()) {
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
+        QVERIFY(writeFile(file, "nothing left"));
+        settle(monitor);
+        QCOMPARE(uris(monitor), QStringList{uri(QStringLiteral("good.vcf"))});
+    }
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("holds no vCard")));
+    QVERIFY(writeFile(file, name.isValid() ? QByteArray("still nothing") : content + "\n"));
+    settle(monitor);
+    QCOMPARE(uris(monitor), QStringList{uri(QStringLiteral("good.vcf"))});
 }
 
 QTEST_GUILESS_MAIN(VCardFolderFaultsTest)

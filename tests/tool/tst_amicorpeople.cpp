@@ -205,6 +205,34 @@ private Q_SLOTS:
         QCOMPARE(run({QStringLiteral("list")}).lines().size(), 16);
     }
 
+    void addAndDeleteCardsOfAnExport()
+    {
+        // A phone's export: three cards in one file, each a person; deleting one leaves the others.
+        const QByteArray export_ = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Okafor;Chidi\r\nTEL;CELL:+1 555 0142\r\nEND:VCARD\r\n"
+                                   "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Eleanor Shellstrop\r\nUID:es-1\r\nEND:VCARD\r\n"
+                                   "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Tahani Al-Jamil\r\nEND:VCARD\r\n";
+        const Run added = run({QStringLiteral("add"), QStringLiteral("-")}, export_);
+        QCOMPARE(added.exitCode, 0);
+        const QList<QByteArray> uris = added.lines();
+        QCOMPARE(uris.size(), 3);
+        const QByteArray file = uris.at(0);
+        QCOMPARE(uris.at(1), file + "#es-1");
+        QCOMPARE(uris.at(2), file + "#Tahani%20Al-Jamil");
+        const QByteArray listed = run({QStringLiteral("list")}).out;
+        for (const char *name : {"Chidi Okafor", "Eleanor Shellstrop", "Tahani Al-Jamil"})
+            QVERIFY2(listed.contains(name), name);
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 18);
+
+        QCOMPARE(run({QStringLiteral("delete"), QString::fromUtf8(uris.at(1))}).exitCode, 0);
+        const QByteArray after = run({QStringLiteral("list")}).out;
+        QVERIFY(!after.contains("Eleanor Shellstrop"));
+        QVERIFY(after.contains("Chidi Okafor"));
+        QVERIFY(after.contains("Tahani Al-Jamil"));
+        QFile card(QString::fromUtf8(file.mid(7)));
+        QVERIFY(card.open(QIODevice::ReadOnly));
+        QVERIFY(!card.readAll().contains("Eleanor"));
+    }
+
     void errors_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -8,6 +8,7 @@
 #include <abstracteditablecontact.h>
 #include <vxdirwatch.h>
 
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -34,7 +35,16 @@ private Q_SLOTS:
     void deletedAndRecreated();
     void fileCreatedLater_data();
     void fileCreatedLater();
+    void nonCardsNotFollowed_data();
+    void nonCardsNotFollowed();
+    void exports_data();
+    void exports();
+    void exportChanges();
+    void locateCard_data();
+    void locateCard();
     void folderMovedAway();
+    void vcardFolderComesBack_data();
+    void vcardFolderComesBack();
     void watcherReports();
     void rescanThroughLinks();
     void writeThrough();
@@ -113,6 +123,12 @@ void AmicorVCardTest::scan_data()
     QTest::newRow("link to a folder outside is followed")
         << QStringList{"elsewhere/o.vcf"} << QStringList{"amicorvcard/ext>elsewhere"}
         << QStringList{"amicorvcard/ext/o.vcf"} << QStringList{};
+    // The way back from a linked folder is not its "..": the rest of the folder still counts.
+    QTest::newRow("folders and cards beside a linked folder")
+        << QStringList{"elsewhere/o.vcf", "amicorvcard/a/a.vcf", "amicorvcard/z/z.vcf", "amicorvcard/top.vcf"}
+        << QStringList{"amicorvcard/m>elsewhere"}
+        << QStringList{"amicorvcard/a/a.vcf", "amicorvcard/m/o.vcf", "amicorvcard/z/z.vcf", "amicorvcard/top.vcf"}
+        << QStringList{};
     // /dev/null stands for any device: /dev/zero would show the same flaw by never ending.
     QTest::newRow("link to a device is no card")
         << QStringList{"amicorvcard/a.vcf"} << QStringList{"amicorvcard/null.vcf>/dev/null"}
@@ -231,7 +247,6 @@ void AmicorVCardTest::fileCreatedLater_data()
     QTest::addColumn<QString>("sibling");
 
     QTest::newRow("card in the vCard folder") << "a.vcf" << "b.vcard";
-    QTest::newRow("notes.txt is read too: reports are not filtered by name") << "notes.txt" << "other.txt";
     QTest::newRow("card in an existing subfolder") << "old/a.vcf" << "old/b.vcf";
     QTest::newRow("card in a new subfolder") << "new/a.vcf" << "new/b.vcf";
     QTest::newRow("card in new nested subfolders") << "n1/n2/n3/a.vcf" << "n1/n2/n3/b.vcf";
@@ -258,6 +273,178 @@ void AmicorVCardTest::fileCreatedLater()
     QCOMPARE(urisOf(added), (QStringList{uri(file), uri(sibling)}));
 }
 
+void AmicorVCardTest::nonCardsNotFollowed_data()
+{
+    // Live reports follow exactly the files that the scan reads.
+    QTest::addColumn<QString>("file");
+    QTest::newRow("notes.txt") << "notes.txt";
+    QTest::newRow("temporary file of sed -i") << "sedX1b2Qz";
+    QTest::newRow("temporary file of an editor") << "tmp123";
+    QTest::newRow("backup beside a card") << "a.vcf~";
+    QTest::newRow("hidden card") << ".hidden.vcf";
+    QTest::newRow("card in a hidden folder") << ".sync/a.vcf";
+    QTest::newRow("card in a new hidden folder") << ".new/a.vcf";
+}
+
+void AmicorVCardTest::nonCardsNotFollowed()
+{
+    QFETCH(QString, file);
+    QVERIFY(QDir().mkpath(path(QStringLiteral(".sync"))));
+    AmicorVCard monitor;
+    QSignalSpy added(&monitor, &AllContactsMonitor::contactAdded);
+    QSignalSpy changed(&monitor, &AllContactsMonitor::contactChanged);
+
+    // Made, written again and removed; a card written last shows the reports were read.
+    QVERIFY(CardFiles::write(path(file), CardFiles::card(QStringLiteral("Not a card"))));
+    QTest::qWait(50);
+    QVERIFY(CardFiles::write(path(file), CardFiles::card(QStringLiteral("Still not a card"))));
+    QTest::qWait(50);
+    QVERIFY(QFile::remove(path(file)));
+    QVERIFY(CardFiles::write(path("card.vcf"), CardFiles::card(QStringLiteral("Card"))));
+    QTRY_COMPARE(urisOf(added), QStringList{uri("card.vcf")});
+    QCOMPARE(monitor.contacts().keys(), QStringList{uri("card.vcf")});
+    QVERIFY(!urisOf(changed).contains(uri(file)));
+}
+
+void AmicorVCardTest::exports_data()
+{
+    // Whole address books in one file: every card a contact. Names are those of the
+    // cards; URIs are given by their key after the file's path, "" for the first card.
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("vCard 2.1 phone export without UIDs")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Picard;Jean-Luc\r\nTEL;CELL:+1 555 0101\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Jones;Mark\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Zo=C3=AB\r\nEND:VCARD\r\n")
+        << QStringList{"", "Mark%20Jones", "Zo%C3%AB"} << QStringList{"Jean-Luc Picard", "Mark Jones", "Zoë"};
+    QTest::newRow("vCard 3.0 mail export with UIDs")
+        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:A\nUID:a-1\nEND:VCARD\n"
+                      "BEGIN:VCARD\nVERSION:3.0\nFN:B\nUID:urn:uuid:b/2#x\nEND:VCARD\n")
+        << QStringList{"", "urn:uuid:b%2F2%23x"} << QStringList{"A", "B"};
+    QTest::newRow("vCard 4.0 web export, UIDs repeated or missing")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Same\r\nUID:u\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Same\r\nUID:u\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Same\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nEMAIL:x@example.org\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Unique\r\nUID:v\r\nEND:VCARD\r\n")
+        << QStringList{"", "Same", "Same-2", "x@example.org", "v"}
+        << QStringList{"Same", "Same", "Same", "x@example.org", "Unique"};
+    QTest::newRow("empty cards and text between cards are no contacts")
+        << QByteArray("header\r\nBEGIN:VCARD\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Only\r\nEND:VCARD\r\ntrailer")
+        << QStringList{""} << QStringList{"Only"};
+    QTest::newRow("a card cut off by the next one")
+        << QByteArray("BEGIN:VCARD\r\nFN:Cut\r\nBEGIN:VCARD\r\nFN:Whole\r\nEND:VCARD\r\n")
+        << QStringList{"", "Whole"} << QStringList{"Cut", "Whole"};
+}
+
+void AmicorVCardTest::exports()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, names);
+
+    QVERIFY(CardFiles::write(path("sub/export.vcf"), content));
+    AmicorVCard monitor;
+    const QMap<QString, AbstractContact::Ptr> contacts = monitor.contacts();
+    QStringList expected;
+    for (const QString &key : std::as_const(keys))
+        expected.append(AmicorVCard::contactUri(path("sub/export.vcf"), key));
+    QStringList sorted = expected;
+    sorted.sort();
+    QCOMPARE(contacts.keys(), sorted);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(contacts.value(expected.at(i))->propertyValue(AbstractContact::NameProperty).toString(), names.at(i));
+        QString file;
+        QString key;
+        QVERIFY(AmicorVCard::locateCard(expected.at(i), file, key));
+        QCOMPARE(file, path("sub/export.vcf"));
+        QCOMPARE(key, keys.at(i));
+    }
+}
+
+void AmicorVCardTest::locateCard_data()
+{
+    // Paths are relative to the vCard folder; a file "a#b.vcf" exists in it.
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<bool>("located");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("first card") << "vcard:/@/x.vcf" << true << "x.vcf" << "";
+    QTest::newRow("further card") << "vcard:/@/x.vcf#urn:uuid:1%2F2" << true << "x.vcf" << "urn:uuid:1%2F2";
+    QTest::newRow("file name holding #") << "vcard:/@/a#b.vcf" << true << "a#b.vcf" << "";
+    QTest::newRow("card of a file name holding #") << "vcard:/@/a#b.vcf#k" << true << "a#b.vcf" << "k";
+    QTest::newRow("folder name holding #") << "vcard:/@/f#g/x.vcf" << true << "f#g/x.vcf" << "";
+    QTest::newRow("another source") << "file:/@/x.vcf" << false << "" << "";
+}
+
+void AmicorVCardTest::locateCard()
+{
+    QFETCH(QString, uri);
+    QFETCH(bool, located);
+    QFETCH(QString, file);
+    QFETCH(QString, key);
+    QVERIFY(CardFiles::write(path("a#b.vcf"), CardFiles::card(QStringLiteral("Hash"))));
+    QString foundFile;
+    QString foundKey;
+    QCOMPARE(AmicorVCard::locateCard(uri.replace(QLatin1Char('@'), m_folder), foundFile, foundKey), located);
+    if (!located)
+        return;
+    QCOMPARE(foundFile, path(file));
+    QCOMPARE(foundKey, key);
+}
+
+void AmicorVCardTest::exportChanges()
+{
+    // Editing, adding and removing one card of an export changes just its contact.
+    const auto card = [](const char *name, const char *uid) -> QByteArray {
+        return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + QByteArray(name) + "\r\n"
+            + (uid ? "UID:" + QByteArray(uid) + "\r\n" : QByteArray()) + "END:VCARD\r\n";
+    };
+    const QString file = path("export.vcf");
+    const QString first = uri("export.vcf");
+    const QString bob = AmicorVCard::contactUri(file, QStringLiteral("b"));
+    const QString carol = AmicorVCard::contactUri(file, QStringLiteral("Carol"));
+    const QString dave = AmicorVCard::contactUri(file, QStringLiteral("Dave"));
+    QVERIFY(CardFiles::write(file, card("Alice", "a") + card("Bob", "b") + card("Carol", nullptr)));
+    AmicorVCard monitor;
+    const auto sorted = [](QStringList uris) {
+        uris.sort();
+        return uris;
+    };
+    QCOMPARE(monitor.contacts().keys(), sorted({first, bob, carol}));
+    const QMap<QString, AbstractContact::Ptr> before = monitor.contacts();
+    QSignalSpy added(&monitor, &AllContactsMonitor::contactAdded);
+    QSignalSpy changed(&monitor, &AllContactsMonitor::contactChanged);
+    QSignalSpy removed(&monitor, &AllContactsMonitor::contactRemoved);
+    const auto settled = [&] {
+        QTest::qWait(100); // reports of one write may come in more than one burst
+        added.clear();
+        changed.clear();
+        removed.clear();
+    };
+
+    QVERIFY(CardFiles::write(file, card("Alice", "a") + card("Robert", "b") + card("Carol", nullptr)));
+    QTRY_COMPARE(before.value(bob)->propertyValue(AbstractContact::NameProperty).toString(), QStringLiteral("Robert"));
+    const QStringList changedUris = urisOf(changed);
+    QCOMPARE(QSet<QString>(changedUris.cbegin(), changedUris.cend()), QSet<QString>{bob});
+    QCOMPARE(added.count() + removed.count(), 0);
+    settled();
+
+    QVERIFY(CardFiles::write(file, card("Alice", "a") + card("Dave", nullptr) + card("Robert", "b") + card("Carol", nullptr)));
+    QTRY_COMPARE(urisOf(added), QStringList{dave});
+    QCOMPARE(changed.count() + removed.count(), 0);
+    settled();
+
+    QVERIFY(CardFiles::write(file, card("Alice", "a") + card("Dave", nullptr) + card("Robert", "b")));
+    QTRY_COMPARE(urisOf(removed), QStringList{carol});
+    QCOMPARE(changed.count() + added.count(), 0);
+    QCOMPARE(monitor.contacts().keys(), sorted({first, dave, bob}));
+    for (const QString &kept : {first, bob})
+        QCOMPARE(monitor.contacts().value(kept), before.value(kept));
+}
+
 void AmicorVCardTest::folderMovedAway()
 {
     QVERIFY(CardFiles::write(path("sub/a.vcf"), CardFiles::card("Alice")));
@@ -276,6 +463,48 @@ void AmicorVCardTest::folderMovedAway()
     // Moved back under another name, the cards come back under their new paths.
     QVERIFY(QDir().rename(outside, path("back")));
     QTRY_COMPARE(monitor.contacts().keys(), (QStringList{uri("back/a.vcf"), uri("back/deeper/b.vcf"), uri("stays.vcf")}));
+}
+
+void AmicorVCardTest::vcardFolderComesBack_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("deleted and made again") << "delete";
+    QTest::newRow("moved away and back") << "move";
+    QTest::newRow("deleted with the folder above it") << "delete above";
+}
+
+void AmicorVCardTest::vcardFolderComesBack()
+{
+    QFETCH(QString, how);
+    QVERIFY(CardFiles::write(path("a.vcf"), CardFiles::card(QStringLiteral("Alice"))));
+    QVERIFY(CardFiles::write(path("sub/b.vcf"), CardFiles::card(QStringLiteral("Bob"))));
+    AmicorVCard monitor;
+    QCOMPARE(monitor.contacts().size(), 2);
+
+    const QString aside = m_data.path() + QLatin1String("/aside");
+    if (how == QLatin1String("move"))
+        QVERIFY(QDir().rename(m_folder, aside));
+    else
+        QVERIFY(QDir(how == QLatin1String("delete") ? m_folder : m_data.path()).removeRecursively());
+    QTRY_VERIFY(monitor.contacts().isEmpty());
+
+    // Away for a while: other changes of the folders above don't matter.
+    QVERIFY(QDir().mkpath(m_data.path() + QLatin1String("/unrelated/deeper")));
+    QVERIFY(CardFiles::write(m_data.path() + QLatin1String("/unrelated/x.vcf"), CardFiles::card(QStringLiteral("X"))));
+    QTest::qWait(50);
+    QVERIFY(monitor.contacts().isEmpty());
+
+    if (how == QLatin1String("move")) {
+        QVERIFY(QDir().rename(aside, m_folder));
+        QTRY_COMPARE(monitor.contacts().keys(), (QStringList{uri("a.vcf"), uri("sub/b.vcf")}));
+    } else {
+        QVERIFY(QDir().mkpath(m_folder));
+        QVERIFY(CardFiles::write(path("c.vcf"), CardFiles::card(QStringLiteral("Carol"))));
+        QTRY_COMPARE(monitor.contacts().keys(), QStringList{uri("c.vcf")});
+    }
+    // And it is followed again as before.
+    QVERIFY(CardFiles::write(path("later/d.vcf"), CardFiles::card(QStringLiteral("Dave"))));
+    QTRY_VERIFY(monitor.contacts().contains(uri("later/d.vcf")));
 }
 
 void AmicorVCardTest::watcherReports()

@@ -2,8 +2,10 @@
 // The contact of one vCard file: the name rule, the type of every property value and
 // the write-through of "vcard".
 
+#include "amicorvcard.h"
 #include "cardfiles.h"
 #include "vcardcontact.h"
+#include "vcardfile.h"
 
 #include <vcardconverter.h>
 #include <vxlocalizedstring.h>
@@ -64,6 +66,7 @@ class VCardContactTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void name_data();
     void name();
     void translatedName();
@@ -72,7 +75,21 @@ private Q_SLOTS:
     void vcardRoundTrip();
     void setPropertyValue();
     void setPropertyValueFailsWithoutFile();
+    void setPropertyValueOfOneCard();
+
+private:
+    QTemporaryDir m_data;
+    QString m_folder;
 };
+
+void VCardContactTest::initTestCase()
+{
+    // Cards are written only inside the vCard folder.
+    QVERIFY(m_data.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+    m_folder = AmicorVCard::vcardsLocation();
+    QVERIFY(m_folder.startsWith(m_data.path()));
+}
 
 void VCardContactTest::name_data()
 {
@@ -137,7 +154,8 @@ void VCardContactTest::propertyValue_data()
     const QByteArray bare = "FN:Bare\r\n";
 
     QTest::newRow("email: the preferred address") << full << "email" << QVariant(QStringLiteral("alice@work.example.com"));
-    QTest::newRow("email without any: an empty string, not invalid") << bare << "email" << QVariant(QString(""));
+    // A missing value is invalid, so that a merged person asks its next contact.
+    QTest::newRow("email without any: invalid") << bare << "email" << QVariant();
     QTest::newRow("all-email: a string list in card order")
         << full << "all-email" << QVariant(QStringList{"alice@example.org", "alice@work.example.com"});
     QTest::newRow("all-email without any: an empty list") << bare << "all-email" << QVariant(QStringList());
@@ -147,7 +165,17 @@ void VCardContactTest::propertyValue_data()
     QTest::newRow("phoneNumber: the first number") << full << "phoneNumber" << QVariant(QStringLiteral("+1 555 0100"));
     QTest::newRow("phoneNumber without any: invalid") << bare << "phoneNumber" << QVariant();
     QTest::newRow("picture: the photo's image") << full << "picture" << QVariant(testImage());
-    QTest::newRow("picture without photo: a null image, not invalid") << bare << "picture" << QVariant(QImage());
+    QTest::newRow("picture without photo: invalid") << bare << "picture" << QVariant();
+    QTest::newRow("name without any: invalid") << QByteArray("NOTE:nothing else\r\n") << "name" << QVariant();
+    // An extension is part of the number users see and dial.
+    const QByteArray extension = "TEL;VALUE=uri;TYPE=work:tel:+1-555-0100;ext=12\r\nTEL:+1 555 0199\r\n";
+    QTest::newRow("phoneNumber keeps the extension of a tel: URI")
+        << extension << "phoneNumber" << QVariant(QStringLiteral("+1-555-0100;ext=12"));
+    QTest::newRow("all-phoneNumber keeps the extension of a tel: URI")
+        << extension << "all-phoneNumber"
+        << QVariant(QVariantList{QStringLiteral("+1-555-0100;ext=12"), QStringLiteral("+1 555 0199")});
+    QTest::newRow("name from a number keeps its extension")
+        << QByteArray("TEL;VALUE=uri:tel:+1-555-0100;ext=12\r\n") << "name" << QVariant(QStringLiteral("+1-555-0100;ext=12"));
     QTest::newRow("presence: not carried") << full << "presence" << QVariant();
     QTest::newRow("all-groups: not carried") << full << "all-groups" << QVariant();
     QTest::newRow("keys are case-sensitive") << full << "Name" << QVariant();
@@ -179,12 +207,14 @@ void VCardContactTest::propertyValue()
 void VCardContactTest::vcardRoundTrip()
 {
     const VCardContact contact = contactOf(vcard("FN:Zoë Weiß\r\nN:Weiß;Zoë;;;\r\nEMAIL:zoe@example.org\r\n"
-                                                 "TEL:+33 1 23 45 67 89\r\nX-CUSTOM;PARAM=1:kept\r\n"));
+                                                 "TEL:+33 1 23 45 67 89\r\nX-CUSTOM;PARAM=1:kept\r\n"
+                                                 "TEL;VALUE=uri:tel:+1-555-0100;ext=12\r\n"));
     const QVariant value = contact.propertyValue(AbstractContact::VCardProperty);
     QCOMPARE(value.typeId(), QMetaType::QByteArray);
     const QByteArray text = value.toByteArray();
     QVERIFY(text.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\n"));
     QVERIFY(text.contains("X-CUSTOM"));
+    QVERIFY(text.contains("TEL;VALUE=uri:tel:+1-555-0100;ext=12\r\n"));
 
     const VCardContact reread = contactOf(text);
     for (const QString &key : {AbstractContact::NameProperty, AbstractContact::EmailProperty,
@@ -195,9 +225,7 @@ void VCardContactTest::vcardRoundTrip()
 
 void VCardContactTest::setPropertyValue()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("a.vcf"));
+    const QString path = m_folder + QLatin1String("/a.vcf");
     const QByteArray original = vcard("FN:Before\r\n");
     QVERIFY(CardFiles::write(path, original));
     VCardContact contact = contactOf(original, QUrl::fromLocalFile(path));
@@ -225,12 +253,49 @@ void VCardContactTest::setPropertyValue()
 
 void VCardContactTest::setPropertyValueFailsWithoutFile()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("missing/a.vcf"));
+    const QString path = m_folder + QLatin1String("/missing/a.vcf");
     VCardContact contact = contactOf(vcard("FN:Nowhere\r\n"), QUrl::fromLocalFile(path));
     QVERIFY(!contact.setPropertyValue(AbstractContact::VCardProperty, vcard("FN:Somewhere\r\n")));
     QVERIFY(!QFileInfo::exists(path));
+
+    // Nor is a card outside the vCard folder written.
+    const QString outside = m_data.filePath(QStringLiteral("outside.vcf"));
+    QVERIFY(CardFiles::write(outside, vcard("FN:Outside\r\n")));
+    VCardContact stranger = contactOf(vcard("FN:Outside\r\n"), QUrl::fromLocalFile(outside));
+    QVERIFY(!stranger.setPropertyValue(AbstractContact::VCardProperty, vcard("FN:Changed\r\n")));
+    QCOMPARE(CardFiles::read(outside), vcard("FN:Outside\r\n"));
+}
+
+void VCardContactTest::setPropertyValueOfOneCard()
+{
+    // An export: text before, between and after the cards, mixed line ends, a card
+    // without UID. Writing one card leaves every other byte of the file as it was.
+    const QByteArray first = "BEGIN:VCARD\nVERSION:2.1\nN:One;Ann\nUID:1\nEND:VCARD\n";
+    const QByteArray second = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Two\r\nEND:VCARD\r\n";
+    const QByteArray third = "begin:vcard\r\nversion:4.0\r\nfn:Three\r\nuid:3\r\nend:vcard";
+    const QByteArray file = "exported\r\n" + first + second + "\r\n" + third;
+    const QString path = m_folder + QLatin1String("/export.vcf");
+    QVERIFY(CardFiles::write(path, file));
+
+    const QList<VCardFile::Card> cards = VCardFile::cards(file).value_or(QList<VCardFile::Card>());
+    QCOMPARE(cards.size(), 3);
+    QCOMPARE(cards.at(0).key, QString());
+    QCOMPARE(cards.at(1).key, QStringLiteral("Two"));
+    QCOMPARE(cards.at(2).key, QStringLiteral("3"));
+
+    const QByteArray edited = vcard("FN:Two, edited\r\n");
+    VCardContact two(cards.at(1).entry, QUrl::fromLocalFile(path), cards.at(1).key);
+    QVERIFY(two.setPropertyValue(AbstractContact::VCardProperty, edited));
+    QCOMPARE(CardFiles::read(path), "exported\r\n" + first + edited + "\r\n" + third);
+
+    // The last card, which has no line end: the edit keeps none either.
+    VCardContact three(cards.at(2).entry, QUrl::fromLocalFile(path), cards.at(2).key);
+    QVERIFY(three.setPropertyValue(AbstractContact::VCardProperty, QByteArray("BEGIN:VCARD\nFN:3\nEND:VCARD")));
+    QCOMPARE(CardFiles::read(path), "exported\r\n" + first + edited + "\r\nBEGIN:VCARD\nFN:3\nEND:VCARD");
+
+    // A card the file no longer holds is not written anywhere.
+    VCardContact gone(cards.at(1).entry, QUrl::fromLocalFile(path), QStringLiteral("Nobody"));
+    QVERIFY(!gone.setPropertyValue(AbstractContact::VCardProperty, edited));
 }
 
 QTEST_GUILESS_MAIN(VCardContactTest)

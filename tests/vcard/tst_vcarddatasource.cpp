@@ -17,6 +17,11 @@
 
 #include "testfiles.h"
 
+#include <abstracteditablecontact.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
 using Amicor::AbstractContact;
 using Amicor::AllContactsMonitor;
 using Amicor::BasePersonsDataSourceV2;
@@ -40,6 +45,8 @@ private Q_SLOTS:
     void deleteContact_data();
     void deleteContact();
     void deleteContactReachesMonitor();
+    void cardsOfAnExport();
+    void fullDisk();
 
 private:
     std::unique_ptr<BasePersonsDataSourceV2> makeSource(QObject *parent = nullptr);
@@ -141,6 +148,9 @@ void VCardDataSourceTest::addContactWithoutVCard()
     QVERIFY(!source->addContact({{AbstractContact::NameProperty, QStringLiteral("Alice")}}));
     QVERIFY(!source->addContact({{AbstractContact::VCardProperty, QVariant()}}));
     QVERIFY(!source->addContact({{AbstractContact::VCardProperty, QByteArray()}}));
+    // Text without a card would only be skipped by the monitor.
+    QTest::ignoreMessage(QtWarningMsg, "not adding a contact that holds no vCard");
+    QVERIFY(!source->addContact({{AbstractContact::VCardProperty, QByteArray("BEGIN:VCA")}}));
     QVERIFY(!QFileInfo::exists(m_folder));
 }
 
@@ -196,6 +206,9 @@ void VCardDataSourceTest::addContactFailures_data()
     QTest::newRow("own folder can't be created") << "file" << QString();
     // A folder where no file can be made, whoever runs the test.
     QTest::newRow("file can't be opened") << "link to /proc" << "could not open file to write \"%1contact.vcard\"";
+    // A writable folder outside: a card written there could never be deleted.
+    QTest::newRow("own folder linked out of the vCard folder")
+        << "link to outside" << "could not open file to write \"%1contact.vcard\"";
 }
 
 void VCardDataSourceTest::addContactFailures()
@@ -206,9 +219,13 @@ void VCardDataSourceTest::addContactFailures()
     const QString own = m_folder + QLatin1String("/own");
     if (obstacle == QLatin1String("file")) {
         QVERIFY(CardFiles::write(own, "not a folder"));
-    } else {
+    } else if (obstacle == QLatin1String("link to /proc")) {
         QVERIFY(QDir().mkpath(m_folder));
         QVERIFY(QFile::link(QStringLiteral("/proc"), own));
+    } else {
+        QVERIFY(QDir().mkpath(m_folder));
+        QVERIFY(QDir().mkpath(m_data.filePath(QStringLiteral("outside"))));
+        QVERIFY(QFile::link(m_data.filePath(QStringLiteral("outside")), own));
     }
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.arg(m_own)));
@@ -218,6 +235,7 @@ void VCardDataSourceTest::addContactFailures()
     QVERIFY(!source->addContact({{AbstractContact::VCardProperty, CardFiles::card(QStringLiteral("Alice"))}}));
     if (obstacle == QLatin1String("file"))
         QCOMPARE(CardFiles::read(own), QByteArray("not a folder"));
+    QVERIFY(QDir(m_data.filePath(QStringLiteral("outside"))).isEmpty());
 }
 
 void VCardDataSourceTest::deleteContact_data()
@@ -286,6 +304,82 @@ void VCardDataSourceTest::deleteContactReachesMonitor()
     QTRY_COMPARE(removed.count(), 1);
     QCOMPARE(removed.first().at(0).toString(), uri);
     QVERIFY(monitor->contacts().isEmpty());
+}
+
+void VCardDataSourceTest::cardsOfAnExport()
+{
+    // Added as one text, every card is a contact; deleted one by one, the file keeps the
+    // others byte for byte until the last one takes the file with it.
+    const QByteArray alice = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Alice\r\nEND:VCARD\r\n";
+    const QByteArray bob = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nUID:b\r\nEND:VCARD\r\n";
+    const QByteArray carol = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Carol\r\nEND:VCARD\r\n";
+    const auto source = makeSource();
+    QVERIFY(source);
+    const QSharedPointer<AllContactsMonitor> monitor = source->allContactsMonitor();
+    QSignalSpy removed(monitor.data(), &AllContactsMonitor::contactRemoved);
+
+    QVERIFY(source->addContact({{AbstractContact::VCardProperty, QByteArray(alice + bob + carol)}}));
+    const QString file = m_own + QLatin1String("contact.vcard");
+    const QString first = QLatin1String("vcard:/") + file;
+    const QString second = first + QLatin1String("#b");
+    const QString third = first + QLatin1String("#Carol");
+    QStringList all{first, second, third};
+    all.sort();
+    QTRY_COMPARE(monitor->contacts().keys(), all);
+    const AbstractContact::Ptr alicesContact = monitor->contacts().value(first);
+
+    QVERIFY(source->deleteContact(second));
+    QCOMPARE(CardFiles::read(file), alice + carol);
+    QTRY_COMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().at(0).toString(), second);
+    QCOMPARE(monitor->contacts().keys(), (QStringList{first, third}));
+    QCOMPARE(monitor->contacts().value(first), alicesContact);
+
+    // A card the file doesn't hold, or no longer, is not deleted.
+    QVERIFY(!source->deleteContact(second));
+    QVERIFY(!source->deleteContact(first + QLatin1String("#Nobody")));
+    QCOMPARE(CardFiles::read(file), alice + carol);
+
+    QVERIFY(source->deleteContact(third));
+    QCOMPARE(CardFiles::read(file), alice);
+    QVERIFY(source->deleteContact(first));
+    QVERIFY(!QFileInfo::exists(file));
+    QTRY_VERIFY(monitor->contacts().isEmpty());
+}
+
+void VCardDataSourceTest::fullDisk()
+{
+    // A file-size limit fails writes as a full disk does, without filling one.
+    const QByteArray big = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Big\r\nNOTE:" + QByteArray(8192, 'x') + "\r\nEND:VCARD\r\n";
+    const QByteArray small = CardFiles::card(QStringLiteral("Small"));
+    const auto source = makeSource();
+    QVERIFY(source);
+    const QSharedPointer<AllContactsMonitor> monitor = source->allContactsMonitor();
+    QVERIFY(source->addContact({{AbstractContact::VCardProperty, small}}));
+    QTRY_COMPARE(monitor->contacts().size(), 1);
+    const QString uri = monitor->contacts().firstKey();
+    auto *contact = dynamic_cast<Amicor::AbstractEditableContact *>(monitor->contacts().first().data());
+    QVERIFY(contact);
+
+    struct rlimit before;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("could not open file to write \"%1contact (1).vcard\"").arg(m_own)));
+    const bool added = source->addContact({{AbstractContact::VCardProperty, big}});
+    const bool edited = contact->setPropertyValue(AbstractContact::VCardProperty, big);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    ::signal(SIGXFSZ, oldHandler);
+
+    // Nothing half written is left, not even aside: the own folder holds the one card.
+    QVERIFY(!added);
+    QVERIFY(!edited);
+    QCOMPARE(QDir(m_own).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"contact.vcard"});
+    QCOMPARE(CardFiles::read(m_own + QLatin1String("contact.vcard")), small);
+    QTest::qWait(50);
+    QCOMPARE(monitor->contacts().keys(), QStringList{uri});
 }
 
 QTEST_GUILESS_MAIN(VCardDataSourceTest)

@@ -501,6 +501,21 @@ void tst_VCardConverter::severalCards()
 
     const QByteArray written = VCardConverter().createVCards(cards);
     QCOMPARE(VCardConverter().parseVCards(written), cards);
+
+    // Each card spans its lines, from BEGIN to past END; one cut off ends where the next
+    // begins or the data ends. The spans alone parse to the same cards.
+    const QList<VCardConverter::Card> spans = VCardConverter().parseCards("\xEF\xBB\xBF" + data);
+    QCOMPARE(spans.size(), cards.size());
+    const QByteArray withMark = "\xEF\xBB\xBF" + data;
+    QStringList texts;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        QCOMPARE(spans.at(i).entry, cards.at(i));
+        const QByteArray text = withMark.sliced(spans.at(i).begin, spans.at(i).end - spans.at(i).begin);
+        QCOMPARE(VCardConverter().parseVCard(text), cards.at(i));
+        texts.append(QString::fromLatin1(text));
+    }
+    QCOMPARE(texts, (QStringList{"BEGIN:VCARD\r\nFN:One\r\nEND:VCARD\r\n", "BEGIN:VCARD\r\nFN:Two\r\n",
+                                 "BEGIN:VCARD\r\nFN:Three\r\nEND:VCARD\r\n", "BEGIN:VCARD\r\nFN:Four\r\n"}));
 }
 
 void tst_VCardConverter::rewriteKeepsLineDetails_data()

@@ -635,29 +635,44 @@ void tst_VxDirWatch::watchLimit()
     }
 
     vxDirWatchSetWatchLimitForTesting(2);
+    vxDirWatchSetPollIntervalForTesting(50);
     VxDirWatch watcher;
     Recorder recorder(&watcher);
     QVERIFY(watcher.addDir(folders.at(0), VxDirWatch::WatchFiles));
     QVERIFY(watcher.addDir(folders.at(1), VxDirWatch::WatchFiles));
-    QVERIFY(!watcher.addDir(folders.at(2), VxDirWatch::WatchFiles));
-    QVERIFY(!watcher.addFile(folders.at(3) + QStringLiteral("/a.vcf")));
+    // Past the limit, folders are still followed: by listing them again and again.
+    QVERIFY(watcher.addDir(folders.at(2), VxDirWatch::WatchFiles));
+    QVERIFY(watcher.addFile(folders.at(3) + QStringLiteral("/a.vcf")));
     VxDirWatch second;
-    QVERIFY(!second.addDir(folders.at(3)));
-    QCOMPARE(warningsAbout("inotify watch limit reached"), 1);
+    QVERIFY(second.addDir(folders.at(3)));
+    // Once per process, counting the folders the watcher took on before the event loop ran.
+    QTRY_COMPARE(warningsAbout("inotify watch limit reached (fs.inotify.max_user_watches): 2 folders are listed every 0.05 s instead"), 1);
 
     // Files are watched through their folder's watch.
     for (int i = 0; i < 100; ++i)
         QVERIFY(watcher.addFile(folders.at(0) + QStringLiteral("/card-%1.vcf").arg(i)));
 
-    // What is watched goes on.
+    // What is watched goes on, and so does what is polled: creations, writes, deletions.
     const QString file = folders.at(1) + QStringLiteral("/a.vcf");
     QVERIFY(writeFile(file));
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("created", file), Timeout);
+    const QString polled = folders.at(2) + QStringLiteral("/b.vcf");
+    QVERIFY(writeFile(polled));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has("created", polled), Timeout);
+    const QString polledFile = folders.at(3) + QStringLiteral("/a.vcf");
+    QVERIFY(writeFile(polledFile));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has("created", polledFile), Timeout);
+    QVERIFY(QFile::remove(polled));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has("deleted", polled), Timeout);
+    QVERIFY(QDir(folders.at(2)).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.has("deleted", folders.at(2)), Timeout);
 
     // A watch given back makes room.
     QVERIFY(watcher.removeDir(folders.at(1)));
+    QVERIFY(QDir().mkpath(folders.at(2)));
     QVERIFY(watcher.addDir(folders.at(2), VxDirWatch::WatchFiles));
     QCOMPARE(warningsAbout("inotify watch limit reached"), 1);
+    vxDirWatchSetPollIntervalForTesting(5000);
 }
 
 void tst_VxDirWatch::noInotifyInstance()

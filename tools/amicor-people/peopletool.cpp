@@ -10,12 +10,15 @@
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
+#include <vcardconverter.h>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
@@ -23,6 +26,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <cstdio>
@@ -455,18 +459,31 @@ int PeopleTool::add(const QString &file)
     const bool opened = file == QLatin1String("-") ? input.open(stdin, QIODevice::ReadOnly) : (input.setFileName(file), input.open(QIODevice::ReadOnly));
     if (!opened || QFileInfo(file).isDir())
         return fail(QStringLiteral("cannot read \"%1\": %2").arg(file, opened ? QStringLiteral("is a folder") : input.errorString()));
-    const QByteArray card = input.readAll();
-    if (!card.contains("BEGIN:VCARD") && !card.contains("begin:vcard"))
+    const QByteArray text = input.readAll();
+    // Exports hold whole address books: every card that holds anything becomes a contact.
+    const VxContacts::Addressee::List entries = VxContacts::VCardConverter().parseVCards(text);
+    const qsizetype cards = std::count_if(entries.cbegin(), entries.cend(), [](const VxContacts::Addressee &entry) { return !entry.isEmpty(); });
+    if (cards == 0)
         return fail(QStringLiteral("\"%1\" holds no vCard").arg(file));
     if (!loadModel())
         return Failure;
 
-    const int before = m_model->rowCount();
-    if (!PersonPluginManager::addContact({{AbstractContact::VCardProperty, card}}))
+    QStringList added;
+    const QMetaObject::Connection collecting = connect(m_model, &QAbstractItemModel::rowsInserted, this,
+                                                       [&](const QModelIndex &parent, int first, int last) {
+        for (int row = first; !parent.isValid() && row <= last; ++row)
+            added.append(m_model->index(row, 0).data(PersonsModel::PersonUriRole).toString());
+    });
+    const auto disconnecting = qScopeGuard([&] { disconnect(collecting); });
+    if (!PersonPluginManager::addContact({{AbstractContact::VCardProperty, text}}))
         return fail(QStringLiteral("no data source accepted the contact from \"%1\"").arg(file));
-    if (!waitFor(m_model, &QAbstractItemModel::rowsInserted, s_changeTimeoutMs, [&] { return m_model->rowCount() > before; }))
-        return fail(QStringLiteral("the new contact did not appear within %1 s").arg(s_changeTimeoutMs / 1000));
-    m_out << m_model->index(m_model->rowCount() - 1, 0).data(PersonsModel::PersonUriRole).toString() << Qt::endl;
+    if (!waitFor(m_model, &QAbstractItemModel::rowsInserted, s_changeTimeoutMs, [&] { return added.size() >= cards; })) {
+        const QString what = cards == 1 ? QStringLiteral("the new contact")
+                                        : QStringLiteral("%1 of the %2 new contacts").arg(cards - added.size()).arg(cards);
+        return fail(QStringLiteral("%1 did not appear within %2 s").arg(what).arg(s_changeTimeoutMs / 1000));
+    }
+    for (const QString &uri : std::as_const(added))
+        m_out << uri << Qt::endl;
     return Success;
 }
 

@@ -16,6 +16,11 @@ Addressee::List VCardConverter::parseVCards(const QByteArray &data) const
     return VCardParser::parse(data);
 }
 
+QList<VCardConverter::Card> VCardConverter::parseCards(const QByteArray &data) const
+{
+    return VCardParser::parseCards(data);
+}
+
 QByteArray VCardConverter::createVCard(const Addressee &addr, Version version) const
 {
     QByteArray out;

@@ -33,6 +33,15 @@ public:
         v4_0 = 2, //!< vCard 4.0 (RFC 6350)
     };
 
+    //! One card of a text and the bytes it spans there.
+    struct Card {
+        Addressee entry;
+        //! Where its BEGIN line starts.
+        qsizetype begin = 0;
+        //! Just after its END line: where the next card starts when it has none, or the end of the text.
+        qsizetype end = 0;
+    };
+
     //! A converter; it keeps no state, so one may serve any number of cards and threads.
     VCardConverter() = default;
 
@@ -40,6 +49,11 @@ public:
     Addressee parseVCard(const QByteArray &data) const;
     //! Every card of \a data, in order.
     Addressee::List parseVCards(const QByteArray &data) const;
+    /*!
+        Every card of \a data, in order, with the bytes each one spans: what replacing or
+        removing one card of a file needs, so that the others stay as they were written.
+    */
+    QList<Card> parseCards(const QByteArray &data) const;
 
     /*!
         Writes \a addr as one card with CRLF line ends, lines folded at 75 octets.

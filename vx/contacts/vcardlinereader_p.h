@@ -21,7 +21,8 @@ class VCardLineReader
 {
 public:
     explicit VCardLineReader(const QByteArray &data)
-        : m_pos(data.constData())
+        : m_begin(data.constData())
+        , m_pos(data.constData())
         , m_end(data.constData() + data.size())
     {
         if (data.startsWith("\xEF\xBB\xBF"))
@@ -29,6 +30,8 @@ public:
     }
 
     bool atEnd() const { return m_pos >= m_end; }
+    //! Where the next line begins, counted in bytes from the start of the data.
+    qsizetype offset() const { return m_pos - m_begin; }
 
     QByteArrayView physicalLine()
     {
@@ -113,6 +116,7 @@ public:
 private:
     bool continues() const { return m_pos < m_end && VCardSyntax::isBlank(*m_pos); }
 
+    const char *const m_begin;
     const char *m_pos;
     const char *const m_end;
 };

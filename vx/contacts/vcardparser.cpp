@@ -842,19 +842,24 @@ VCardLineExtras::Pointer &VCardParser::extrasOf(PhoneNumber &number)
     return number.d;
 }
 
-Addressee::List VCardParser::parse(const QByteArray &data, qsizetype maxCards)
+namespace
 {
-    Addressee::List cards;
-    if (maxCards == 0)
-        return cards;
-
+/*
+    Reads the cards of \a data in order and hands each to \a found with the bytes it
+    spans, until \a found returns false.
+*/
+template<typename Found>
+void readCards(const QByteArray &data, Found found)
+{
     VCardLineReader reader(data);
     VCardTextDecoder decoder;
     QByteArray scratch;
     ContentLine line;
     std::optional<CardBuilder> card;
+    qsizetype cardBegin = 0;
 
     while (!reader.atEnd()) {
+        const qsizetype lineBegin = reader.offset();
         QByteArrayView text = reader.logicalLine(scratch);
         if (text.trimmed().isEmpty())
             continue;
@@ -866,22 +871,20 @@ Addressee::List VCardParser::parse(const QByteArray &data, qsizetype maxCards)
             if (!equalsWord(line.value.trimmed(), "VCARD"))
                 continue;
             // A card without END:VCARD ends where the next one begins.
-            if (card) {
-                cards.append(card->finish());
-                if (cards.size() == maxCards)
-                    return cards;
-            }
+            if (card && !found(card->finish(), cardBegin, lineBegin))
+                return;
             card.emplace(decoder);
+            cardBegin = lineBegin;
             continue;
         }
         if (!card)
             continue; // text outside any card
         if (line.isNamed("END")) {
             if (equalsWord(line.value.trimmed(), "VCARD")) {
-                cards.append(card->finish());
+                const bool more = found(card->finish(), cardBegin, reader.offset());
                 card.reset();
-                if (cards.size() == maxCards)
-                    return cards;
+                if (!more)
+                    return;
             }
             continue;
         }
@@ -900,7 +903,29 @@ Addressee::List VCardParser::parse(const QByteArray &data, qsizetype maxCards)
         card->add(line);
     }
     if (card)
-        cards.append(card->finish()); // cut off before END:VCARD: keep what was read
+        found(card->finish(), cardBegin, data.size()); // cut off before END:VCARD: keep what was read
+}
+} // namespace
+
+Addressee::List VCardParser::parse(const QByteArray &data, qsizetype maxCards)
+{
+    Addressee::List cards;
+    if (maxCards == 0)
+        return cards;
+    readCards(data, [&](Addressee &&entry, qsizetype, qsizetype) {
+        cards.append(std::move(entry));
+        return cards.size() != maxCards;
+    });
+    return cards;
+}
+
+QList<VCardConverter::Card> VCardParser::parseCards(const QByteArray &data)
+{
+    QList<VCardConverter::Card> cards;
+    readCards(data, [&](Addressee &&entry, qsizetype begin, qsizetype end) {
+        cards.append({std::move(entry), begin, end});
+        return true;
+    });
     return cards;
 }
 

@@ -10,6 +10,7 @@
 //
 
 #include "addressee.h"
+#include "vcardconverter.h"
 #include "vcardlineextras_p.h"
 
 #include <QtCore/QByteArray>
@@ -29,6 +30,8 @@ class VCardParser
 public:
     //! Parses at most \a maxCards cards (all with -1).
     static Addressee::List parse(const QByteArray &data, qsizetype maxCards = -1);
+    //! Every card of \a data with the bytes it spans.
+    static QList<VCardConverter::Card> parseCards(const QByteArray &data);
 
     static AddresseePrivate *dataOf(Addressee &addressee);
     static VCardLineExtras::Pointer &extrasOf(PhoneNumber &number);

@@ -8,6 +8,7 @@
 #include <QtCore/QFileSystemWatcher>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -30,6 +31,8 @@ QBasicAtomicInt s_watchLimit = Q_BASIC_ATOMIC_INITIALIZER(-1);
 QBasicAtomicInt s_inotifyUnavailable = Q_BASIC_ATOMIC_INITIALIZER(0);
 QBasicAtomicInt s_warnedInstance = Q_BASIC_ATOMIC_INITIALIZER(0);
 QBasicAtomicInt s_warnedWatches = Q_BASIC_ATOMIC_INITIALIZER(0);
+// How often folders that got no inotify watch are listed again.
+QBasicAtomicInt s_pollIntervalMs = Q_BASIC_ATOMIC_INITIALIZER(5000);
 
 QString cleanedAbsolutePath(const QString &path)
 {
@@ -44,6 +47,206 @@ QString childPath(const QString &dirPath, const QString &name)
         return dirPath + name;
     return dirPath + u'/' + name;
 }
+
+} // namespace
+
+namespace {
+
+/*
+    QFileSystemWatcher reports only that something in a folder changed; the names come
+    from comparing the folder's listing with the previous one. Files added with addFile()
+    are also given to QFileSystemWatcher, as not every platform reports writes to a file
+    as a change of its folder. Its signals are handled from the event loop, all folders
+    changed by then in one go: the consumer may then delete the watcher from its slots.
+
+    Polled, the backend lists every folder again at each tick of a timer instead: what
+    follows the folders that the system could give no watch (past inotify's limit, where
+    QFileSystemWatcher would need the same watches).
+*/
+class VxFileSystemWatcherBackend final : public VxDirWatchBackend
+{
+public:
+    enum class Mode { Notified, Polled };
+
+    VxFileSystemWatcherBackend(VxDirWatchPrivate *d, QObject *owner, Mode mode = Mode::Notified)
+        : m_d(d)
+        , m_watcher(mode == Mode::Notified ? new QFileSystemWatcher(owner) : nullptr)
+        , m_timer(mode == Mode::Polled ? new QTimer(owner) : nullptr)
+    {
+        if (m_timer) {
+            m_timer->setInterval(s_pollIntervalMs.loadRelaxed());
+            QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+                for (auto it = m_listings.cbegin(); it != m_listings.cend(); ++it)
+                    m_pending.insert(it.key());
+                rescanPending();
+            });
+            return;
+        }
+        QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher,
+                         [this](const QString &path) { schedule(path); });
+        QObject::connect(m_watcher, &QFileSystemWatcher::fileChanged, m_watcher,
+                         [this](const QString &path) { schedule(QFileInfo(path).path()); });
+    }
+
+    static int pollIntervalMs() { return s_pollIntervalMs.loadRelaxed(); }
+
+    ~VxFileSystemWatcherBackend() override
+    {
+        delete m_watcher;
+        delete m_timer;
+    }
+
+    bool watchDir(const QString &path, int fd) override
+    {
+        Q_UNUSED(fd)
+        const QFileInfo info(path);
+        if (!info.isDir()) {
+            if (info.exists())
+                qCWarning(lcVxDirWatch) << "not a folder, not watching:" << path;
+            else
+                qCDebug(lcVxDirWatch) << "folder does not exist, not watching:" << path;
+            return false;
+        }
+        if (m_watcher && !m_watcher->addPath(path)) {
+            qCWarning(lcVxDirWatch) << "could not watch:" << path;
+            return false;
+        }
+        if (m_timer && !m_timer->isActive())
+            m_timer->start();
+        m_listings.insert(path, listing(path));
+        const QString canonical = info.canonicalFilePath();
+        m_canonicalPaths.insert(path, canonical);
+        m_aliases.insert(canonical, path);
+        return true;
+    }
+
+    void unwatchDir(const QString &path) override
+    {
+        if (m_watcher)
+            m_watcher->removePath(path);
+        m_listings.remove(path);
+        m_aliases.remove(m_canonicalPaths.take(path), path);
+        const QSet<QString> names = m_files.take(path);
+        for (const QString &name : names)
+            unwatchFile(childPath(path, name));
+        if (m_timer && m_listings.isEmpty())
+            m_timer->stop();
+    }
+
+    void fileAdded(const QString &dirPath, const QString &name) override
+    {
+        m_files[dirPath].insert(name);
+        watchFile(childPath(dirPath, name));
+    }
+
+    void fileRemoved(const QString &dirPath, const QString &name) override
+    {
+        const auto it = m_files.find(dirPath);
+        if (it != m_files.end() && it->remove(name))
+            unwatchFile(childPath(dirPath, name));
+    }
+
+private:
+    struct EntryState {
+        qint64 modified;
+        qint64 size;
+        QFile::Permissions permissions;
+        bool isDir;
+    };
+    using Listing = QHash<QString, EntryState>;
+
+    static Listing listing(const QString &dirPath)
+    {
+        Listing result;
+        const QFileInfoList entries = QDir(dirPath).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+        result.reserve(entries.size());
+        for (const QFileInfo &entry : entries) {
+            result.insert(entry.fileName(),
+                          {entry.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(), entry.size(),
+                           entry.permissions(), entry.isDir()});
+        }
+        return result;
+    }
+
+    // Polled, a file's writes show in its folder's listing.
+    void watchFile(const QString &path)
+    {
+        if (m_watcher && QFileInfo::exists(path))
+            m_watcher->addPath(path);
+    }
+    void unwatchFile(const QString &path)
+    {
+        if (m_watcher)
+            m_watcher->removePath(path);
+    }
+
+    void schedule(const QString &dirPath)
+    {
+        const bool first = m_pending.isEmpty();
+        m_pending.insert(dirPath);
+        // QFileSystemWatcher may report a folder under only one of the paths that lead to it.
+        const auto canonical = m_canonicalPaths.constFind(dirPath);
+        if (canonical != m_canonicalPaths.cend()) {
+            for (auto it = m_aliases.constFind(*canonical); it != m_aliases.cend() && it.key() == *canonical; ++it)
+                m_pending.insert(*it);
+        }
+        if (first)
+            QMetaObject::invokeMethod(m_watcher, [this] { rescanPending(); }, Qt::QueuedConnection);
+    }
+
+    void rescanPending()
+    {
+        QStringList folders(m_pending.cbegin(), m_pending.cend());
+        m_pending.clear();
+        folders.sort();
+        for (const QString &folder : std::as_const(folders))
+            rescan(folder);
+        m_d->flush();
+    }
+
+    void rescan(const QString &dirPath)
+    {
+        using Change = VxDirWatchPrivate::Change;
+        const auto it = m_listings.find(dirPath);
+        if (it == m_listings.end())
+            return;
+        if (!QFileInfo(dirPath).isDir()) {
+            m_d->dirVanished(dirPath, false);
+            return;
+        }
+        const Listing before = std::exchange(*it, listing(dirPath));
+        const Listing after = *it; // a copy: the handlers may end watches
+        const QSet<QString> files = m_files.value(dirPath);
+
+        // The listing doesn't tell a removal from a move away: report the entries inside as well.
+        for (auto old = before.cbegin(); old != before.cend(); ++old) {
+            if (!after.contains(old.key()))
+                m_d->entryChanged(dirPath, old.key(), Change::MovedAway, old->isDir);
+        }
+        for (auto now = after.cbegin(); now != after.cend(); ++now) {
+            const auto old = before.constFind(now.key());
+            if (old == before.cend()) {
+                if (files.contains(now.key()))
+                    watchFile(childPath(dirPath, now.key()));
+                m_d->entryChanged(dirPath, now.key(), Change::Appeared, now->isDir);
+            } else if (!now->isDir && (now->modified != old->modified || now->size != old->size)) {
+                m_d->entryChanged(dirPath, now.key(), Change::Written, false);
+            } else if (now->permissions != old->permissions) {
+                m_d->entryChanged(dirPath, now.key(), Change::AttributesChanged, now->isDir);
+            }
+        }
+    }
+
+    VxDirWatchPrivate *m_d;
+    QFileSystemWatcher *m_watcher; //!< when notified
+    QTimer *m_timer;               //!< when polled
+    QHash<QString, Listing> m_listings;      //!< by watched folder
+    QHash<QString, QSet<QString>> m_files;   //!< watched folder to the names added with addFile()
+    QSet<QString> m_pending;                 //!< folders to rescan
+    QHash<QString, QString> m_canonicalPaths; //!< watched folder to its path without links
+    QMultiHash<QString, QString> m_aliases;   //!< path without links to the watched folders it is
+};
 
 } // namespace
 
@@ -93,10 +296,14 @@ public:
         s_watchCount.fetchAndSubRelaxed(int(m_paths.size()));
     }
 
-    bool watchDir(const QString &path) override
+    bool watchDir(const QString &path, int fd) override
     {
+        // Through the descriptor's entry in /proc the kernel finds the folder at once.
         const QByteArray encoded = QFile::encodeName(path);
-        int wd = inotify_add_watch(m_fd, encoded.constData(), WatchMask);
+        const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(fd);
+        int wd = fd >= 0 ? inotify_add_watch(m_fd, byDescriptor.constData(), WatchMask) : -1;
+        if (wd < 0)
+            wd = inotify_add_watch(m_fd, encoded.constData(), WatchMask);
         int error = wd < 0 ? errno : 0;
         // A second path to a folder already watched (a symbolic link) gets the same descriptor.
         if (wd >= 0 && !m_paths.contains(wd)) {
@@ -109,6 +316,8 @@ public:
                 s_watchCount.ref();
             }
         }
+        if (wd < 0 && error == ENOSPC)
+            return pollDir(path);
         if (wd < 0) {
             warnWatchFailed(path, error);
             return false;
@@ -120,6 +329,10 @@ public:
 
     void unwatchDir(const QString &path) override
     {
+        if (m_polled.remove(path)) {
+            m_poller->unwatchDir(path);
+            return;
+        }
         const auto it = m_descriptors.constFind(path);
         if (it == m_descriptors.cend())
             return;
@@ -135,6 +348,18 @@ public:
         }
     }
 
+    void fileAdded(const QString &dirPath, const QString &name) override
+    {
+        if (m_polled.contains(dirPath))
+            m_poller->fileAdded(dirPath, name);
+    }
+
+    void fileRemoved(const QString &dirPath, const QString &name) override
+    {
+        if (m_polled.contains(dirPath))
+            m_poller->fileRemoved(dirPath, name);
+    }
+
 private:
     static constexpr uint32_t WatchMask = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE
         | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
@@ -144,6 +369,7 @@ private:
 
     VxInotifyBackend(VxDirWatchPrivate *d, QObject *owner, int fd)
         : m_d(d)
+        , m_owner(owner)
         , m_fd(fd)
         , m_notifier(new QSocketNotifier(fd, QSocketNotifier::Read, owner))
     {
@@ -159,17 +385,37 @@ private:
         case ENOTDIR:
             qCWarning(lcVxDirWatch) << "not a folder, not watching:" << path;
             break;
-        case ENOSPC:
-            if (firstTime(s_warnedWatches))
-                qCWarning(lcVxDirWatch) << "inotify watch limit reached (fs.inotify.max_user_watches), not watching:"
-                                        << path;
-            else
-                qCDebug(lcVxDirWatch) << "inotify watch limit reached, not watching:" << path;
-            break;
         default:
             qCWarning(lcVxDirWatch) << "could not watch:" << path << qt_error_string(error);
             break;
         }
+    }
+
+    /*
+        Past the watch limit a folder is listed again periodically rather than left
+        unwatched. The warning, once per process, waits for the event loop, so that it
+        counts the folders of the whole tree being added rather than the first.
+    */
+    bool pollDir(const QString &path)
+    {
+        if (!m_poller) {
+            m_poller = std::make_unique<VxFileSystemWatcherBackend>(m_d, m_owner,
+                                                                    VxFileSystemWatcherBackend::Mode::Polled);
+        }
+        if (!m_poller->watchDir(path, -1))
+            return false;
+        m_polled.insert(path);
+        if (firstTime(s_warnedWatches)) {
+            QMetaObject::invokeMethod(m_notifier, [this] {
+                qCWarning(lcVxDirWatch).nospace()
+                    << "inotify watch limit reached (fs.inotify.max_user_watches): " << m_polled.size()
+                    << " folders are listed every " << VxFileSystemWatcherBackend::pollIntervalMs() / 1000.0
+                    << " s instead";
+            }, Qt::QueuedConnection);
+        } else {
+            qCDebug(lcVxDirWatch) << "inotify watch limit reached, polling:" << path;
+        }
+        return true;
     }
 
     void readEvents()
@@ -232,8 +478,11 @@ private:
     }
 
     VxDirWatchPrivate *m_d;
+    QObject *m_owner;
     const int m_fd;
     QSocketNotifier *m_notifier;
+    std::unique_ptr<VxFileSystemWatcherBackend> m_poller; //!< for the folders past the watch limit
+    QSet<QString> m_polled;
     QHash<int, QStringList> m_paths;    //!< watch descriptor to the folder paths that reach it
     QHash<QString, int> m_descriptors;  //!< folder path to watch descriptor
     alignas(inotify_event) char m_buffer[32 * 1024];
@@ -242,167 +491,6 @@ private:
 } // namespace
 
 #endif // Q_OS_LINUX
-
-namespace {
-
-/*
-    QFileSystemWatcher reports only that something in a folder changed; the names come
-    from comparing the folder's listing with the previous one. Files added with addFile()
-    are also given to QFileSystemWatcher, as not every platform reports writes to a file
-    as a change of its folder. Its signals are handled from the event loop, all folders
-    changed by then in one go: the consumer may then delete the watcher from its slots.
-*/
-class VxFileSystemWatcherBackend final : public VxDirWatchBackend
-{
-public:
-    VxFileSystemWatcherBackend(VxDirWatchPrivate *d, QObject *owner)
-        : m_d(d)
-        , m_watcher(new QFileSystemWatcher(owner))
-    {
-        QObject::connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_watcher,
-                         [this](const QString &path) { schedule(path); });
-        QObject::connect(m_watcher, &QFileSystemWatcher::fileChanged, m_watcher,
-                         [this](const QString &path) { schedule(QFileInfo(path).path()); });
-    }
-
-    ~VxFileSystemWatcherBackend() override { delete m_watcher; }
-
-    bool watchDir(const QString &path) override
-    {
-        const QFileInfo info(path);
-        if (!info.isDir()) {
-            if (info.exists())
-                qCWarning(lcVxDirWatch) << "not a folder, not watching:" << path;
-            else
-                qCDebug(lcVxDirWatch) << "folder does not exist, not watching:" << path;
-            return false;
-        }
-        if (!m_watcher->addPath(path)) {
-            qCWarning(lcVxDirWatch) << "could not watch:" << path;
-            return false;
-        }
-        m_listings.insert(path, listing(path));
-        const QString canonical = info.canonicalFilePath();
-        m_canonicalPaths.insert(path, canonical);
-        m_aliases.insert(canonical, path);
-        return true;
-    }
-
-    void unwatchDir(const QString &path) override
-    {
-        m_watcher->removePath(path);
-        m_listings.remove(path);
-        m_aliases.remove(m_canonicalPaths.take(path), path);
-        const QSet<QString> names = m_files.take(path);
-        for (const QString &name : names)
-            m_watcher->removePath(childPath(path, name));
-    }
-
-    void fileAdded(const QString &dirPath, const QString &name) override
-    {
-        m_files[dirPath].insert(name);
-        const QString path = childPath(dirPath, name);
-        if (QFileInfo::exists(path))
-            m_watcher->addPath(path);
-    }
-
-    void fileRemoved(const QString &dirPath, const QString &name) override
-    {
-        const auto it = m_files.find(dirPath);
-        if (it != m_files.end() && it->remove(name))
-            m_watcher->removePath(childPath(dirPath, name));
-    }
-
-private:
-    struct EntryState {
-        qint64 modified;
-        qint64 size;
-        QFile::Permissions permissions;
-        bool isDir;
-    };
-    using Listing = QHash<QString, EntryState>;
-
-    static Listing listing(const QString &dirPath)
-    {
-        Listing result;
-        const QFileInfoList entries = QDir(dirPath).entryInfoList(
-            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
-        result.reserve(entries.size());
-        for (const QFileInfo &entry : entries) {
-            result.insert(entry.fileName(),
-                          {entry.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(), entry.size(),
-                           entry.permissions(), entry.isDir()});
-        }
-        return result;
-    }
-
-    void schedule(const QString &dirPath)
-    {
-        const bool first = m_pending.isEmpty();
-        m_pending.insert(dirPath);
-        // QFileSystemWatcher may report a folder under only one of the paths that lead to it.
-        const auto canonical = m_canonicalPaths.constFind(dirPath);
-        if (canonical != m_canonicalPaths.cend()) {
-            for (auto it = m_aliases.constFind(*canonical); it != m_aliases.cend() && it.key() == *canonical; ++it)
-                m_pending.insert(*it);
-        }
-        if (first)
-            QMetaObject::invokeMethod(m_watcher, [this] { rescanPending(); }, Qt::QueuedConnection);
-    }
-
-    void rescanPending()
-    {
-        QStringList folders(m_pending.cbegin(), m_pending.cend());
-        m_pending.clear();
-        folders.sort();
-        for (const QString &folder : std::as_const(folders))
-            rescan(folder);
-        m_d->flush();
-    }
-
-    void rescan(const QString &dirPath)
-    {
-        using Change = VxDirWatchPrivate::Change;
-        const auto it = m_listings.find(dirPath);
-        if (it == m_listings.end())
-            return;
-        if (!QFileInfo(dirPath).isDir()) {
-            m_d->dirVanished(dirPath, false);
-            return;
-        }
-        const Listing before = std::exchange(*it, listing(dirPath));
-        const Listing after = *it; // a copy: the handlers may end watches
-        const QSet<QString> files = m_files.value(dirPath);
-
-        // The listing doesn't tell a removal from a move away: report the entries inside as well.
-        for (auto old = before.cbegin(); old != before.cend(); ++old) {
-            if (!after.contains(old.key()))
-                m_d->entryChanged(dirPath, old.key(), Change::MovedAway, old->isDir);
-        }
-        for (auto now = after.cbegin(); now != after.cend(); ++now) {
-            const auto old = before.constFind(now.key());
-            if (old == before.cend()) {
-                if (files.contains(now.key()))
-                    m_watcher->addPath(childPath(dirPath, now.key()));
-                m_d->entryChanged(dirPath, now.key(), Change::Appeared, now->isDir);
-            } else if (!now->isDir && (now->modified != old->modified || now->size != old->size)) {
-                m_d->entryChanged(dirPath, now.key(), Change::Written, false);
-            } else if (now->permissions != old->permissions) {
-                m_d->entryChanged(dirPath, now.key(), Change::AttributesChanged, now->isDir);
-            }
-        }
-    }
-
-    VxDirWatchPrivate *m_d;
-    QFileSystemWatcher *m_watcher;
-    QHash<QString, Listing> m_listings;      //!< by watched folder
-    QHash<QString, QSet<QString>> m_files;   //!< watched folder to the names added with addFile()
-    QSet<QString> m_pending;                 //!< folders to rescan
-    QHash<QString, QString> m_canonicalPaths; //!< watched folder to its path without links
-    QMultiHash<QString, QString> m_aliases;   //!< path without links to the watched folders it is
-};
-
-} // namespace
 
 VxDirWatchPrivate::VxDirWatchPrivate(VxDirWatch *q)
     : q_ptr(q)
@@ -424,7 +512,7 @@ VxDirWatchBackend *VxDirWatchPrivate::backend()
     return m_backend.get();
 }
 
-bool VxDirWatchPrivate::addDir(const QString &path, VxDirWatch::WatchModes mode)
+bool VxDirWatchPrivate::addDir(const QString &path, VxDirWatch::WatchModes mode, int fd)
 {
     const QString dirPath = cleanedAbsolutePath(path);
     if (dirPath.isEmpty()) {
@@ -437,7 +525,7 @@ bool VxDirWatchPrivate::addDir(const QString &path, VxDirWatch::WatchModes mode)
         it->mode |= mode;
         return true;
     }
-    if (!backend()->watchDir(dirPath))
+    if (!backend()->watchDir(dirPath, fd))
         return false;
     Node node;
     node.mode = mode;
@@ -457,7 +545,7 @@ bool VxDirWatchPrivate::addFile(const QString &path)
     const QString dirPath = info.path();
     auto it = m_nodes.find(dirPath);
     if (it == m_nodes.end()) {
-        if (!backend()->watchDir(dirPath))
+        if (!backend()->watchDir(dirPath, -1))
             return false;
         it = m_nodes.insert(dirPath, Node());
     } else if (it->files.contains(name)) {
@@ -691,6 +779,12 @@ bool VxDirWatch::addDir(const QString &path, WatchModes mode)
     return d->addDir(path, mode);
 }
 
+bool VxDirWatch::addDir(const QString &path, WatchModes mode, int folderDescriptor)
+{
+    Q_D(VxDirWatch);
+    return d->addDir(path, mode, folderDescriptor);
+}
+
 bool VxDirWatch::addFile(const QString &path)
 {
     Q_D(VxDirWatch);
@@ -719,6 +813,11 @@ void vxDirWatchSetWatchLimitForTesting(int maxWatches)
 {
     s_watchLimit.storeRelaxed(maxWatches);
     s_warnedWatches.storeRelaxed(0);
+}
+
+void vxDirWatchSetPollIntervalForTesting(int milliseconds)
+{
+    s_pollIntervalMs.storeRelaxed(milliseconds);
 }
 
 void vxDirWatchSetInotifyUnavailableForTesting(bool unavailable)

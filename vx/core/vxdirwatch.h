@@ -40,6 +40,8 @@ class VxDirWatchPrivate;
 
     On Linux one inotify watch per folder is used, whatever the number of files in it.
     Elsewhere, or when no inotify instance can be had, QFileSystemWatcher does the work.
+    Folders that get no watch because the system's limit is reached are listed again
+    every few seconds instead, and reported like the others, only later.
     Adding a path that is watched already costs nothing; there is no reference count:
     one removeDir() or removeFile() ends the watch. A watcher reports on the thread it
     lives on.
@@ -68,6 +70,12 @@ public:
         can be watched.
     */
     bool addDir(const QString &path, WatchModes mode = WatchDirOnly);
+    /*!
+        The same, for a folder the caller holds open as \a folderDescriptor (which is not
+        kept): the watch is set through it, saving the system a walk along \a path, which
+        adds up for every folder of a deep tree. Reports still name \a path.
+    */
+    bool addDir(const QString &path, WatchModes mode, int folderDescriptor);
     //! Watches the file \a path, which need not exist yet; false if its folder can't be watched.
     bool addFile(const QString &path);
     //! Ends the watch of the folder \a path; files added inside it stay watched.

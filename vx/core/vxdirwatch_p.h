@@ -26,8 +26,11 @@ class VxDirWatchBackend
 public:
     virtual ~VxDirWatchBackend() = default;
 
-    //! Starts watching the folder \a path (cleaned, absolute); false, after a message, if it can't.
-    virtual bool watchDir(const QString &path) = 0;
+    /*!
+        Starts watching the folder \a path (cleaned, absolute), open as \a fd when that is
+        not -1; false, after a message, if it can't.
+    */
+    virtual bool watchDir(const QString &path, int fd) = 0;
     virtual void unwatchDir(const QString &path) = 0;
     // A backend that can't see writes to files through their folder follows them itself.
     virtual void fileAdded(const QString &dirPath, const QString &name)
@@ -58,7 +61,7 @@ public:
     explicit VxDirWatchPrivate(VxDirWatch *q);
     ~VxDirWatchPrivate();
 
-    bool addDir(const QString &path, VxDirWatch::WatchModes mode);
+    bool addDir(const QString &path, VxDirWatch::WatchModes mode, int fd = -1);
     bool addFile(const QString &path);
     bool removeDir(const QString &path);
     bool removeFile(const QString &path);
@@ -108,5 +111,8 @@ private:
 //! From now on all watchers of the process together hold at most \a maxWatches inotify
 //! watches; -1 restores the kernel's own limit.
 VXCORE_EXPORT void vxDirWatchSetWatchLimitForTesting(int maxWatches);
+//! Folders past the watch limit are listed again every \a milliseconds (by default 5000),
+//! from the next watcher on.
+VXCORE_EXPORT void vxDirWatchSetPollIntervalForTesting(int milliseconds);
 //! While \a unavailable, watchers that start watching get no inotify instance.
 VXCORE_EXPORT void vxDirWatchSetInotifyUnavailableForTesting(bool unavailable);

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+/*!
+    One file of the vCard folder, reached through descriptors: the folder that holds it
+    is opened component by component below the vCard folder, none of them followed if it
+    is a symbolic link, and every later step works relative to that descriptor. The
+    folder checked is thus the folder changed, even while a subfolder is swapped for a
+    link to somewhere else (a synced or shared folder can do that at any moment).
+
+    A path that passes through a link inside the tree (sub/up -> ..) is walked along its
+    resolved form instead, if that still lies inside the vCard folder; the walk itself
+    never follows a link either.
+
+    Writes go to a hidden file beside the target first and are renamed into place, so
+    that a failed write (a full disk) leaves the previous content, or nothing, behind.
+*/
+class VCardFolderFile
+{
+public:
+    enum class ReadResult {
+        Read,
+        Unopenable, //!< missing, no regular file, or unreadable
+        TooLarge,   //!< larger than maxCardFileSize
+    };
+
+    //! No card file comes near this; a larger one is not read at all.
+    static constexpr qint64 maxCardFileSize = qint64(128) << 20;
+
+    /*!
+        Opens the folder of \a path, an absolute path inside the vCard folder. With
+        \a makeFolders, missing folders on the way are made.
+    */
+    explicit VCardFolderFile(const QString &path, bool makeFolders = false);
+    ~VCardFolderFile();
+    Q_DISABLE_COPY_MOVE(VCardFolderFile)
+
+    //! True when the path lies inside the vCard folder and its folder could be opened.
+    bool isValid() const { return m_folder >= 0; }
+    QString path() const { return m_path; }
+
+    //! Reads the file, if it is a regular file (a link is not followed).
+    [[nodiscard]] ReadResult read(QByteArray &content) const;
+    //! Replaces the content of the existing file, keeping its permissions.
+    [[nodiscard]] bool replace(const QByteArray &content) const;
+    //! Makes the file with \a content; false, touching nothing, when the name is taken.
+    [[nodiscard]] bool create(const QByteArray &content) const;
+    //! Removes the file (a link itself, never what it leads to).
+    [[nodiscard]] bool remove() const;
+
+    /*!
+        Reads the regular file \a path, links followed, as the folder scan reads cards.
+        Opened without blocking: a FIFO put in a card's place would block the thread.
+    */
+    [[nodiscard]] static ReadResult readFile(const QString &path, QByteArray &content);
+    //! Reads the regular file \a name of the open folder \a folder, reached under \a path.
+    [[nodiscard]] static ReadResult readFileAt(int folder, const QByteArray &name, const QString &path,
+                                               QByteArray &content);
+
+private:
+    //! Writes a hidden file beside the target; \a mode -1 takes the umask's default.
+    [[nodiscard]] bool writeAside(const QByteArray &content, int mode, QByteArray &tempName) const;
+
+    QString m_path;
+    QByteArray m_name; //!< the file's name in its folder, as bytes
+    int m_folder = -1; //!< descriptor of the file's folder
+};
