@@ -6,13 +6,18 @@
 #include <QtQml/qqmlregistration.h>
 
 /*!
-    The singleton PersonPluginManager in QML: adds and deletes contacts through the
-    data sources that can edit. A new or removed contact shows up later, through the
-    source's monitor, in every PersonsModel.
+    QML singleton `PersonPluginManager`: adds and deletes contacts through the data
+    sources that can edit, as Amicor::PersonPluginManager::addContact() and
+    Amicor::PersonPluginManager::deleteContact() do. A new or removed contact shows up
+    later, through the source's monitor, in every PersonsModel.
 
-    \qml
+    \code{.qml}
     PersonPluginManager.addContact({ "vcard": "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada\r\nEND:VCARD\r\n" })
-    \endqml
+    \endcode
+
+    The engine makes one on first use and owns it; it lives on the engine's (GUI) thread.
+
+    \ingroup qmltypes
 */
 class DeclarativePersonPluginManager : public QObject
 {
@@ -20,10 +25,11 @@ class DeclarativePersonPluginManager : public QObject
     QML_NAMED_ELEMENT(PersonPluginManager)
     QML_SINGLETON
 public:
+    //! The singleton; the engine passes no parent.
     explicit DeclarativePersonPluginManager(QObject *parent = nullptr);
 
-    //! Offers a new contact to every source that can edit; true if one made it.
+    //! Offers a new contact with \a properties (such as "vcard") to every source that can edit; true if one made it, false if none did.
     Q_SCRIPTABLE bool addContact(const QVariantMap &properties);
-    //! Asks every source that can edit to delete \a uri; true if one did.
+    //! Asks every source that can edit to delete the contact \a uri; true if one did, false if none did.
     Q_SCRIPTABLE bool deleteContact(const QString &uri);
 };

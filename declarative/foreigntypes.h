@@ -11,19 +11,38 @@
 
 #include <QtQml/qqml.h>
 
-// Not creatable: a PersonData element's "person" property hands one out.
+/*!
+    Amicor::PersonData in QML: a type without a name, that QML cannot create. The
+    `person` property of a `PersonData` element (DeclarativePersonData) hands one out,
+    whose properties and invokable methods QML reads.
+
+    \ingroup qmltypes
+*/
 struct PersonDataForeign {
     Q_GADGET
     QML_FOREIGN(Amicor::PersonData)
     QML_ANONYMOUS
 };
 
+/*!
+    QML type `PersonsModel`: Amicor::PersonsModel, with its role names ("display",
+    "decoration", "personUri", "phoneNumber", "photoImageProviderUri", ...), its
+    `isInitialized` property and `get(row, role)`.
+
+    \ingroup qmltypes
+*/
 struct PersonsModelForeign {
     Q_GADGET
     QML_FOREIGN(Amicor::PersonsModel)
     QML_NAMED_ELEMENT(PersonsModel)
 };
 
+/*!
+    QML type `PersonsSortFilterProxyModel`: Amicor::PersonsSortFilterProxyModel, a
+    PersonsModel sorted and filtered for a view.
+
+    \ingroup qmltypes
+*/
 struct PersonsSortFilterProxyModelForeign {
     Q_GADGET
     QML_FOREIGN(Amicor::PersonsSortFilterProxyModel)

@@ -21,11 +21,16 @@ class PersonData;
     VX_PLUGIN_FACTORY_WITH_JSON(NicknameFields_factory, "nickname.json",
                                 registerPlugin<NicknameFields, Amicor::AbstractFieldWidgetFactory>();)
     \endcode
+
+    Every PersonDetailsView makes its own factories, without a parent, and deletes them
+    with itself; a plug-in that cannot be loaded or made is skipped with one warning.
+    Factories are called on the GUI thread only.
 */
 class AMICORWIDGETS_EXPORT AbstractFieldWidgetFactory : public QObject
 {
     Q_OBJECT
 public:
+    //! A factory owned by \a parent; the view passes none and deletes it itself.
     explicit AbstractFieldWidgetFactory(QObject *parent = nullptr);
     ~AbstractFieldWidgetFactory() override;
 

@@ -14,20 +14,27 @@
     candidates from its middle on, after a separator line, and unfolds, when selected
     or double-clicked, into a label that lists every candidate with the reasons of its
     match.
+
+    The candidates are read from the model of the view: their decoration (a QIcon) and
+    their Amicor::Match in Amicor::MergeDialog::MatchItemRole. GUI thread only.
 */
 class AMICORWIDGETS_EXPORT MergeDelegate : public VxExtendableItemDelegate
 {
     Q_OBJECT
 public:
+    //! A delegate for the view \a parent, with the themed "arrow-right" and "arrow-down" icons as indicators.
     explicit MergeDelegate(QAbstractItemView *parent);
     ~MergeDelegate() override;
 
+    //! Paints the row as the base does, then the first five candidates' pictures and a separator line.
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     //! The size of a candidate's picture, and the size hint of every item of the list.
     static QSize pictureSize();
 
+    //! The size of a candidate's picture: 35 × 35.
     static QSize s_decorationSize;
+    //! The size of the extend and contract indicators: 15 × 15.
     static QSize s_arrowSize;
 
 public Q_SLOTS:

@@ -21,7 +21,12 @@ class MergeDialogPrivate;
     initialised. Each person with duplicates becomes a checkable row whose candidates
     the row shows as pictures and, unfolded, with the reasons of each match. OK hands
     the matches of every checked row to a MatchesSolver and closes the dialog, accepted,
-    when it has finished; Cancel rejects the dialog.
+    when it has finished, also when a merge failed (the solver logs it); Cancel rejects the
+    dialog. While the merge runs, a busy indicator turns and the list and OK are disabled.
+
+    A search that cannot start (no model, a model without rows, a second search) only
+    writes a warning. The dialog and its jobs live on the GUI thread; the search and the
+    merge run from its event loop.
 
     \code
     Amicor::MergeDialog dialog(window);
@@ -35,15 +40,19 @@ class AMICORWIDGETS_EXPORT MergeDialog : public QDialog
 public:
     //! Roles of the items of the duplicates list, besides display, decoration, check state and size hint.
     enum ItemRole {
-        UriItemRole = Qt::UserRole + 1,   //!< the person URI of the item's row
+        UriItemRole = Qt::UserRole + 1,   //!< the person URI of the persons-model row that the item stands for
         MatchItemRole = Qt::UserRole + 3, //!< candidate items: the Amicor::Match
     };
     Q_ENUM(ItemRole)
 
+    //! An empty dialog, "Duplicates Manager", that searches nothing until setPersonsModel().
     explicit MergeDialog(QWidget *parent = nullptr);
     ~MergeDialog() override;
 
-    //! Searches \a model for duplicates, now if it has rows, else once it is initialised. Not owned.
+    /*!
+        Searches \a model for duplicates, now if it has rows, else once it is initialised;
+        the model is not owned. A dialog searches once: a later model is only stored.
+    */
     void setPersonsModel(PersonsModel *model);
 
 private Q_SLOTS:

@@ -14,15 +14,24 @@ class PersonDetailsDialogPrivate;
 /*!
     A dialog that shows one person in a PersonDetailsView, with an OK button. The window
     title is the person's name when setPerson() is called; later changes of the person
-    update the view but not the title. The dialog does not own the person.
+    update the view but not the title. The dialog does not own the person. GUI thread only.
+
+    \code
+    Amicor::PersonData person(personUri);
+    Amicor::PersonDetailsDialog dialog(window);
+    dialog.setPerson(&person);
+    dialog.exec();
+    \endcode
 */
 class AMICORWIDGETS_EXPORT PersonDetailsDialog : public QDialog
 {
     Q_OBJECT
 public:
+    //! A dialog with an empty PersonDetailsView and an OK button that accepts it.
     explicit PersonDetailsDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~PersonDetailsDialog() override;
 
+    //! Shows \a person and takes its current name as the window title; null empties view and title.
     void setPerson(PersonData *person);
 
 private:

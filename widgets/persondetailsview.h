@@ -17,17 +17,23 @@ class PersonDetailsViewPrivate;
     factories are built in (plain properties and the e-mail addresses); more come from
     the plug-ins in the namespace "amicor/widgets" (see AbstractFieldWidgetFactory).
     The rows are rebuilt whenever the person reports dataChanged(). The view does not
-    own the person.
+    own the person. GUI thread only.
+
+    \code
+    auto *view = new Amicor::PersonDetailsView(window);
+    view->setPerson(new Amicor::PersonData(personUri, view));
+    \endcode
 */
 class AMICORWIDGETS_EXPORT PersonDetailsView : public QWidget
 {
     Q_OBJECT
 public:
+    //! An empty view ("Avatar" and no rows) that has made its field-widget factories; may run plug-in discovery.
     explicit PersonDetailsView(QWidget *parent = nullptr);
     ~PersonDetailsView() override;
 
 public Q_SLOTS:
-    //! Shows \a person from now on, and follows its changes instead of the previous person's.
+    //! Shows \a person from now on, and follows its changes instead of the previous person's; null shows the empty view.
     void setPerson(Amicor::PersonData *person);
 
 private Q_SLOTS:

@@ -30,11 +30,15 @@ class VxExtendableItemDelegatePrivate;
             delegate->extendItem(new QLabel(index.data().toString()), index);
     });
     \endcode
+
+    The delegate, its view and the extenders live on the GUI thread; extenders are placed
+    from the event loop, after the view has laid out its rows.
 */
 class VXWIDGETS_EXPORT VxExtendableItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
+    //! The model role that the delegate reads.
     enum ExtenderRole {
         //! An item holding true here gets the extend or contract indicator.
         ShowExtensionIndicatorRole = Qt::UserRole + 200,
@@ -59,16 +63,22 @@ public:
     void contractItem(const QModelIndex &index);
     //! Folds every row.
     void contractAll();
+    //! True while an extender is shown below the row of \a index; false for an invalid index.
     bool isExtended(const QModelIndex &index) const;
     //! The extender shown below \a index, or null.
     QWidget *extender(const QModelIndex &index) const;
 
+    //! The indicator of a folded row; null (the default) draws the style's arrow.
     QPixmap extendPixmap() const;
+    //! Sets the indicator of a folded row; the rows painted from then on use it.
     void setExtendPixmap(const QPixmap &pixmap);
+    //! The indicator of an unfolded row; null (the default) draws the style's arrow.
     QPixmap contractPixmap() const;
+    //! Sets the indicator of an unfolded row; the rows painted from then on use it.
     void setContractPixmap(const QPixmap &pixmap);
 
 Q_SIGNALS:
+    //! extendItem() took \a extender for the row of \a index; it is placed from the event loop.
     void extenderCreated(QWidget *extender, const QModelIndex &index);
     //! \a extender is about to be deleted; \a index may already be invalid (its row went away).
     void extenderDestroyed(QWidget *extender, const QModelIndex &index);
@@ -77,6 +87,7 @@ protected:
     //! Passes clicks on with the row's own rectangle, so that its check box hits where it is painted.
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    //! Places the extenders again when the viewport is resized, letting every viewport event through; editors' events go to the base.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -19,22 +19,29 @@ class VxPixmapSequencePrivate;
     no such sheet, as on a headless machine, the sequence is a drawn spinner of the same
     size, so that it is never empty for a positive size.
 
-    The value is small and implicitly shared.
+    The value is small and implicitly shared. Make and read it on the GUI thread: its
+    frames are pixmaps.
 */
 class VXWIDGETS_EXPORT VxPixmapSequence
 {
 public:
+    //! An empty sequence: no frames, an invalid frame size.
     VxPixmapSequence();
-    //! The themed animation \a iconName in frames of \a size × \a size pixels, or a drawn spinner.
+    //! The themed animation \a iconName in frames of \a size × \a size pixels, or a drawn spinner; empty if \a size is not positive.
     VxPixmapSequence(const QString &iconName, int size);
     //! Frames of \a frameSize cut from \a sheet, row by row; empty if the sheet doesn't divide into them.
     VxPixmapSequence(const QPixmap &sheet, const QSize &frameSize);
+    //! A copy sharing the frames of \a other.
     VxPixmapSequence(const VxPixmapSequence &other);
+    //! Shares the frames of \a other from now on.
     VxPixmapSequence &operator=(const VxPixmapSequence &other);
     ~VxPixmapSequence();
 
+    //! True when the sequence has no frames.
     bool isEmpty() const;
+    //! The number of frames; 0 when empty.
     int frameCount() const;
+    //! The size of every frame; invalid for an empty sequence.
     QSize frameSize() const;
     //! Frame \a index, counted modulo frameCount(); null for an empty sequence.
     QPixmap frameAt(int index) const;
