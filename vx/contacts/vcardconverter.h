@@ -35,6 +35,7 @@ public:
 
     //! One card of a text and the bytes it spans there.
     struct Card {
+        //! The card as parsed.
         Addressee entry;
         //! Where its BEGIN line starts.
         qsizetype begin = 0;
