@@ -360,9 +360,10 @@ int PeopleTool::merge(const QStringList &uris)
         if (!isKnownUri(uri))
             return fail(QStringLiteral("unknown URI \"%1\"").arg(uri));
     }
-    const QString person = PersonManager::instance()->mergeContacts(uris);
+    PersonManager *store = PersonManager::instance();
+    const QString person = store->mergeContacts(uris);
     if (person.isEmpty())
-        return fail(QStringLiteral("nothing merged: the merge store refused \"%1\"").arg(uris.join(QLatin1String("\" \""))));
+        return fail(QStringLiteral("nothing merged: ") + store->errorString());
     m_out << person << Qt::endl;
     return Success;
 }
@@ -388,7 +389,10 @@ int PeopleTool::mergeDuplicates()
     disconnect(announcement);
 
     if (merged.isEmpty())
-        return fail(QStringLiteral("nothing merged: the merge store refused every group"));
+    {
+        const QString why = PersonManager::instance()->errorString();
+        return fail(QStringLiteral("nothing merged: ") + (why.isEmpty() ? QStringLiteral("no group could be merged") : why));
+    }
     QJsonArray array;
     for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
         const QStringList contacts = PersonManager::instance()->contactsForPersonUri(it.key());
@@ -415,7 +419,8 @@ int PeopleTool::unmerge(const QString &uri)
     if (!merged)
         return fail(isKnownUri(uri) ? QStringLiteral("\"%1\" is not part of a merged person").arg(uri)
                                     : QStringLiteral("unknown URI \"%1\"").arg(uri));
-    store->unmergeContact(uri);
+    if (!store->unmergeContact(uri))
+        return fail(QStringLiteral("nothing unmerged: ") + store->errorString());
     m_out << uri << Qt::endl;
     return Success;
 }
