@@ -496,6 +496,13 @@ int PeopleTool::watch()
         if (!topLeft.parent().isValid())
             m_out << "person changed\t" << describe(topLeft) << Qt::endl;
     });
+    // What the merge store announces, this program's merges and other programs' alike.
+    PersonManager *store = PersonManager::instance();
+    connect(store, &PersonManager::contactAddedToPerson, this, [this](const QString &contactUri, const QString &personUri) {
+        m_out << "contact merged\t" << personUri << '\t' << contactUri << Qt::endl;
+    });
+    connect(store, &PersonManager::contactRemovedFromPerson, this,
+            [this](const QString &contactUri) { m_out << "contact unmerged\t" << contactUri << Qt::endl; });
     m_out << "Watching " << m_model->rowCount() << " persons; press Ctrl+C to stop." << Qt::endl;
     return QCoreApplication::exec();
 }
