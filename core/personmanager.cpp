@@ -8,6 +8,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaEnum>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlError>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 namespace
@@ -69,6 +71,8 @@ constexpr const char *s_statements[] = {
     "PRAGMA data_version",
 };
 
+static_assert(std::size(s_statements) == ReadDataVersion + 1, "one text per statement");
+
 // The user-visible text of each PersonManager::Error, in the enum's order.
 constexpr const char *s_errorTexts[] = {
     "",
@@ -79,6 +83,8 @@ constexpr const char *s_errorTexts[] = {
     "the change contradicts the stored merges: a contact is listed twice or already belongs to a person, or a person URI is malformed",
     "the merge store %1 could not be written",
 };
+
+static_assert(std::size(s_errorTexts) == PersonManager::WriteError + 1, "one text per error");
 
 // SQLite's result codes that the store tells apart (the primary code is the low byte).
 enum SqliteResult {
@@ -176,7 +182,10 @@ public:
         QString personUri;
         qsizetype order; // in the order the file lists its rows, for the order of announcements
     };
-    bool readRows(QList<std::pair<QString, QString>> &rows) const;
+    using Rows = QList<std::pair<QString, QString>>; // (contact URI, person URI) in the file's order
+    bool readDataVersion(qlonglong &version) const;
+    bool readRows(Rows &rows) const;
+    void takeRows(const Rows &rows);
     void rememberAllRows();
     void remember(const QString &contactUri, const QString &personUri);
     void announceOtherWritersChanges();
@@ -306,7 +315,16 @@ void PersonManagerPrivate::warnFailure(const char *what, const QStringList &ids)
                             << databasePath << errorDetail;
 }
 
-bool PersonManagerPrivate::readRows(QList<std::pair<QString, QString>> &rows) const
+bool PersonManagerPrivate::readDataVersion(qlonglong &version) const
+{
+    QSqlQuery query = exec(ReadDataVersion);
+    if (!query.next())
+        return false;
+    version = query.value(0).toLongLong();
+    return true;
+}
+
+bool PersonManagerPrivate::readRows(Rows &rows) const
 {
     QSqlQuery query = exec(SelectAllPersons);
     while (query.next())
@@ -314,20 +332,24 @@ bool PersonManagerPrivate::readRows(QList<std::pair<QString, QString>> &rows) co
     return query.isActive() && !query.lastError().isValid();
 }
 
-void PersonManagerPrivate::rememberAllRows()
+void PersonManagerPrivate::takeRows(const Rows &rows)
 {
-    QSqlQuery version = exec(ReadDataVersion);
-    if (!version.next())
-        return;
-    dataVersion = version.value(0).toLongLong();
-    QList<std::pair<QString, QString>> rows;
-    if (!readRows(rows))
-        return;
     knownRows.clear();
     knownRows.reserve(rows.size());
-    for (const auto &[contactUri, personUri] : std::as_const(rows))
+    for (const auto &[contactUri, personUri] : rows)
         knownRows.insert(contactUri, {personUri, knownRows.size()});
     nextOrder = rows.size();
+}
+
+void PersonManagerPrivate::rememberAllRows()
+{
+    // The version first: a commit in between makes the next look read the rows again.
+    qlonglong version = -1;
+    Rows rows;
+    if (readDataVersion(version) && readRows(rows)) {
+        dataVersion = version;
+        takeRows(rows);
+    }
 }
 
 void PersonManagerPrivate::remember(const QString &contactUri, const QString &personUri)
@@ -341,30 +363,21 @@ void PersonManagerPrivate::remember(const QString &contactUri, const QString &pe
 void PersonManagerPrivate::announceOtherWritersChanges()
 {
     Q_Q(PersonManager);
-    if (!db.isOpen())
-        return;
     qlonglong version = -1;
-    {
-        QSqlQuery query = exec(ReadDataVersion);
-        if (!query.next())
-            return;
-        version = query.value(0).toLongLong();
-    }
-    if (version == dataVersion)
-        return; // only our own writes, if any
-    QList<std::pair<QString, QString>> rows;
-    if (!readRows(rows))
-        return; // looked at again with the next change
+    Rows rows;
+    // Unchanged: only our own writes, if any. Unreadable: looked at again with the next change.
+    if (!readDataVersion(version) || version == dataVersion || !readRows(rows))
+        return;
     dataVersion = version;
 
     // What another process did, told as this store tells its own merges: a contact that
     // left or changed its person is removed first, then every contact that joined one is added.
-    QHash<QString, KnownRow> now;
-    now.reserve(rows.size());
+    QSet<QString> present;
+    present.reserve(rows.size());
     QList<std::pair<qsizetype, QString>> removed;
-    QList<std::pair<QString, QString>> added;
+    Rows added;
     for (const auto &row : std::as_const(rows)) {
-        now.insert(row.first, {row.second, now.size()});
+        present.insert(row.first);
         const auto known = knownRows.constFind(row.first);
         if (known != knownRows.cend() && known->personUri == row.second)
             continue;
@@ -373,13 +386,12 @@ void PersonManagerPrivate::announceOtherWritersChanges()
         added.append(row);
     }
     for (auto it = knownRows.cbegin(); it != knownRows.cend(); ++it) {
-        if (!now.contains(it.key()))
+        if (!present.contains(it.key()))
             removed.append({it->order, it.key()});
     }
     std::sort(removed.begin(), removed.end());
     // Known before anything is announced, so that a listener that merges right away starts from here.
-    knownRows = std::move(now);
-    nextOrder = rows.size();
+    takeRows(rows);
 
     for (const auto &contact : std::as_const(removed))
         Q_EMIT q->contactRemovedFromPerson(contact.second);

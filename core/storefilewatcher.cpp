@@ -7,7 +7,7 @@
 namespace
 {
 // A commit touches the file and its journal several times; one look at the end is enough.
-constexpr int s_settleMs = 30;
+constexpr int s_settleMs = 100;
 constexpr int s_pollMs = 1000;
 constexpr const char *s_companions[] = {"", "-journal", "-wal"};
 } // namespace
