@@ -47,6 +47,29 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
+// Another program's connection to a store's file, to hold its lock or write behind its back.
+class OtherConnection
+{
+public:
+    explicit OtherConnection(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), s_name);
+        db.setDatabaseName(path);
+        m_open = db.open();
+    }
+    ~OtherConnection() { QSqlDatabase::removeDatabase(s_name); }
+
+    bool exec(const QString &statement) const
+    {
+        QSqlQuery query(QSqlDatabase::database(s_name, false));
+        return m_open && query.exec(statement);
+    }
+
+private:
+    static constexpr QLatin1String s_name{"faults-other-writer"};
+    bool m_open = false;
+};
+
 // A store that could not open its file answers every question with nothing and merges
 // nothing, without a signal.
 void verifyInert(PersonManager &store)
@@ -231,13 +254,9 @@ void MergeStoreFaultsTest::lockedByAnotherWriter()
     QCOMPARE(before, QStringLiteral("amicor://1"));
 
     // Another program holds the write lock while the store merges.
-    const QString other = QStringLiteral("faults-other-writer");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const OtherConnection other(path);
+        QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
 
         QSignalSpy added(&store, &PersonManager::contactAddedToPerson);
         QSignalSpy removed(&store, &PersonManager::contactRemovedFromPerson);
@@ -249,10 +268,9 @@ void MergeStoreFaultsTest::lockedByAnotherWriter()
         QCOMPARE(added.size(), 0);
         QCOMPARE(removed.size(), 0);
 
-        QVERIFY(query.exec(QStringLiteral("INSERT INTO persons VALUES ('other:/o', 7)")));
-        QVERIFY(query.exec(QStringLiteral("COMMIT")));
+        QVERIFY(other.exec(QStringLiteral("INSERT INTO persons VALUES ('other:/o', 7)")));
+        QVERIFY(other.exec(QStringLiteral("COMMIT")));
     }
-    QSqlDatabase::removeDatabase(other);
 
     // The other writer's row is there, the refused merges are not, and the store works on.
     QMultiHash<QString, QString> expected;
@@ -267,21 +285,17 @@ void MergeStoreFaultsTest::lockedByAnotherWriter()
 void MergeStoreFaultsTest::lockedWhileOpening()
 {
     const QString path = m_dir.filePath(QStringLiteral("locked-at-start"));
-    const QString other = QStringLiteral("faults-other-writer");
+    const OtherConnection other(path);
+    QVERIFY(other.exec(QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)")));
+    QVERIFY(other.exec(QStringLiteral("INSERT INTO persons VALUES ('other:/o', 1), ('other:/p', 1)")));
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)")));
-        QVERIFY(query.exec(QStringLiteral("INSERT INTO persons VALUES ('other:/o', 1), ('other:/p', 1)")));
-        QVERIFY(query.exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Couldn't open the database at \"%1\"").arg(path)));
         PersonManager store(path);
         QCOMPARE(store.error(), PersonManager::LockedError);
         QVERIFY(store.allPersons().isEmpty());
-        QVERIFY(query.exec(QStringLiteral("COMMIT")));
+        QVERIFY(other.exec(QStringLiteral("COMMIT")));
 
         // The lock was the other writer's, not the file's fault: the next change opens the
         // file, and tells those who found the store empty what it holds.
@@ -292,7 +306,6 @@ void MergeStoreFaultsTest::lockedWhileOpening()
         QCOMPARE(added.at(0), (QVariantList{QStringLiteral("other:/o"), QStringLiteral("amicor://1")}));
         QCOMPARE(added.at(3), (QVariantList{QStringLiteral("test:/b"), QStringLiteral("amicor://2")}));
     }
-    QSqlDatabase::removeDatabase(other);
 }
 
 void MergeStoreFaultsTest::twoWritersAtOnce()
