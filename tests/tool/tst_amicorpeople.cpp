@@ -270,6 +270,31 @@ private Q_SLOTS:
         QCOMPARE(result.err.trimmed().split('\n').first().startsWith("amicor-people: "), true);
     }
 
+    void mergeIntoAnUnusableStore_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("damaged") << "damaged" << QByteArray("is damaged, or it is no merge store");
+        QTest::newRow("a folder in its place") << "folder" << QByteArray("is missing");
+    }
+
+    void mergeIntoAnUnusableStore()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, message);
+        const QString store = m_data->path() + QStringLiteral("/amicor/persondb");
+        QVERIFY(QDir().mkpath(fault == QLatin1String("folder") ? store : QFileInfo(store).absolutePath()));
+        if (fault == QLatin1String("damaged")) {
+            QFile file(store);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        const Run merged = run({QStringLiteral("merge"), uriOf("home/lars.vcf"), uriOf("home/yuki.vcf")});
+        QCOMPARE(merged.exitCode, 1);
+        QVERIFY2(merged.err.contains(QByteArray("amicor-people: nothing merged: the merge store \"" + store.toUtf8() + "\" " + message)),
+                 merged.err.constData());
+    }
+
     void watchPrintsChangesAsTheyHappen()
     {
         Watch watch(m_data->path());
