@@ -266,9 +266,12 @@ bool PersonManagerPrivate::open()
     execWaiting(CreateContactIndex);
     execWaiting(CreatePersonIndex);
 
-    Q_Q(PersonManager);
-    watcher.reset(new StoreFileWatcher(databasePath));
-    QObject::connect(watcher.get(), &StoreFileWatcher::changed, q, [this] { announceOtherWritersChanges(); });
+    // Only a file can be shared with other programs (SQLite's ":memory:" is no file).
+    if (QFileInfo(databasePath).isFile()) {
+        Q_Q(PersonManager);
+        watcher.reset(new StoreFileWatcher(databasePath));
+        QObject::connect(watcher.get(), &StoreFileWatcher::changed, q, [this] { announceOtherWritersChanges(); });
+    }
     return true;
 }
 
