@@ -18,6 +18,16 @@ class PersonManagerPrivate;
     One instance serves the process; reach it through instance(). It must be used
     from the thread that created it.
 
+    Several processes may share the file. Writers wait for each other (for a bounded
+    time), and merges that another process stores are announced with the same signals
+    as local ones, once the event loop runs, so that every open model regroups.
+
+    \code
+    PersonManager *store = PersonManager::instance();
+    if (store->mergeContacts({first, second}).isEmpty())
+        qWarning() << "not merged:" << store->errorString();
+    \endcode
+
     To keep the merges in another file, name it before anything else uses the store
     (the persons model, person data and the merge functions all call instance()):
     \code
@@ -28,6 +38,18 @@ class AMICORCORE_EXPORT PersonManager : public QObject
 {
     Q_OBJECT
 public:
+    //! Why the store could not be opened, or why the last merge or unmerge stored nothing.
+    enum Error {
+        NoError, //!< the last change was stored
+        LockedError, //!< another program kept the file locked for longer than the store waits
+        ReadOnlyError, //!< the file, its folder or its file system can't be written
+        CorruptError, //!< the file is damaged, or it is no merge store
+        MissingError, //!< the file can't be opened or made, or it was removed or moved away while in use
+        ConflictError, //!< the change contradicts the stored merges (a contact that already belongs to a person, a malformed person URI)
+        WriteError, //!< anything else that kept the change out of the file, such as a full disk
+    };
+    Q_ENUM(Error)
+
     //! The process-wide store; \a databasePath counts only on the first call (empty: the default file).
     static PersonManager *instance(const QString &databasePath = QString());
 
@@ -46,10 +68,15 @@ public:
     //! The person \a contactUri belongs to, or a null string.
     QString personUriForContact(const QString &contactUri) const;
 
+    //! Why the last mergeContacts() or unmergeContact() failed; NoError after one that stored its change.
+    Error error() const;
+    //! The error() as a translated sentence fragment naming the file, for example to follow "not merged: ".
+    QString errorString() const;
+
 public Q_SLOTS:
     //! Makes \a ids one person and returns its URI; empty when nothing was merged.
     QString mergeContacts(const QStringList &ids);
-    //! Takes a contact, or every contact of a person URI, out of the merges; false when the store could not write.
+    //! Takes a contact, or every contact of a person URI, out of the merges; false when nothing was stored (see errorString()).
     bool unmergeContact(const QString &id);
 
 Q_SIGNALS:

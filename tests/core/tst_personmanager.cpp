@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "otherwriter.h"
+
 #include <personmanager.h>
 
 #include <QtCore/QFile>
@@ -161,6 +163,64 @@ private Q_SLOTS:
         QCOMPARE(m_events, events);
         QCOMPARE(storedRows(path()), rows);
         QCOMPARE(rowsWithTextNumbers(path()), 0);
+    }
+
+    // The same merges, made by another program that shares the file: announced with the
+    // same signals, in the same order, once the event loop has run.
+    void mergeByAnotherProcess_data() { merge_data(); }
+
+    void mergeByAnotherProcess()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, ids);
+        QFETCH(QString, personUri);
+        QFETCH(QStringList, events);
+        if (ids.size() < 2)
+            QSKIP("the writer takes two or more URIs");
+
+        seed(path(), existing);
+        // Opened after the seeding, so that only the other program's merge is news to it.
+        m_store = openStore(path());
+        QString why;
+        QCOMPARE(changeInAnotherProcess(path(), QStringList{QStringLiteral("merge")} + ids, &why), !personUri.isEmpty());
+        // A second merge, announced after the first: once it is seen, the first was too.
+        QVERIFY2(changeInAnotherProcess(path(), {QStringLiteral("merge"), QStringLiteral("x:/y1"), QStringLiteral("x:/y2")}, &why),
+                 qPrintable(why));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_events.isEmpty() && m_events.constLast().startsWith(QLatin1String("added x:/y2 ")), 10000);
+        QCOMPARE(m_events.mid(0, m_events.size() - 2), events);
+    }
+
+    void unmergeByAnotherProcess_data() { unmerge_data(); }
+
+    void unmergeByAnotherProcess()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, id);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, events);
+        if (rows.size() == existing.size())
+            QSKIP("the file does not change, so there is nothing to announce");
+
+        seed(path(), existing);
+        m_store = openStore(path());
+        QString why;
+        QVERIFY2(changeInAnotherProcess(path(), {QStringLiteral("unmerge"), id}, &why), qPrintable(why));
+        QTRY_COMPARE_WITH_TIMEOUT(m_events, events, 10000);
+        QCOMPARE(storedRows(path()), rows);
+    }
+
+    void ownChangesAreAnnouncedOnce()
+    {
+        QCOMPARE(m_store->mergeContacts({QStringLiteral("x:/a"), QStringLiteral("x:/b")}), QStringLiteral("amicor://1"));
+        QVERIFY(m_store->unmergeContact(QStringLiteral("x:/a")));
+        // The file changed, but by this store's own hand; another program's merge comes after.
+        QString why;
+        QVERIFY2(changeInAnotherProcess(path(), {QStringLiteral("merge"), QStringLiteral("amicor://1"), QStringLiteral("x:/c")}, &why),
+                 qPrintable(why));
+        const QStringList expected{"added x:/a amicor://1", "added x:/b amicor://1", "removed x:/a", "added x:/c amicor://1"};
+        QTRY_COMPARE_WITH_TIMEOUT(m_events, expected, 10000);
+        QTest::qWait(200);
+        QCOMPARE(m_events, expected);
     }
 
     void mergeRefusesMalformedPersonUris_data()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "fakedatasource.h"
+#include "otherwriter.h"
 
 #include <personmanager.h>
 #include <personpluginmanager.h>
@@ -185,8 +186,12 @@ private Q_SLOTS:
 
     void init()
     {
-        QSqlQuery query(QSqlDatabase::database(QStringLiteral("amicorPersonsManager")));
-        QVERIFY(query.exec(QStringLiteral("DELETE FROM persons")));
+        // Through the store, so that it knows the file is empty again.
+        PersonManager *store = PersonManager::instance();
+        const QStringList persons = store->allPersons().uniqueKeys();
+        for (const QString &person : persons)
+            QVERIFY(store->unmergeContact(person));
+        QVERIFY(store->allPersons().isEmpty());
         m_contacts.clear();
         m_sources.clear();
     }
@@ -342,6 +347,61 @@ private Q_SLOTS:
 
         QCOMPARE(log.entries, notifications);
         QCOMPARE(describe(model), rows);
+        QVERIFY(rowsAreFoundByUri(model));
+    }
+
+    // Merges and unmerges that another program makes in the shared file regroup the rows
+    // exactly as the same steps made here do.
+    void changesOfAnotherProcess_data()
+    {
+        QTest::addColumn<QStringList>("merges");
+        QTest::addColumn<QStringList>("script");
+
+        QTest::newRow("merging two loose contacts") << QStringList{} << QStringList{"merge a b"};
+        QTest::newRow("merging a contact into a person") << QStringList{"a+b"} << QStringList{"merge amicor://1 c"};
+        QTest::newRow("merging two persons") << QStringList{"a+b", "c+d"} << QStringList{"merge amicor://1 amicor://2"};
+        QTest::newRow("unmerging one of two contacts") << QStringList{"a+b"} << QStringList{"unmerge a"};
+        QTest::newRow("unmerging a person") << QStringList{"a+b+c"} << QStringList{"unmerge amicor://1"};
+        QTest::newRow("merging contacts not loaded") << QStringList{} << QStringList{"merge x y", "merge amicor://1 a"};
+        QTest::newRow("a merge, then its unmerge") << QStringList{"c+d"} << QStringList{"merge a b", "unmerge amicor://2"};
+    }
+
+    void changesOfAnotherProcess()
+    {
+        QFETCH(QStringList, merges);
+        QFETCH(QStringList, script);
+
+        // Here first, for the rows and notifications to expect after each step.
+        QList<QStringList> expectedNotifications;
+        QStringList expectedRows;
+        {
+            installSources({"one:a,b,c,d,e"});
+            merge(merges);
+            PersonsModel model;
+            QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            const NotificationLog log(&model);
+            for (const QString &step : std::as_const(script)) {
+                run(step);
+                expectedNotifications.append(log.entries);
+            }
+            expectedRows = describe(model);
+        }
+        cleanup();
+        init();
+
+        installSources({"one:a,b,c,d,e"});
+        merge(merges);
+        PersonsModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const NotificationLog log(&model);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        const QString database = m_dir.filePath(QStringLiteral("persondb"));
+        for (qsizetype i = 0; i < script.size(); ++i) {
+            QString why;
+            QVERIFY2(changeInAnotherProcess(database, script.at(i).split(QLatin1Char(' ')), &why), qPrintable(why));
+            QTRY_COMPARE_WITH_TIMEOUT(log.entries, expectedNotifications.at(i), 10000);
+        }
+        QCOMPARE(describe(model), expectedRows);
         QVERIFY(rowsAreFoundByUri(model));
     }
 

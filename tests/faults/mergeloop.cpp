@@ -8,9 +8,10 @@
 //   step 3: merge P Q r/c1               -> P
 //
 // Each person URI the store returned is printed as "<round> <step> <uri>" and flushed
-// before the next merge starts.
+// before the next merge starts. With ROUNDS it stops after that many rounds; a merge the
+// store refuses ends it with the store's error on standard error and exit code 1.
 //
-//   faults_mergeloop DATABASE FIRST_ROUND
+//   faults_mergeloop DATABASE FIRST_ROUND [ROUNDS]
 
 #include <personmanager.h>
 
@@ -24,8 +25,11 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     bool ok = false;
     const int firstRound = args.value(2).toInt(&ok);
-    if (args.size() != 3 || !ok) {
-        std::fprintf(stderr, "usage: faults_mergeloop DATABASE FIRST_ROUND\n");
+    bool roundsOk = true;
+    // Bounded, in case nobody kills it.
+    const int rounds = args.size() > 3 ? args.at(3).toInt(&roundsOk) : 100000;
+    if (args.size() < 3 || args.size() > 4 || !ok || !roundsOk) {
+        std::fprintf(stderr, "usage: faults_mergeloop DATABASE FIRST_ROUND [ROUNDS]\n");
         return 2;
     }
 
@@ -35,18 +39,27 @@ int main(int argc, char **argv)
         return std::printf("%d %d %s\n", round, step, qPrintable(personUri)) > 0 && std::fflush(stdout) == 0;
     };
 
-    // Bounded, in case nobody kills it.
-    for (int round = firstRound; round < firstRound + 100000; ++round) {
+    const auto refused = [&store](int round) {
+        std::fprintf(stderr, "round %d: %s\n", round, qPrintable(store.errorString()));
+        return 1;
+    };
+    for (int round = firstRound; round < firstRound + rounds; ++round) {
         const QString prefix = QStringLiteral("loop:/%1/").arg(round);
         const QString p = store.mergeContacts({prefix + QLatin1String("a1"), prefix + QLatin1String("a2")});
-        if (p.isEmpty() || !report(round, 1, p))
+        if (p.isEmpty())
+            return refused(round);
+        if (!report(round, 1, p))
             return 1;
         const QString q = store.mergeContacts(
             {prefix + QLatin1String("b1"), prefix + QLatin1String("b2"), prefix + QLatin1String("b3")});
-        if (q.isEmpty() || !report(round, 2, q))
+        if (q.isEmpty())
+            return refused(round);
+        if (!report(round, 2, q))
             return 1;
         const QString joined = store.mergeContacts({p, q, prefix + QLatin1String("c1")});
-        if (joined.isEmpty() || !report(round, 3, joined))
+        if (joined.isEmpty())
+            return refused(round);
+        if (!report(round, 3, joined))
             return 1;
     }
     return 0;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The merge store when its file can't be had, is not a database, is locked by another
-// writer, or its writer is killed in the middle of merging: nothing it said it stored
-// may be missing, and nothing may be stored by halves.
+// writer, shared with another writer, taken away or damaged while in use, or its writer
+// is killed in the middle of merging: nothing it said it stored may be missing, nothing
+// may be stored by halves, and each failure is told as what it is.
 
 #include <personmanager.h>
 
@@ -9,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -44,6 +46,29 @@ QByteArray randomBytes(int size)
         byte = char(generator.bounded(256));
     return bytes;
 }
+
+// Another program's connection to a store's file, to hold its lock or write behind its back.
+class OtherConnection
+{
+public:
+    explicit OtherConnection(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), s_name);
+        db.setDatabaseName(path);
+        m_open = db.open();
+    }
+    ~OtherConnection() { QSqlDatabase::removeDatabase(s_name); }
+
+    bool exec(const QString &statement) const
+    {
+        QSqlQuery query(QSqlDatabase::database(s_name, false));
+        return m_open && query.exec(statement);
+    }
+
+private:
+    static constexpr QLatin1String s_name{"faults-other-writer"};
+    bool m_open = false;
+};
 
 // A store that could not open its file answers every question with nothing and merges
 // nothing, without a signal.
@@ -100,6 +125,22 @@ int mergesStored(const RoundRows &rows)
     return -1;
 }
 
+// The loop's rows in the file, by round; false when a row is no loop row or repeats one.
+bool storedRounds(const PersonManager &store, QMap<int, RoundRows> &stored)
+{
+    const QMultiHash<QString, QString> persons = store.allPersons();
+    for (auto it = persons.cbegin(); it != persons.cend(); ++it) {
+        const QStringList parts = it.value().split(QLatin1Char('/'));
+        if (parts.size() != 3 || parts.at(0) != QLatin1String("loop:"))
+            return false;
+        RoundRows &rows = stored[parts.at(1).toInt()];
+        if (rows.contains(parts.at(2)))
+            return false;
+        rows.insert(parts.at(2), it.key());
+    }
+    return true;
+}
+
 QString describe(const RoundRows &rows)
 {
     QStringList parts;
@@ -122,6 +163,10 @@ private Q_SLOTS:
     void notADatabase_data();
     void notADatabase();
     void lockedByAnotherWriter();
+    void lockedWhileOpening();
+    void twoWritersAtOnce();
+    void failuresAreToldApart_data();
+    void failuresAreToldApart();
     void diskFull();
     void killedWhileMerging();
 
@@ -209,26 +254,23 @@ void MergeStoreFaultsTest::lockedByAnotherWriter()
     QCOMPARE(before, QStringLiteral("amicor://1"));
 
     // Another program holds the write lock while the store merges.
-    const QString other = QStringLiteral("faults-other-writer");
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const OtherConnection other(path);
+        QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
 
         QSignalSpy added(&store, &PersonManager::contactAddedToPerson);
         QSignalSpy removed(&store, &PersonManager::contactRemovedFromPerson);
         // Not stored, so not announced and no person URI.
         QCOMPARE(store.mergeContacts({QStringLiteral("test:/x"), QStringLiteral("test:/y")}), QString());
         QCOMPARE(store.mergeContacts({before, QStringLiteral("test:/z")}), QString());
+        QCOMPARE(store.error(), PersonManager::LockedError);
+        QVERIFY2(store.errorString().contains(QLatin1String("locked by another program")), qPrintable(store.errorString()));
         QCOMPARE(added.size(), 0);
         QCOMPARE(removed.size(), 0);
 
-        QVERIFY(query.exec(QStringLiteral("INSERT INTO persons VALUES ('other:/o', 7)")));
-        QVERIFY(query.exec(QStringLiteral("COMMIT")));
+        QVERIFY(other.exec(QStringLiteral("INSERT INTO persons VALUES ('other:/o', 7)")));
+        QVERIFY(other.exec(QStringLiteral("COMMIT")));
     }
-    QSqlDatabase::removeDatabase(other);
 
     // The other writer's row is there, the refused merges are not, and the store works on.
     QMultiHash<QString, QString> expected;
@@ -237,6 +279,128 @@ void MergeStoreFaultsTest::lockedByAnotherWriter()
     expected.insert(QStringLiteral("amicor://7"), QStringLiteral("other:/o"));
     QCOMPARE(store.allPersons(), expected);
     QCOMPARE(store.mergeContacts({QStringLiteral("test:/x"), QStringLiteral("test:/y")}), QStringLiteral("amicor://8"));
+    QCOMPARE(store.error(), PersonManager::NoError);
+}
+
+void MergeStoreFaultsTest::lockedWhileOpening()
+{
+    const QString path = m_dir.filePath(QStringLiteral("locked-at-start"));
+    const OtherConnection other(path);
+    QVERIFY(other.exec(QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)")));
+    QVERIFY(other.exec(QStringLiteral("INSERT INTO persons VALUES ('other:/o', 1), ('other:/p', 1)")));
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    {
+
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Couldn't open the database at \"%1\"").arg(path)));
+        PersonManager store(path);
+        QCOMPARE(store.error(), PersonManager::LockedError);
+        QVERIFY(store.allPersons().isEmpty());
+        QVERIFY(other.exec(QStringLiteral("COMMIT")));
+
+        // The lock was the other writer's, not the file's fault: the next change opens the
+        // file, and tells those who found the store empty what it holds.
+        QSignalSpy added(&store, &PersonManager::contactAddedToPerson);
+        QCOMPARE(store.mergeContacts({QStringLiteral("test:/a"), QStringLiteral("test:/b")}), QStringLiteral("amicor://2"));
+        QCOMPARE(store.error(), PersonManager::NoError);
+        QCOMPARE(added.size(), 4);
+        QCOMPARE(added.at(0), (QVariantList{QStringLiteral("other:/o"), QStringLiteral("amicor://1")}));
+        QCOMPARE(added.at(3), (QVariantList{QStringLiteral("test:/b"), QStringLiteral("amicor://2")}));
+    }
+}
+
+void MergeStoreFaultsTest::twoWritersAtOnce()
+{
+    // Two programs merging into one file at the same time queue for the write lock: no
+    // merge fails, none is lost, and no person number is handed out twice.
+    const QString path = m_dir.filePath(QStringLiteral("two-writers"));
+    constexpr int rounds = 150;
+    QProcess writers[2];
+    for (int i = 0; i < 2; ++i) {
+        writers[i].setProcessChannelMode(QProcess::SeparateChannels);
+        writers[i].start(QStringLiteral(MERGELOOP_PATH), {path, QString::number(i * 1000000), QString::number(rounds)});
+        QVERIFY2(writers[i].waitForStarted(), qPrintable(writers[i].errorString()));
+    }
+    for (QProcess &writer : writers) {
+        QVERIFY(writer.waitForFinished(120000));
+        QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+                 writer.readAllStandardError().constData());
+        QCOMPARE(writer.readAllStandardOutput().count('\n'), 3 * rounds);
+    }
+
+    PersonManager store(path);
+    QMap<int, RoundRows> stored;
+    QVERIFY(storedRounds(store, stored));
+    QCOMPARE(stored.size(), 2 * rounds);
+    QSet<QString> persons;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        QVERIFY2(mergesStored(it.value()) == 3, qPrintable(QString::number(it.key()) + QLatin1String(": ") + describe(it.value())));
+        persons.insert(it.value().value(QStringLiteral("a1")));
+    }
+    QCOMPARE(persons.size(), 2 * rounds);
+}
+
+void MergeStoreFaultsTest::failuresAreToldApart_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read-only") << "read-only" << int(PersonManager::ReadOnlyError) << "is read-only";
+    QTest::newRow("damaged while in use") << "damaged" << int(PersonManager::CorruptError) << "is damaged";
+    QTest::newRow("removed while in use") << "removed" << int(PersonManager::MissingError) << "is missing";
+    QTest::newRow("moved away while in use") << "moved" << int(PersonManager::MissingError) << "is missing";
+    QTest::newRow("a contact that has a person") << "conflict" << int(PersonManager::ConflictError)
+                                                 << "already belongs to a person";
+}
+
+void MergeStoreFaultsTest::failuresAreToldApart()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("persondb"));
+    PersonManager store(path);
+    const QString person = store.mergeContacts({QStringLiteral("test:/a"), QStringLiteral("test:/b")});
+    QCOMPARE(person, QStringLiteral("amicor://1"));
+    const QByteArray before = readFile(path);
+
+    QStringList merge{QStringLiteral("test:/c"), QStringLiteral("test:/d")};
+    if (fault == QLatin1String("read-only")) {
+        // What SQLite reports for a file it may only read; as root no permission bit would do that.
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("amicorPersonsManager")));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA query_only = ON")));
+    } else if (fault == QLatin1String("damaged")) {
+        QVERIFY(writeFile(path, randomBytes(int(before.size()))));
+    } else if (fault == QLatin1String("removed")) {
+        QVERIFY(QFile::remove(path));
+    } else if (fault == QLatin1String("moved")) {
+        QVERIFY(QFile::rename(path, path + QLatin1String(".old")));
+    } else {
+        merge.append(QStringLiteral("test:/a"));
+    }
+    const auto expectedError = PersonManager::Error(error);
+    if (expectedError != PersonManager::ConflictError)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't ")));
+
+    QSignalSpy added(&store, &PersonManager::contactAddedToPerson);
+    QSignalSpy removed(&store, &PersonManager::contactRemovedFromPerson);
+    QCOMPARE(store.mergeContacts(merge), QString());
+    QCOMPARE(store.error(), expectedError);
+    QVERIFY2(store.errorString().contains(message), qPrintable(store.errorString()));
+    if (expectedError != PersonManager::ConflictError) {
+        QVERIFY2(store.errorString().contains(path), qPrintable(store.errorString()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't ")));
+        QVERIFY(!store.unmergeContact(person));
+        QCOMPARE(store.error(), expectedError);
+    }
+    QCOMPARE(added.size(), 0);
+    QCOMPARE(removed.size(), 0);
+    // Nothing was written anywhere: not into the file, not into a new one at its place.
+    if (fault == QLatin1String("read-only") || fault == QLatin1String("conflict"))
+        QCOMPARE(readFile(path), before);
+    if (fault == QLatin1String("removed") || fault == QLatin1String("moved"))
+        QVERIFY(!QFile::exists(path));
 }
 
 void MergeStoreFaultsTest::diskFull()
@@ -340,14 +504,7 @@ void MergeStoreFaultsTest::killedWhileMerging()
 
     PersonManager store(path);
     QMap<int, RoundRows> stored;
-    const QMultiHash<QString, QString> persons = store.allPersons();
-    for (auto it = persons.cbegin(); it != persons.cend(); ++it) {
-        const QStringList parts = it.value().split(QLatin1Char('/'));
-        QVERIFY2(parts.size() == 3 && parts.at(0) == QLatin1String("loop:"), qPrintable(it.value()));
-        RoundRows &rows = stored[parts.at(1).toInt()];
-        QVERIFY2(!rows.contains(parts.at(2)), qPrintable(it.value()));
-        rows.insert(parts.at(2), it.key());
-    }
+    QVERIFY(storedRounds(store, stored));
 
     QList<int> rounds = printed.keys() + stored.keys();
     std::sort(rounds.begin(), rounds.end());

@@ -1,87 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // libFuzzer target: parses the input as a vCard, writes the entry out as vCard 3.0,
 // parses that again and aborts when the second entry differs from the first.
-#include "addressee.h"
-#include "vcardconverter.h"
-
-#include <QtCore/QByteArray>
-#include <QtCore/QDebug>
-
-#include <cstdio>
-#include <cstdlib>
-
-using namespace VxContacts;
-
-namespace
-{
-void report(const char *field, const QString &before, const QString &after)
-{
-    if (before == after)
-        return;
-    // QDebug quotes and escapes, so that control characters and NULs show.
-    QString text;
-    QDebug(&text) << before << "became" << after;
-    std::fprintf(stderr, "%s: %s\n", field, qUtf8Printable(text));
-}
-
-void report(const char *field, const QStringList &before, const QStringList &after)
-{
-    report(field, before.join(QLatin1String(" | ")), after.join(QLatin1String(" | ")));
-}
-
-[[noreturn]] void mismatch(const Addressee &first, const Addressee &second, const QByteArray &written)
-{
-    std::fprintf(stderr, "round trip mismatch\n");
-    report("realName", first.realName(), second.realName());
-    report("familyName", first.familyName(), second.familyName());
-    report("givenName", first.givenName(), second.givenName());
-    report("additionalName", first.additionalName(), second.additionalName());
-    report("prefix", first.prefix(), second.prefix());
-    report("suffix", first.suffix(), second.suffix());
-    report("nickName", first.nickName(), second.nickName());
-    report("organization", first.organization(), second.organization());
-    report("units", first.organizationalUnits(), second.organizationalUnits());
-    report("note", first.note(), second.note());
-    report("uid", first.uid(), second.uid());
-    report("emails", first.emails(), second.emails());
-    report("preferredEmail", first.preferredEmail(), second.preferredEmail());
-    if (first.phoneNumbers() != second.phoneNumbers())
-        std::fprintf(stderr, "phone numbers differ\n");
-    // The TYPE values of e-mail addresses are not public; compare them in the written card.
-    if (first.photo() != second.photo())
-        std::fprintf(stderr, "photos differ: \"%s\" \"%s\" / \"%s\" \"%s\"\n", qPrintable(first.photo().url()),
-                     qPrintable(first.photo().type()), qPrintable(second.photo().url()), qPrintable(second.photo().type()));
-    const VCardProperty::List a = first.customProperties();
-    const VCardProperty::List b = second.customProperties();
-    for (qsizetype i = 0; i < qMax(a.size(), b.size()); ++i) {
-        if (i < a.size() && i < b.size() && a.at(i) == b.at(i))
-            continue;
-        const auto show = [](const VCardProperty::List &list, qsizetype i) -> QString {
-            if (i >= list.size())
-                return QStringLiteral("(none)");
-            QString text = list.at(i).group() + u'.' + list.at(i).name();
-            const VCardProperty::Parameters params = list.at(i).parameters();
-            for (auto it = params.cbegin(); it != params.cend(); ++it)
-                text += u';' + it.key() + u'=' + it.value().join(u',');
-            return text + u':' + list.at(i).value();
-        };
-        report("custom", show(a, i), show(b, i));
-    }
-    QString text;
-    QDebug(&text) << written;
-    std::fprintf(stderr, "written: %s\n", qUtf8Printable(text));
-    std::abort();
-}
-} // namespace
+#include "roundtripcheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
-    const VCardConverter converter;
-    const Addressee first = converter.parseVCard(input);
-    const QByteArray written = converter.createVCard(first);
-    const Addressee second = converter.parseVCard(written);
-    if (second != first)
-        mismatch(first, second, written);
+    FuzzCheck::checkRoundTrip(QByteArrayView(data, qsizetype(size)), VxContacts::VCardConverter::v3_0);
     return 0;
 }

@@ -22,6 +22,37 @@ struct Run {
 };
 
 const QByteArray s_anaWork = "work/ana-mueller.vcf";
+
+// "amicor-people watch" on a data folder, stopped when it goes out of scope.
+struct Watch {
+    explicit Watch(const QString &dataFolder)
+    {
+        process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
+        process.setArguments({QStringLiteral("--data-dir"), dataFolder, QStringLiteral("watch")});
+        process.start();
+    }
+    ~Watch()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000))
+            process.kill();
+    }
+
+    //! Reads what it prints until \a text shows, for at most 20 s; false if it did not.
+    bool waitForLine(const QByteArray &text)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!seen.contains(text) && timer.elapsed() < 20000) {
+            process.waitForReadyRead(200);
+            seen += process.readAllStandardOutput();
+        }
+        return seen.contains(text);
+    }
+
+    QProcess process;
+    QByteArray seen;
+};
 }
 
 class TestAmicorPeople : public QObject
@@ -267,23 +298,35 @@ private Q_SLOTS:
         QCOMPARE(result.err.trimmed().split('\n').first().startsWith("amicor-people: "), true);
     }
 
+    void mergeIntoAnUnusableStore_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("damaged") << "damaged" << QByteArray("is damaged, or it is no merge store");
+        QTest::newRow("a folder in its place") << "folder" << QByteArray("is missing");
+    }
+
+    void mergeIntoAnUnusableStore()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, message);
+        const QString store = m_data->path() + QStringLiteral("/amicor/persondb");
+        QVERIFY(QDir().mkpath(fault == QLatin1String("folder") ? store : QFileInfo(store).absolutePath()));
+        if (fault == QLatin1String("damaged")) {
+            QFile file(store);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        const Run merged = run({QStringLiteral("merge"), uriOf("home/lars.vcf"), uriOf("home/yuki.vcf")});
+        QCOMPARE(merged.exitCode, 1);
+        QVERIFY2(merged.err.contains(QByteArray("amicor-people: nothing merged: the merge store \"" + store.toUtf8() + "\" " + message)),
+                 merged.err.constData());
+    }
+
     void watchPrintsChangesAsTheyHappen()
     {
-        QProcess watcher;
-        watcher.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
-        watcher.setArguments({QStringLiteral("--data-dir"), m_data->path(), QStringLiteral("watch")});
-        watcher.start();
-        QByteArray seen;
-        const auto waitForLine = [&](const QByteArray &text) {
-            QElapsedTimer timer;
-            timer.start();
-            while (!seen.contains(text) && timer.elapsed() < 20000) {
-                watcher.waitForReadyRead(200);
-                seen += watcher.readAllStandardOutput();
-            }
-            return seen.contains(text);
-        };
-        QVERIFY2(waitForLine("Watching 15 persons"), seen.constData());
+        Watch watch(m_data->path());
+        QVERIFY2(watch.waitForLine("Watching 15 persons"), watch.seen.constData());
 
         const QString file = cards() + QStringLiteral("/new/nadia.vcf");
         QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
@@ -291,13 +334,29 @@ private Q_SLOTS:
         QVERIFY(card.open(QIODevice::WriteOnly));
         card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nadia Haddad\r\nEND:VCARD\r\n");
         card.close();
-        QVERIFY2(waitForLine("person added\t" + uriOf("new/nadia.vcf").toUtf8() + "\tNadia Haddad"), seen.constData());
+        QVERIFY2(watch.waitForLine("person added\t" + uriOf("new/nadia.vcf").toUtf8() + "\tNadia Haddad"), watch.seen.constData());
 
         QVERIFY(QFile::remove(file));
-        QVERIFY2(waitForLine("person removed\t" + uriOf("new/nadia.vcf").toUtf8()), seen.constData());
+        QVERIFY2(watch.waitForLine("person removed\t" + uriOf("new/nadia.vcf").toUtf8()), watch.seen.constData());
+    }
 
-        watcher.terminate();
-        QVERIFY(watcher.waitForFinished(10000));
+    void watchPrintsMergesOfAnotherProcess()
+    {
+        Watch watch(m_data->path());
+        QVERIFY2(watch.waitForLine("Watching 15 persons"), watch.seen.constData());
+
+        const QByteArray lars = uriOf("home/lars.vcf").toUtf8();
+        const QByteArray yuki = uriOf("home/yuki.vcf").toUtf8();
+        const Run merged = run({QStringLiteral("merge"), QString::fromUtf8(lars), QString::fromUtf8(yuki)});
+        QCOMPARE(merged.exitCode, 0);
+        const QByteArray person = merged.out.trimmed();
+        QVERIFY2(watch.waitForLine("contact merged\t" + person + '\t' + yuki), watch.seen.constData());
+        QVERIFY2(watch.seen.contains(QByteArray("contact merged\t" + person + '\t' + lars)), watch.seen.constData());
+        QVERIFY2(watch.seen.contains(QByteArray("contact added\t" + person + '\t' + yuki)), watch.seen.constData());
+
+        QCOMPARE(run({QStringLiteral("unmerge"), QString::fromUtf8(person)}).exitCode, 0);
+        QVERIFY2(watch.waitForLine("contact unmerged\t" + yuki), watch.seen.constData());
+        QVERIFY2(watch.waitForLine("person removed\t" + person), watch.seen.constData());
     }
 
     void helpAndVersion()

@@ -239,6 +239,12 @@ QList<Row> parserRows()
     rows.append({"4.0 data uri photo",
                  lines({"BEGIN:VCARD", "VERSION:4.0", "FN:A", "PHOTO:data:image/png;base64,AAECAwQF", "END:VCARD"}),
                  {{"photoIntern", true}, {"photoType", S("PNG")}, {"photoData", QByteArray("\x00\x01\x02\x03\x04\x05", 6)}}});
+    rows.append({"photo link type with a backslash",
+                 lines({"BEGIN:VCARD", "VERSION:4.0", "FN:A", "PHOTO;TYPE=a\\b:http://x/y", "END:VCARD"}),
+                 {{"photoIntern", false}, {"photoType", S("A\\B")}, {"photoUrl", S("http://x/y")}}});
+    rows.append({"embedded photo type with a backslash",
+                 lines({"BEGIN:VCARD", "VERSION:3.0", "FN:A", "PHOTO;ENCODING=b;TYPE=a\\b:AAECAwQF", "END:VCARD"}),
+                 {{"photoIntern", true}, {"photoType", S("A\\B")}, {"photoData", QByteArray("\x00\x01\x02\x03\x04\x05", 6)}}});
     rows.append({"4.0 tel uri",
                  lines({"BEGIN:VCARD", "VERSION:4.0", "FN:A", "TEL;VALUE=uri;TYPE=\"voice,home\":tel:+1-555-555-5555;ext=5555",
                         "TEL;VALUE=uri;TYPE=cell,text:tel:+33-01-23-45-67", "END:VCARD"}),

@@ -393,9 +393,10 @@ int PeopleTool::merge(const QStringList &uris)
         if (!isKnownUri(uri))
             return fail(QStringLiteral("unknown URI \"%1\"").arg(uri));
     }
-    const QString person = PersonManager::instance()->mergeContacts(uris);
+    PersonManager *store = PersonManager::instance();
+    const QString person = store->mergeContacts(uris);
     if (person.isEmpty())
-        return fail(QStringLiteral("nothing merged: the merge store refused \"%1\"").arg(uris.join(QLatin1String("\" \""))));
+        return fail(QStringLiteral("nothing merged: ") + store->errorString());
     m_out << person << Qt::endl;
     return Success;
 }
@@ -421,7 +422,10 @@ int PeopleTool::mergeDuplicates()
     disconnect(announcement);
 
     if (merged.isEmpty())
-        return fail(QStringLiteral("nothing merged: the merge store refused every group"));
+    {
+        const QString why = PersonManager::instance()->errorString();
+        return fail(QStringLiteral("nothing merged: ") + (why.isEmpty() ? QStringLiteral("no group could be merged") : why));
+    }
     QJsonArray array;
     for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
         const QStringList contacts = PersonManager::instance()->contactsForPersonUri(it.key());
@@ -448,7 +452,8 @@ int PeopleTool::unmerge(const QString &uri)
     if (!merged)
         return fail(isKnownUri(uri) ? QStringLiteral("\"%1\" is not part of a merged person").arg(uri)
                                     : QStringLiteral("unknown URI \"%1\"").arg(uri));
-    store->unmergeContact(uri);
+    if (!store->unmergeContact(uri))
+        return fail(QStringLiteral("nothing unmerged: ") + store->errorString());
     m_out << uri << Qt::endl;
     return Success;
 }
@@ -537,6 +542,13 @@ int PeopleTool::watch()
         if (!topLeft.parent().isValid())
             m_out << "person changed\t" << describe(topLeft) << Qt::endl;
     });
+    // What the merge store announces, this program's merges and other programs' alike.
+    PersonManager *store = PersonManager::instance();
+    connect(store, &PersonManager::contactAddedToPerson, this, [this](const QString &contactUri, const QString &personUri) {
+        m_out << "contact merged\t" << personUri << '\t' << contactUri << Qt::endl;
+    });
+    connect(store, &PersonManager::contactRemovedFromPerson, this,
+            [this](const QString &contactUri) { m_out << "contact unmerged\t" << contactUri << Qt::endl; });
     m_out << "Watching " << m_model->rowCount() << " persons; press Ctrl+C to stop." << Qt::endl;
     return QCoreApplication::exec();
 }

@@ -315,10 +315,15 @@ void VCardWriter::write(const Addressee &addressee, VCardConverter::Version vers
     const Picture &photo = d->photo;
     if (!photo.isEmpty()) {
         line.start("PHOTO");
+        // 4.0 names the format as a media type. A format that is no media subtype (a
+        // reader keeps "TYPE=a\b" as it is) still goes into MEDIATYPE, as an encoded
+        // parameter value, so that it is not lost.
+        const QString subtype = v4 ? imageSubtype(photo.type()) : QString();
+        if (v4 && subtype.isEmpty() && !photo.type().isEmpty())
+            line.param(QStringLiteral("MEDIATYPE"), QStringList{QLatin1String("image/") + photo.type()});
         if (photo.isIntern()) {
             if (v4) {
-                line.finish(QByteArray("data:image/" + imageSubtype(photo.type()).toLatin1() + ";base64,"
-                                       + photo.rawData().toBase64()));
+                line.finish(QByteArray("data:image/" + subtype.toLatin1() + ";base64," + photo.rawData().toBase64()));
             } else {
                 line.param("ENCODING", "b");
                 line.param(QStringLiteral("TYPE"), QStringList{photo.type()});
@@ -326,7 +331,6 @@ void VCardWriter::write(const Addressee &addressee, VCardConverter::Version vers
             }
         } else {
             if (v4) {
-                const QString subtype = imageSubtype(photo.type());
                 if (!subtype.isEmpty())
                     line.param("MEDIATYPE", QByteArray("image/" + subtype.toLatin1()));
             } else {

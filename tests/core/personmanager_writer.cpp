@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Changes the merges of a file as another program sharing it would, and exits:
+//
+//   personmanager_writer DATABASE merge ID ID...   prints the person URI
+//   personmanager_writer DATABASE unmerge ID
+//
+// A change the store refuses ends it with exit code 1 and the store's error on standard error.
+
+#include <personmanager.h>
+
+#include <QtCore/QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString command = args.value(2);
+    if (args.size() < 4 || (command != QLatin1String("merge") && command != QLatin1String("unmerge"))) {
+        std::fprintf(stderr, "usage: personmanager_writer DATABASE merge ID ID... | unmerge ID\n");
+        return 2;
+    }
+    PersonManager store(args.at(1));
+    const bool stored = command == QLatin1String("merge") ? !store.mergeContacts(args.mid(3)).isEmpty()
+                                                          : store.unmergeContact(args.at(3));
+    if (!stored)
+        std::fprintf(stderr, "%s\n", qPrintable(store.errorString()));
+    return stored ? 0 : 1;
+}
