@@ -25,9 +25,11 @@ constexpr QLatin1String s_personUriPrefix("amicor://");
 constexpr QLatin1String s_connectionName("amicorPersonsManager");
 
 // How long one attempt at the write lock waits for another writer, and how many attempts
-// a change gets before the store reports the file as locked.
+// a change gets before the store reports the file as locked. SQLite's busy handler polls
+// rather than queues, so a writer that merges in a tight loop (a bulk merge in a shell)
+// can win the lock again and again: the attempts add up to five seconds before giving up.
 constexpr int s_busyTimeoutMs = 1000;
-constexpr int s_writeAttempts = 3;
+constexpr int s_writeAttempts = 5;
 
 // Every statement the store runs. Values always travel as bound parameters, never as
 // part of the SQL text, so no contact URI can change what a statement does.
