@@ -120,6 +120,11 @@ void setPassword(const QString &id, const QString &password, PasswordKeeping kee
         CardDavSecretStore::write(id, password);
 }
 
+bool hasPassword(const QString &id)
+{
+    return CardDavEngine::instance()->hasPassword(id);
+}
+
 bool isSecretStoreAvailable()
 {
     return CardDavSecretStore::isAvailable();

@@ -45,6 +45,8 @@ AMICORCARDDAVACCOUNTS_EXPORT CardDavAccount account(const QString &id);
 //! Gives the password of the account \a id.
 AMICORCARDDAVACCOUNTS_EXPORT void setPassword(const QString &id, const QString &password,
                                               PasswordKeeping keeping = ForThisProcess);
+//! True when a password for the account \a id was given in this process.
+AMICORCARDDAVACCOUNTS_EXPORT bool hasPassword(const QString &id);
 //! True when a secret store is running, so that RememberInSecretStore keeps passwords between runs.
 AMICORCARDDAVACCOUNTS_EXPORT bool isSecretStoreAvailable();
 

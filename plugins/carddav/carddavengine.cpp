@@ -13,6 +13,12 @@
 
 using Amicor::CardDavAccount;
 
+namespace
+{
+// The state of an account without a password, at the start of its error line.
+const QLatin1String needsPassword("needs a password");
+}
+
 struct CardDavEngine::Account {
     CardDavAccount account;
     QList<CardDavAddressBook *> books;
@@ -204,7 +210,7 @@ void CardDavEngine::syncAccount(const QString &accountId)
     if (!state->password.isEmpty())
         return startSync(*state);
     if (!CardDavSecretStore::isAvailable()) {
-        state->errors.append(QStringLiteral("needs a password (no secret store is running)"));
+        state->errors.append(needsPassword + QLatin1String(" (no secret store is running)"));
         return finishSync(*state);
     }
     CardDavSecretStore::read(accountId, this, [this, accountId](const QString &password, const QString &error) {
@@ -212,7 +218,7 @@ void CardDavEngine::syncAccount(const QString &accountId)
         if (!state)
             return;
         if (password.isEmpty()) {
-            state->errors.append(QStringLiteral("needs a password (%1)").arg(error.isEmpty() ? QStringLiteral("none stored") : error));
+            state->errors.append(needsPassword + QLatin1String(" (") + (error.isEmpty() ? QStringLiteral("none stored") : error) + QLatin1Char(')'));
             return finishSync(*state);
         }
         setPassword(accountId, password);
@@ -256,7 +262,10 @@ void CardDavEngine::finishSync(Account &state)
     } else {
         ++state.failures;
         for (const QString &error : std::as_const(state.errors)) {
-            if (!state.warned.contains(error))
+            // A missing password is a state the application resolves, not a fault to warn about on every start.
+            if (error.startsWith(needsPassword))
+                qCDebug(lcCardDav) << "account" << state.account.id() << error;
+            else if (!state.warned.contains(error))
                 qCWarning(lcCardDav).noquote() << "account" << state.account.id() << state.account.userName() << error;
         }
         state.warned = state.errors;
