@@ -11,6 +11,8 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 
+#include <cstdio>
+
 namespace
 {
 const QLatin1String indexName("index.json");
@@ -20,14 +22,40 @@ QString hashName(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
 }
 
+// The index: written aside, flushed to disk and renamed over the old one.
 bool writeWhole(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         qCWarning(lcCardDav) << "cannot write the cache file" << path << file.errorString();
         return false;
     }
-    return file.commit();
+    return true;
+}
+
+/*
+    A card: written aside and renamed over the old one, but not flushed to disk, which would
+    cost a disk round trip per card of a first sync. The index, flushed, is written after
+    the cards it lists; a card torn by a crash before that still has its old ETag in the
+    index, or none, and is fetched again.
+*/
+bool writeCard(const QString &path, const QByteArray &data)
+{
+    const QString part = path + QLatin1String(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() || !file.flush()) {
+        qCWarning(lcCardDav) << "cannot write the cache file" << part << file.errorString();
+        file.remove();
+        return false;
+    }
+    file.close();
+    // std::rename replaces the old card in one step on POSIX; QFile::rename would not replace it.
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        qCWarning(lcCardDav) << "cannot replace the cache file" << path;
+        QFile::remove(part);
+        return false;
+    }
+    return true;
 }
 }
 
@@ -103,7 +131,9 @@ QByteArray CardDavCache::card(const QString &href) const
 
 bool CardDavCache::store(const QString &href, const QString &etag, const QByteArray &vcard)
 {
-    if (!QDir().mkpath(m_folder) || !writeWhole(cardPath(href), vcard))
+    if (!m_folderMade)
+        m_folderMade = QDir().mkpath(m_folder);
+    if (!m_folderMade || !writeCard(cardPath(href), vcard))
         return false;
     m_etags.insert(href, etag);
     return true;

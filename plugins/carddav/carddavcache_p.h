@@ -53,4 +53,5 @@ private:
     QString m_url;
     QString m_syncToken;
     QHash<QString, QString> m_etags;
+    bool m_folderMade = false;
 };

@@ -11,8 +11,6 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
-#include <QtTest/QTest>
-
 QString RadicaleServer::missing()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("radicale")).isEmpty())
