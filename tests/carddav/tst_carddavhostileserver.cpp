@@ -3,6 +3,8 @@
 // were not asked for, answers that are no multi-status. A small HTTP server of the
 // test's own plays it, records what the plug-in asks for, and answers from a script.
 
+#include "syncaccounts.h"
+
 #include <carddavaccounts.h>
 #include <carddavsyncjob.h>
 
@@ -93,15 +95,6 @@ QByteArray card(const QByteArray &href, const QByteArray &name)
            "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
 }
 
-QStringList syncNow()
-{
-    auto *job = new CardDavSyncJob;
-    QSignalSpy done(job, &VxJob::result);
-    QStringList failures;
-    QObject::connect(job, &VxJob::result, [&] { failures = job->failures(); });
-    job->start();
-    return done.wait(10000) ? failures : QStringList{QStringLiteral("the sync did not end")};
-}
 }
 
 class TestCardDavHostileServer : public QObject
@@ -136,7 +129,7 @@ private Q_SLOTS:
         };
         m_server.requests.clear();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignored 4 entries outside the address book")));
-        QCOMPARE(syncNow(), QStringList());
+        QCOMPARE(syncAccounts(), QStringList());
 
         QCOMPARE(m_server.requests.size(), 2);
         for (const Request &request : std::as_const(m_server.requests))
@@ -169,7 +162,7 @@ private Q_SLOTS:
         m_server.answer = [=](const Request &request) { return request.body.contains("sync-collection") ? listing : cards; };
         const QMap<QString, AbstractContact::Ptr> before = m_monitor->contacts();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
-        const QStringList failures = syncNow();
+        const QStringList failures = syncAccounts();
         QCOMPARE(failures.size(), 1);
         QVERIFY2(QRegularExpression(warning).match(failures.first()).hasMatch(), qPrintable(failures.first()));
         QCOMPARE(m_monitor->contacts(), before);

@@ -5,6 +5,7 @@
 // contact with a vCard-folder one. The functions run in order on one server and account.
 
 #include "radicaleserver.h"
+#include "syncaccounts.h"
 
 #include <carddavaccounts.h>
 #include <carddavcache_p.h>
@@ -44,18 +45,6 @@ QByteArray numberedCard(int i, const QString &family = QStringLiteral("Tester"))
                     QStringLiteral("person%1@example.org").arg(i));
 }
 
-// Runs a sync job to its end; its failure lines.
-QStringList syncNow()
-{
-    auto *job = new CardDavSyncJob;
-    QSignalSpy done(job, &VxJob::result);
-    QStringList failures;
-    QObject::connect(job, &VxJob::result, [&] { failures = job->failures(); });
-    job->start();
-    if (!done.wait(30000))
-        return {QStringLiteral("the sync did not end")};
-    return failures;
-}
 
 QString nameOf(const AbstractContact::Ptr &contact)
 {
@@ -144,7 +133,7 @@ void TestCardDavSync::firstSync()
     QVERIFY(m_monitor->isInitialFetchComplete());
     QVERIFY(m_monitor->initialFetchSuccess());
     QSignalSpy added(m_monitor.data(), &AllContactsMonitor::contactAdded);
-    QCOMPARE(syncNow(), QStringList());
+    QCOMPARE(syncAccounts(), QStringList());
     QCOMPARE(added.size(), firstCards);
     QCOMPARE(m_monitor->contacts().size(), firstCards);
     QCOMPARE(nameOf(contact(cardPath(7))), QStringLiteral("Person7 Tester"));
@@ -212,7 +201,7 @@ void TestCardDavSync::incrementalSync()
     QSignalSpy addedSpy(m_monitor.data(), &AllContactsMonitor::contactAdded);
     QSignalSpy changedSpy(m_monitor.data(), &AllContactsMonitor::contactChanged);
     QSignalSpy removedSpy(m_monitor.data(), &AllContactsMonitor::contactRemoved);
-    QCOMPARE(syncNow(), QStringList());
+    QCOMPARE(syncAccounts(), QStringList());
     QCOMPARE(addedSpy.size(), 1);
     QCOMPARE(addedSpy.at(0).at(0).toString(), uriOf(added));
     QCOMPARE(changedSpy.size(), 1);
@@ -303,16 +292,16 @@ void TestCardDavSync::wrongPassword()
     // One warning per distinct failure, here one per address book: the second failed sync is quiet.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("401.*friends")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("401.*work")));
-    const QStringList failures = syncNow();
+    const QStringList failures = syncAccounts();
     QCOMPARE(failures.size(), 2); // both address books
     QVERIFY(failures.first().contains(QLatin1String("user name or password (401)")));
     QVERIFY(!failures.first().contains(QLatin1String("not the password")));
-    QCOMPARE(syncNow().size(), 2);
+    QCOMPARE(syncAccounts().size(), 2);
     QCOMPARE(m_monitor->contacts().size(), cards);
     QCOMPARE(removed.size(), 0);
 
     CardDavAccounts::setPassword(m_account.id(), QString::fromLatin1(RadicaleServer::password));
-    QCOMPARE(syncNow(), QStringList());
+    QCOMPARE(syncAccounts(), QStringList());
     QCOMPARE(m_monitor->contacts().size(), cards + 1);
 }
 
@@ -334,7 +323,7 @@ void TestCardDavSync::serverStoppedInTheMiddleOfASync()
             m_server.stop();
     });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("can't be reached")));
-    const QStringList failures = syncNow();
+    const QStringList failures = syncAccounts();
     disconnect(stopper);
     QVERIFY(!failures.isEmpty());
     QVERIFY(failures.first().contains(QLatin1String("can't be reached")));
@@ -346,7 +335,7 @@ void TestCardDavSync::serverStoppedInTheMiddleOfASync()
     QVERIFY(during.size() < before.size() + fresh);
 
     QVERIFY(m_server.restart());
-    QCOMPARE(syncNow(), QStringList());
+    QCOMPARE(syncAccounts(), QStringList());
     QCOMPARE(m_monitor->contacts().size(), before.size() + fresh);
     QCOMPARE(removed.size(), 0);
 }
