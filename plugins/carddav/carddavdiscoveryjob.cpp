@@ -6,6 +6,7 @@
 #include "carddavmultistatus_p.h"
 
 #include <QtCore/QPointer>
+#include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
@@ -58,6 +59,9 @@ public:
 
     void start()
     {
+        const QHostAddress host(origin.host());
+        if (origin.scheme() == QLatin1String("http") && !host.isLoopback() && origin.host() != QLatin1String("localhost"))
+            qCWarning(lcCardDav) << "the password goes unencrypted to" << origin.toString() << "; use https";
         // A bare server URL is looked up through its well-known URL (RFC 6764); a given path is asked directly.
         const QString path = account.serverUrl().path();
         if (path.isEmpty() || path == QLatin1String("/")) {

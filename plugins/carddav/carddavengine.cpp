@@ -52,9 +52,6 @@ CardDavEngine::CardDavEngine(QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
 {
-    // Answers of an address book server are personal data: kept in no disk cache, and no
-    // cookie is stored.
-    m_network->setCookieJar(nullptr);
 }
 
 CardDavEngine::~CardDavEngine()

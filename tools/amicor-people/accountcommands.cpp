@@ -89,7 +89,9 @@ int sync(const QString &accountId)
 
 int add(const QStringList &args, bool json)
 {
-    const QUrl url = QUrl::fromUserInput(args.at(0));
+    // A bare host name means https: fromUserInput() alone would make it http.
+    const QString given = args.at(0);
+    const QUrl url = QUrl::fromUserInput(given.contains(QLatin1String("://")) ? given : QLatin1String("https://") + given);
     const QString user = args.at(1);
     const QString password = readPassword(QStringLiteral("Password for %1 at %2: ").arg(user, url.toString()));
     if (password.isEmpty())
