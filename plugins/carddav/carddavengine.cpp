@@ -281,6 +281,9 @@ CardDavAddressBook *CardDavEngine::bookOf(const QString &uri, QString *href) con
         const QString prefix = state->account.contactUriPrefix();
         if (!uri.startsWith(prefix) || uri.size() <= prefix.size() || uri.at(prefix.size()) != QLatin1Char('/'))
             continue;
+        // Without a password an edit could only be refused by the server.
+        if (state->password.isEmpty())
+            return nullptr;
         *href = uri.mid(prefix.size());
         for (CardDavAddressBook *book : state->books) {
             if (book->hasCard(*href))

@@ -52,7 +52,9 @@ public:
 
     //! Sends a new card to the first address book of the first account; false when there is none.
     [[nodiscard]] bool addCard(const QByteArray &vcard);
+    //! Sends the card \a uri anew; false when it is no cached card of an account with a password.
     [[nodiscard]] bool changeCard(const QString &uri, const QByteArray &vcard);
+    //! Deletes the card \a uri on the server; false as for changeCard().
     [[nodiscard]] bool removeCard(const QString &uri);
 
     static constexpr int syncIntervalMs = 15 * 60 * 1000;

@@ -234,6 +234,10 @@ void TestCardDavSync::editsReachTheServer()
     // Not a contact of this source, or outside every address book: refused, nothing sent.
     QVERIFY(!PersonPluginManager::deleteContact(m_account.contactUriPrefix() + QStringLiteral("/alice/work/../friends/card-32.vcf")));
     QVERIFY(!PersonPluginManager::deleteContact(QStringLiteral("carddav://nosuchaccount/alice/friends/card-32.vcf")));
+    // Without a password nothing is sent that the server could only refuse.
+    CardDavAccounts::setPassword(m_account.id(), QString());
+    QVERIFY(!PersonPluginManager::deleteContact(uriOf(cardPath(32))));
+    CardDavAccounts::setPassword(m_account.id(), QString::fromLatin1(RadicaleServer::password));
     QVERIFY(!m_server.getCard(cardPath(32)).isEmpty());
 }
 
