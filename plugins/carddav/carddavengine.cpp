@@ -92,8 +92,15 @@ void CardDavEngine::addAccount(const CardDavAccount &account)
     const QString id = account.id();
     connect(state->timer, &QTimer::timeout, this, [this, id] { syncAccount(id); });
     const QString prefix = account.contactUriPrefix();
+    QUrl origin = account.serverUrl().adjusted(QUrl::RemovePath);
+    origin.setPath(QStringLiteral("/"));
     const QList<QUrl> urls = account.addressBooks();
     for (const QUrl &url : urls) {
+        // The password goes to the account's server only, whatever the accounts file says.
+        if (!CardDavHttp::resolveWithin(origin, url.toString(QUrl::FullyEncoded), origin, true)) {
+            qCWarning(lcCardDav) << "ignoring the address book" << url << "of account" << id << "on another server";
+            continue;
+        }
         auto *book = new CardDavAddressBook(id, url, m_network, this);
         book->loadCache();
         connect(book, &CardDavAddressBook::cardAdded, this,

@@ -109,7 +109,10 @@ private Q_SLOTS:
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
         const QUrl root(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()));
         m_account = CardDavAccount(root, QStringLiteral("alice"));
-        m_account.setAddressBooks({root.resolved(QUrl(QStringLiteral("/alice/book/")))});
+        // A book on another host, as a tampered accounts file could name, is never asked.
+        m_account.setAddressBooks({root.resolved(QUrl(QStringLiteral("/alice/book/"))),
+                                   QUrl(QStringLiteral("http://evil.example.org/alice/book/"))});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ignoring the address book .*evil.example.org.* on another server")));
         QVERIFY(CardDavAccounts::addAccount(m_account));
         CardDavAccounts::setPassword(m_account.id(), QStringLiteral("secret"));
         m_monitor = PersonPluginManager::dataSource(QStringLiteral("carddav"))->allContactsMonitor();
