@@ -104,9 +104,7 @@ void CardDavAddressBook::onListing(QNetworkReply *reply, bool isSyncReport)
 {
     reply->deleteLater();
     const int status = CardDavHttp::status(reply);
-    if (status == 401 || reply->error() == QNetworkReply::AuthenticationRequiredError)
-        return fail(CardDavHttp::failure(reply), true);
-    if (status == 0)
+    if (status == 401 || status == 0 || reply->error() == QNetworkReply::AuthenticationRequiredError)
         return fail(CardDavHttp::failure(reply));
     if (status != 207) {
         // A server without the report, or a token it no longer knows (403 with
@@ -171,7 +169,7 @@ void CardDavAddressBook::onCards(QNetworkReply *reply, const QSet<QString> &aske
     reply->deleteLater();
     const int status = CardDavHttp::status(reply);
     if (status != 207)
-        return fail(CardDavHttp::failure(reply), status == 401);
+        return fail(CardDavHttp::failure(reply));
     const CardDavMultiStatus answer = CardDavMultiStatus::parse(reply->readAll());
     if (!answer.ok)
         return fail(QStringLiteral("the server's cards of %1 are no valid multi-status answer: %2")
@@ -213,16 +211,16 @@ void CardDavAddressBook::commit()
     m_cache.setSyncToken(m_newToken);
     m_syncing = false;
     if (!m_cache.save())
-        return Q_EMIT syncFinished(false, QStringLiteral("the cache of %1 could not be saved").arg(m_url.toString()), false);
-    Q_EMIT syncFinished(true, QString(), false);
+        return Q_EMIT syncFinished(false, QStringLiteral("the cache of %1 could not be saved").arg(m_url.toString()));
+    Q_EMIT syncFinished(true, QString());
 }
 
-void CardDavAddressBook::fail(const QString &error, bool credentialsRefused)
+void CardDavAddressBook::fail(const QString &error)
 {
     // What arrived is kept, under the old token: the next sync asks again from there.
     m_syncing = false;
     (void)m_cache.save();
-    Q_EMIT syncFinished(false, error, credentialsRefused);
+    Q_EMIT syncFinished(false, error);
 }
 
 bool CardDavAddressBook::addCard(const QByteArray &vcard)
@@ -272,9 +270,8 @@ void CardDavAddressBook::sendPut(const QString &href, const QByteArray &vcard, b
         if (status == 412)
             return onEditConflict(href, isNew ? QStringLiteral("a card already exists at") : QStringLiteral("the card was changed on the server:"));
         if (!isSuccess(status)) {
-            const QString error = CardDavHttp::failure(reply);
-            qCWarning(lcCardDav).noquote() << "could not store the card:" << error;
-            return Q_EMIT editFailed(href, error);
+            qCWarning(lcCardDav).noquote() << "could not store the card:" << CardDavHttp::failure(reply);
+            return;
         }
         // Without an ETag the server changed the card on storing it (RFC 6352, 6.3.2.3):
         // kept with none, so that the next sync fetches the server's form.
@@ -303,9 +300,8 @@ bool CardDavAddressBook::removeCard(const QString &href)
             return onEditConflict(href, QStringLiteral("not deleted: the card was changed on the server:"));
         // Gone already is what was asked for.
         if (!isSuccess(status) && status != 404) {
-            const QString error = CardDavHttp::failure(reply);
-            qCWarning(lcCardDav).noquote() << "could not delete the card:" << error;
-            return Q_EMIT editFailed(href, error);
+            qCWarning(lcCardDav).noquote() << "could not delete the card:" << CardDavHttp::failure(reply);
+            return;
         }
         if (m_cache.contains(href)) {
             m_cache.remove(href);
@@ -320,7 +316,6 @@ void CardDavAddressBook::onEditConflict(const QString &href, const QString &what
 {
     const QString error = QStringLiteral("%1 %2; the server's version is kept").arg(what, href);
     qCWarning(lcCardDav).noquote() << "conflict:" << error;
-    Q_EMIT editFailed(href, error);
     sync();
 }
 

@@ -71,10 +71,8 @@ Q_SIGNALS:
     void cardAdded(const QString &href, const QByteArray &vcard);
     void cardChanged(const QString &href, const QByteArray &vcard);
     void cardRemoved(const QString &href);
-    //! \a error is one line for users; \a credentialsRefused when the password is at fault.
-    void syncFinished(bool success, const QString &error, bool credentialsRefused);
-    //! An edit failed or met a conflict; \a error says which.
-    void editFailed(const QString &href, const QString &error);
+    //! \a error is one line for users.
+    void syncFinished(bool success, const QString &error);
 
 private:
     void requestChanges();
@@ -83,7 +81,7 @@ private:
     void fetchNext();
     void onCards(QNetworkReply *reply, const QSet<QString> &asked);
     void commit();
-    void fail(const QString &error, bool credentialsRefused = false);
+    void fail(const QString &error);
     void sendPut(const QString &href, const QByteArray &vcard, bool isNew);
     void onEditConflict(const QString &href, const QString &what);
     std::optional<QString> ownHref(const QString &href) const;

@@ -40,12 +40,6 @@ int status(const QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
-bool isAuthenticationFailure(const QNetworkReply *reply)
-{
-    const int code = status(reply);
-    return code == 401 || code == 403 || reply->error() == QNetworkReply::AuthenticationRequiredError;
-}
-
 QString failure(const QNetworkReply *reply)
 {
     const QString where = reply->url().toString(QUrl::RemoveUserInfo);

@@ -45,9 +45,6 @@ AMICORCARDDAVACCOUNTS_EXPORT int status(const QNetworkReply *reply);
 //! One line for users on why \a reply failed, with the URL but never a credential.
 AMICORCARDDAVACCOUNTS_EXPORT QString failure(const QNetworkReply *reply);
 
-//! True when \a reply failed because of the credentials: the password, not the server, must change.
-AMICORCARDDAVACCOUNTS_EXPORT bool isAuthenticationFailure(const QNetworkReply *reply);
-
 /*!
     \a href, as a server sent it, resolved against \a base; nullopt unless the result
     has the scheme, host and port of \a scope and its path lies strictly below the path
