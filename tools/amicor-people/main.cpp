@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "accountcommands.h"
 #include "peopletool.h"
 
 #include <QtCore/QCommandLineParser>
@@ -33,7 +34,8 @@ int main(int argc, char **argv)
         "  unmerge URI          take a contact, or a whole person, out of its merge\n"
         "  add FILE             add the vCard in FILE ('-' for standard input) as a new contact\n"
         "  delete URI           delete a contact from its source\n"
-        "  watch                print every change of the persons until interrupted"));
+        "  watch                print every change of the persons until interrupted\n")
+        + AccountCommands::help());
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
@@ -70,6 +72,9 @@ int main(int argc, char **argv)
     if (parser.isSet(duplicates) && command != QLatin1String("merge"))
         return usageError(QStringLiteral("--duplicates goes with merge only"));
 
+    if (command == QLatin1String("account"))
+        return AccountCommands::run(args, parser.isSet(json));
+
     PeopleTool tool(parser.isSet(json));
     if (command == QLatin1String("list") && expect(0))
         return tool.list();
@@ -96,7 +101,7 @@ int main(int argc, char **argv)
 
     static const QStringList known = {QStringLiteral("list"), QStringLiteral("contacts"), QStringLiteral("sources"), QStringLiteral("show"),
                                       QStringLiteral("duplicates"), QStringLiteral("merge"), QStringLiteral("unmerge"),
-                                      QStringLiteral("add"), QStringLiteral("delete"), QStringLiteral("watch")};
+                                      QStringLiteral("add"), QStringLiteral("delete"), QStringLiteral("watch"), QStringLiteral("account")};
     if (!known.contains(command))
         return usageError(QStringLiteral("unknown command \"%1\"").arg(command));
     return usageError(QStringLiteral("wrong arguments for \"%1\"").arg(command));

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include <carddavsyncjob.h>
+
+#include <QtTest/QSignalSpy>
+
+//! Syncs every CardDAV account of the process and waits for the end; the failure lines.
+inline QStringList syncAccounts()
+{
+    auto *job = new Amicor::CardDavSyncJob;
+    QSignalSpy done(job, &VxJob::result);
+    QStringList failures;
+    QObject::connect(job, &VxJob::result, [&] { failures = job->failures(); });
+    job->start();
+    return done.wait(30000) ? failures : QStringList{QStringLiteral("the sync did not end")};
+}

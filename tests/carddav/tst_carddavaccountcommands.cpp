@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// amicor-people's account commands run as a user runs them, against a radicale server
+// started here: one script of commands, each row one call with its input and what it
+// must print. The rows run in order on one data folder.
+
+#include "radicaleserver.h"
+
+#include <carddavaccount.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+class TestCardDavAccountCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void script_data();
+    void script();
+
+private:
+    RadicaleServer m_server;
+    QTemporaryDir m_data;
+    QString m_accountId;
+};
+
+void TestCardDavAccountCommands::initTestCase()
+{
+    if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    QVERIFY(m_server.start());
+    QVERIFY(m_server.addCards(QStringLiteral("/alice/contacts/"),
+                              {makeCard(QStringLiteral("ada"), QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org")),
+                               makeCard(QStringLiteral("alan"), QStringLiteral("Alan"), QStringLiteral("Turing"))}));
+    m_accountId = Amicor::CardDavAccount(m_server.url(), QString::fromLatin1(RadicaleServer::userName)).id();
+}
+
+void TestCardDavAccountCommands::script_data()
+{
+    QTest::addColumn<QString>("server"); // "stop", "restart" or empty: done before the command
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // a pattern the standard output must match
+    QTest::addColumn<QString>("err"); // a pattern standard error must match; empty: nothing on it
+
+    const QByteArray right = QByteArray(RadicaleServer::password) + '\n';
+    const QString url = QStringLiteral("{url}");
+    const QString user = QString::fromLatin1(RadicaleServer::userName);
+    const QString noStore = QStringLiteral("no secret store is running");
+    QTest::newRow("add without a password") << QString() << QStringList{"account", "add", url, user} << QByteArray()
+                                            << 1 << "^$" << "no password given";
+    QTest::newRow("add with a wrong password") << QString() << QStringList{"account", "add", url, user} << QByteArray("nope\n")
+                                               << 1 << "^$" << "cannot add the account: .*401";
+    QTest::newRow("add: discovery and first sync") << QString() << QStringList{"account", "add", url, user} << right << 0
+                                                   << "^{id}\talice at .*\t1 address books\n$" << noStore;
+    QTest::newRow("account list") << QString() << QStringList{"account", "list"} << QByteArray() << 0
+                                  << "^{id}\talice\t.*/alice/contacts/\n$" << QString();
+    QTest::newRow("list shows the server's contacts") << QString() << QStringList{"list"} << QByteArray() << 0
+                                                      << "carddav://{id}/alice/contacts/ada.vcf\tAda Lovelace\tada@example.org\t1" << QString();
+    QTest::newRow("list offline, from the cache") << "stop" << QStringList{"list"} << QByteArray() << 0
+                                                  << "Alan Turing" << QString();
+    QTest::newRow("sync with the server gone") << QString() << QStringList{"account", "sync"} << right << 1
+                                               << "^$" << "^amicor-people: alice at .*: the server can't be reached at [^\n]*\n$";
+    QTest::newRow("sync with a wrong password") << "restart" << QStringList{"account", "sync"} << QByteArray("nope\n") << 1
+                                                << "^$" << "^amicor-people: alice at .*\\(401\\)[^\n]*\n$";
+    QTest::newRow("sync") << QString() << QStringList{"account", "sync"} << right << 0 << "^$" << QString();
+    QTest::newRow("remove an unknown account") << QString() << QStringList{"account", "remove", "nope"} << QByteArray() << 1
+                                               << "^$" << "no account \"nope\"";
+    QTest::newRow("wrong arguments") << QString() << QStringList{"account", "add", url} << QByteArray() << 2
+                                     << "^$" << "usage: account add URL USER";
+    QTest::newRow("remove") << QString() << QStringList{"account", "remove", "{id}"} << QByteArray() << 0 << "^{id}\n$" << QString();
+    QTest::newRow("list after the removal") << QString() << QStringList{"account", "list"} << QByteArray() << 0 << "^$" << QString();
+}
+
+void TestCardDavAccountCommands::script()
+{
+    QFETCH(QString, server);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    if (server == QLatin1String("stop"))
+        m_server.stop();
+    else if (server == QLatin1String("restart"))
+        QVERIFY(m_server.restart());
+
+    const auto fill = [this](QString text) {
+        return text.replace(QLatin1String("{url}"), m_server.url().toString()).replace(QLatin1String("{id}"), m_accountId);
+    };
+    for (QString &arg : args)
+        arg = fill(arg);
+    QProcess tool;
+    tool.start(qEnvironmentVariable("AMICOR_PEOPLE"), QStringList{QStringLiteral("--data-dir"), m_data.path()} + args);
+    QVERIFY(tool.waitForStarted());
+    tool.write(input);
+    tool.closeWriteChannel();
+    QVERIFY(tool.waitForFinished(30000));
+    const QString stdOut = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString stdErr = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(tool.exitCode() == exitCode, qPrintable(stdErr));
+    QVERIFY2(QRegularExpression(fill(out)).match(stdOut).hasMatch(), qPrintable(stdOut));
+    if (err.isEmpty())
+        QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
+    else
+        QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
+
+    // The password is never written down.
+    QFile accounts(m_data.path() + QLatin1String("/amicorcarddav/accounts.conf"));
+    if (accounts.open(QIODevice::ReadOnly))
+        QVERIFY(!accounts.readAll().contains(RadicaleServer::password));
+}
+
+QTEST_GUILESS_MAIN(TestCardDavAccountCommands)
+#include "tst_carddavaccountcommands.moc"

@@ -1,0 +1,397 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The CardDAV source against a real server (radicale, started here on the loopback
+// address): discovery, the first and the later syncs, edits both ways with their
+// conflicts, failures that must keep the cache, and the persons model joining a CardDAV
+// contact with a vCard-folder one. The functions run in order on one server and account.
+
+#include "radicaleserver.h"
+#include "syncaccounts.h"
+
+#include <carddavaccounts.h>
+#include <carddavcache_p.h>
+#include <carddavdiscoveryjob.h>
+#include <carddavsyncjob.h>
+
+#include <abstracteditablecontact.h>
+#include <allcontactsmonitor.h>
+#include <basepersonsdatasource.h>
+#include <personmanager.h>
+#include <personpluginmanager.h>
+#include <personsmodel.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+using namespace Amicor;
+
+namespace
+{
+const QString bookPath = QStringLiteral("/alice/friends/");
+constexpr int firstCards = 200;
+
+QString cardPath(int i)
+{
+    return bookPath + QStringLiteral("card-%1.vcf").arg(i);
+}
+
+QByteArray numberedCard(int i, const QString &family = QStringLiteral("Tester"))
+{
+    return makeCard(QStringLiteral("card-%1").arg(i), QStringLiteral("Person%1").arg(i), family,
+                    QStringLiteral("person%1@example.org").arg(i));
+}
+
+
+QString nameOf(const AbstractContact::Ptr &contact)
+{
+    return contact ? contact->propertyValue(AbstractContact::NameProperty).toString() : QString();
+}
+}
+
+class TestCardDavSync : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void discovery();
+    void firstSync();
+    void startFromCache();
+    void incrementalSync_data();
+    void incrementalSync();
+    void editsReachTheServer();
+    void conflictsKeepTheServersVersion_data();
+    void conflictsKeepTheServersVersion();
+    void addContactThroughThePluginManager();
+    void wrongPassword();
+    void serverStoppedInTheMiddleOfASync();
+    void personsModelMergesWithAVCardContact();
+    void badCertificateIsRefused();
+    void removingTheAccountRemovesItsContacts();
+
+private:
+    QString uriOf(const QString &path) const { return m_account.contactUriPrefix() + path; }
+    AbstractContact::Ptr contact(const QString &path) const { return m_monitor->contacts().value(uriOf(path)); }
+
+    RadicaleServer m_server;
+    CardDavAccount m_account;
+    QSharedPointer<AllContactsMonitor> m_monitor;
+    int m_next = firstCards;
+};
+
+void TestCardDavSync::initTestCase()
+{
+    if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    // A run starts from nothing: the sandboxed data folder keeps what an earlier run left.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const char *folder : {"amicor", "amicorcarddav", "amicorvcard"})
+        QVERIFY(QDir(data + QLatin1Char('/') + QLatin1String(folder)).removeRecursively());
+
+    QVERIFY(m_server.start());
+    QVERIFY(m_server.makeAddressBook(QStringLiteral("/alice/work/")));
+    QList<QByteArray> cards;
+    for (int i = 0; i < firstCards; ++i)
+        cards.append(numberedCard(i));
+    QVERIFY(m_server.addCards(bookPath, cards));
+}
+
+void TestCardDavSync::discovery()
+{
+    // From the bare server URL: the well-known URL, the principal, its home, the books.
+    auto *job = new CardDavDiscoveryJob(m_server.url(), QString::fromLatin1(RadicaleServer::userName),
+                                        QString::fromLatin1(RadicaleServer::password));
+    QSignalSpy done(job, &VxJob::result);
+    job->start();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(job->error(), 0);
+    m_account = job->account();
+    QVERIFY(m_account.isValid());
+    QCOMPARE(m_account.addressBooks(), (QList<QUrl>{m_server.url(bookPath), m_server.url(QStringLiteral("/alice/work/"))}));
+
+    auto *wrong = new CardDavDiscoveryJob(m_server.url(), QString::fromLatin1(RadicaleServer::userName), QStringLiteral("nope"));
+    QSignalSpy refused(wrong, &VxJob::result);
+    wrong->start();
+    QVERIFY(refused.wait(10000));
+    QCOMPARE(wrong->error(), int(CardDavDiscoveryJob::CredentialsRefused));
+    QVERIFY(!wrong->account().isValid());
+}
+
+void TestCardDavSync::firstSync()
+{
+    QVERIFY(CardDavAccounts::addAccount(m_account));
+    CardDavAccounts::setPassword(m_account.id(), QString::fromLatin1(RadicaleServer::password));
+
+    BasePersonsDataSource *source = PersonPluginManager::dataSource(QStringLiteral("carddav"));
+    QVERIFY(source);
+    m_monitor = source->allContactsMonitor();
+    // Nothing cached yet, and nothing waits for the server.
+    QVERIFY(m_monitor->isInitialFetchComplete());
+    QVERIFY(m_monitor->initialFetchSuccess());
+    QSignalSpy added(m_monitor.data(), &AllContactsMonitor::contactAdded);
+    QCOMPARE(syncAccounts(), QStringList());
+    QCOMPARE(added.size(), firstCards);
+    QCOMPARE(m_monitor->contacts().size(), firstCards);
+    QCOMPARE(nameOf(contact(cardPath(7))), QStringLiteral("Person7 Tester"));
+
+    // The password is in no file of the data folder.
+    QDirIterator files(CardDavCache::dataFolder(), QDir::Files, QDirIterator::Subdirectories);
+    int cached = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains(RadicaleServer::password), qPrintable(file.fileName()));
+        cached += file.fileName().endsWith(QLatin1String(".vcf"));
+    }
+    QCOMPARE(cached, firstCards);
+}
+
+void TestCardDavSync::startFromCache()
+{
+    // A new monitor, with the server gone, has every card at once from the cache.
+    m_server.stop();
+    m_monitor.reset();
+    m_monitor = PersonPluginManager::dataSource(QStringLiteral("carddav"))->allContactsMonitor();
+    QVERIFY(m_monitor->isInitialFetchComplete());
+    QCOMPARE(m_monitor->contacts().size(), firstCards);
+    QCOMPARE(nameOf(contact(cardPath(7))), QStringLiteral("Person7 Tester"));
+    QVERIFY(m_server.restart());
+}
+
+void TestCardDavSync::incrementalSync_data()
+{
+    QTest::addColumn<bool>("tokenExpired");
+    QTest::newRow("from the sync token") << false;
+    QTest::newRow("token expired: by ETags") << true;
+}
+
+void TestCardDavSync::incrementalSync()
+{
+    QFETCH(bool, tokenExpired);
+    const QString added = cardPath(m_next);
+    QVERIFY(m_server.putCard(added, numberedCard(m_next++, QStringLiteral("New"))));
+    const int changedCard = tokenExpired ? 10 : 11;
+    const QString changed = cardPath(changedCard);
+    QVERIFY(m_server.putCard(changed, makeCard(QStringLiteral("card-%1").arg(changedCard), QStringLiteral("Changed"), QStringLiteral("Name"))));
+    const QString removed = cardPath(tokenExpired ? 20 : 21);
+    QCOMPARE(m_server.request("DELETE", removed), 200);
+
+    if (tokenExpired) {
+        // The server no longer knows the stored token: the cache index is pointed at one it never gave.
+        QDirIterator indexes(CardDavCache::rootFolder(), {QStringLiteral("index.json")}, QDir::Files, QDirIterator::Subdirectories);
+        while (indexes.hasNext()) {
+            QFile index(indexes.next());
+            QVERIFY(index.open(QIODevice::ReadWrite));
+            QByteArray text = index.readAll();
+            text.replace(QRegularExpression(QStringLiteral("\"syncToken\":\"[^\"]+\"")).match(QString::fromUtf8(text)).captured().toUtf8(),
+                         "\"syncToken\":\"http://radicale.org/ns/sync/expired\"");
+            index.resize(0);
+            index.write(text);
+        }
+        m_monitor.reset();
+        m_monitor = PersonPluginManager::dataSource(QStringLiteral("carddav"))->allContactsMonitor();
+    }
+
+    const AbstractContact::Ptr before = contact(changed);
+    QVERIFY(before);
+    QSignalSpy addedSpy(m_monitor.data(), &AllContactsMonitor::contactAdded);
+    QSignalSpy changedSpy(m_monitor.data(), &AllContactsMonitor::contactChanged);
+    QSignalSpy removedSpy(m_monitor.data(), &AllContactsMonitor::contactRemoved);
+    QCOMPARE(syncAccounts(), QStringList());
+    QCOMPARE(addedSpy.size(), 1);
+    QCOMPARE(addedSpy.at(0).at(0).toString(), uriOf(added));
+    QCOMPARE(changedSpy.size(), 1);
+    QCOMPARE(changedSpy.at(0).at(0).toString(), uriOf(changed));
+    QCOMPARE(removedSpy.size(), 1);
+    QCOMPARE(removedSpy.at(0).at(0).toString(), uriOf(removed));
+    // Changed in place: the object held before answers with the new card.
+    QCOMPARE(nameOf(before), QStringLiteral("Changed Name"));
+    QVERIFY(!m_monitor->contacts().contains(uriOf(removed)));
+}
+
+void TestCardDavSync::editsReachTheServer()
+{
+    const QString path = cardPath(30);
+    auto *editable = dynamic_cast<AbstractEditableContact *>(contact(path).data());
+    QVERIFY(editable);
+    QSignalSpy changed(m_monitor.data(), &AllContactsMonitor::contactChanged);
+    QVERIFY(editable->setPropertyValue(AbstractContact::VCardProperty,
+                                       makeCard(QStringLiteral("card-30"), QStringLiteral("Edited"), QStringLiteral("Here"))));
+    QVERIFY(changed.wait(10000));
+    QVERIFY(m_server.getCard(path).contains("FN:Edited Here"));
+    QCOMPARE(nameOf(contact(path)), QStringLiteral("Edited Here"));
+
+    QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
+    QVERIFY(PersonPluginManager::deleteContact(uriOf(cardPath(31))));
+    QVERIFY(removed.wait(10000));
+    int status = 0;
+    m_server.getCard(cardPath(31), &status);
+    QCOMPARE(status, 404);
+    // Not a contact of this source, or outside every address book: refused, nothing sent.
+    QVERIFY(!PersonPluginManager::deleteContact(m_account.contactUriPrefix() + QStringLiteral("/alice/work/../friends/card-32.vcf")));
+    QVERIFY(!PersonPluginManager::deleteContact(QStringLiteral("carddav://nosuchaccount/alice/friends/card-32.vcf")));
+    // Without a password nothing is sent that the server could only refuse.
+    CardDavAccounts::setPassword(m_account.id(), QString());
+    QVERIFY(!PersonPluginManager::deleteContact(uriOf(cardPath(32))));
+    CardDavAccounts::setPassword(m_account.id(), QString::fromLatin1(RadicaleServer::password));
+    QVERIFY(!m_server.getCard(cardPath(32)).isEmpty());
+}
+
+void TestCardDavSync::conflictsKeepTheServersVersion_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("change over a newer card") << false;
+    QTest::newRow("delete of a newer card") << true;
+}
+
+void TestCardDavSync::conflictsKeepTheServersVersion()
+{
+    QFETCH(bool, deleting);
+    const int card = deleting ? 41 : 40;
+    const QString path = cardPath(card);
+    const QString uid = QStringLiteral("card-%1").arg(card);
+    QVERIFY(m_server.putCard(path, makeCard(uid, QStringLiteral("Server"), QStringLiteral("Side"))));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^conflict: .*") + QRegularExpression::escape(path)));
+    QSignalSpy changed(m_monitor.data(), &AllContactsMonitor::contactChanged);
+    if (deleting) {
+        QVERIFY(PersonPluginManager::deleteContact(uriOf(path)));
+    } else {
+        auto *editable = dynamic_cast<AbstractEditableContact *>(contact(path).data());
+        QVERIFY(editable->setPropertyValue(AbstractContact::VCardProperty,
+                                           makeCard(uid, QStringLiteral("Local"), QStringLiteral("Side"))));
+    }
+    // The sync after the conflict brings the server's version.
+    QVERIFY(changed.wait(10000));
+    QVERIFY(m_server.getCard(path).contains("FN:Server Side"));
+    QCOMPARE(nameOf(contact(path)), QStringLiteral("Server Side"));
+}
+
+void TestCardDavSync::addContactThroughThePluginManager()
+{
+    QSignalSpy added(m_monitor.data(), &AllContactsMonitor::contactAdded);
+    // The vCard source takes it too: every editing source is offered a new contact.
+    QVERIFY(PersonPluginManager::addContact(
+        {{AbstractContact::VCardProperty, QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Fresh Face\r\nN:Face;Fresh;;;\r\nEND:VCARD\r\n")}}));
+    QVERIFY(added.wait(10000));
+    const QString uri = added.at(0).at(0).toString();
+    QVERIFY(uri.startsWith(uriOf(bookPath)));
+    const QByteArray onServer = m_server.getCard(uri.mid(m_account.contactUriPrefix().size()));
+    QVERIFY(onServer.contains("FN:Fresh Face"));
+    QVERIFY(onServer.contains("UID:")); // a server requires one; it was added
+}
+
+void TestCardDavSync::wrongPassword()
+{
+    CardDavAccounts::setPassword(m_account.id(), QStringLiteral("not the password"));
+    QVERIFY(m_server.putCard(cardPath(m_next), numberedCard(m_next)));
+    ++m_next;
+    const int cards = m_monitor->contacts().size();
+    QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
+
+    // One warning per distinct failure, here one per address book: the second failed sync is quiet.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("401.*friends")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("401.*work")));
+    const QStringList failures = syncAccounts();
+    QCOMPARE(failures.size(), 2); // both address books
+    QVERIFY(failures.first().contains(QLatin1String("user name or password (401)")));
+    QVERIFY(!failures.first().contains(QLatin1String("not the password")));
+    QCOMPARE(syncAccounts().size(), 2);
+    QCOMPARE(m_monitor->contacts().size(), cards);
+    QCOMPARE(removed.size(), 0);
+
+    CardDavAccounts::setPassword(m_account.id(), QString::fromLatin1(RadicaleServer::password));
+    QCOMPARE(syncAccounts(), QStringList());
+    QCOMPARE(m_monitor->contacts().size(), cards + 1);
+}
+
+void TestCardDavSync::serverStoppedInTheMiddleOfASync()
+{
+    // More new cards than one fetch takes, so that the server can go between two fetches.
+    const int fresh = 150;
+    QList<QByteArray> cards;
+    for (int i = 0; i < fresh; ++i)
+        cards.append(numberedCard(m_next + i));
+    QVERIFY(m_server.addCards(bookPath, cards));
+    m_next += fresh;
+    const QMap<QString, AbstractContact::Ptr> before = m_monitor->contacts();
+
+    QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
+    int arrived = 0;
+    const QMetaObject::Connection stopper = connect(m_monitor.data(), &AllContactsMonitor::contactAdded, this, [&] {
+        if (++arrived == 1)
+            m_server.stop();
+    });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("can't be reached")));
+    const QStringList failures = syncAccounts();
+    disconnect(stopper);
+    QVERIFY(!failures.isEmpty());
+    QVERIFY(failures.first().contains(QLatin1String("can't be reached")));
+    // What the cache had is all there; what arrived before the server went is kept.
+    QCOMPARE(removed.size(), 0);
+    const QMap<QString, AbstractContact::Ptr> during = m_monitor->contacts();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY(during.contains(it.key()));
+    QVERIFY(during.size() < before.size() + fresh);
+
+    QVERIFY(m_server.restart());
+    QCOMPARE(syncAccounts(), QStringList());
+    QCOMPARE(m_monitor->contacts().size(), before.size() + fresh);
+    QCOMPARE(removed.size(), 0);
+}
+
+void TestCardDavSync::personsModelMergesWithAVCardContact()
+{
+    // The same human being in the vCard folder and on the server.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/amicorvcard");
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + QLatin1String("/person7.vcf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(numberedCard(7));
+    file.close();
+
+    PersonsModel model;
+    if (!model.isInitialized())
+        QVERIFY(QSignalSpy(&model, &PersonsModel::modelInitialized).wait(10000));
+    const QString vcardUri = QLatin1String("vcard:/") + file.fileName();
+    const QString person = PersonManager::instance()->mergeContacts({vcardUri, uriOf(cardPath(7))});
+    QVERIFY(!person.isEmpty());
+    QTRY_VERIFY(model.indexForPersonUri(person).isValid());
+    const QModelIndex row = model.indexForPersonUri(person);
+    QCOMPARE(model.rowCount(row), 2);
+    QCOMPARE(row.data(PersonsModel::FormattedNameRole).toString(), QStringLiteral("Person7 Tester"));
+    QVERIFY(!model.indexForPersonUri(uriOf(cardPath(7))).isValid());
+}
+
+void TestCardDavSync::badCertificateIsRefused()
+{
+    // Verification is never turned off: a self-signed certificate ends the request.
+    RadicaleServer tlsServer;
+    QVERIFY(tlsServer.start(true));
+    auto *job = new CardDavDiscoveryJob(tlsServer.url(), QString::fromLatin1(RadicaleServer::userName),
+                                        QString::fromLatin1(RadicaleServer::password));
+    QSignalSpy done(job, &VxJob::result);
+    job->start();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(job->error(), int(CardDavDiscoveryJob::ServerError));
+    QVERIFY2(job->errorString().contains(QLatin1String("certificate")), qPrintable(job->errorString()));
+}
+
+void TestCardDavSync::removingTheAccountRemovesItsContacts()
+{
+    QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
+    const int cards = m_monitor->contacts().size();
+    QVERIFY(CardDavAccounts::removeAccount(m_account.id()));
+    QCOMPARE(removed.size(), cards);
+    QVERIFY(m_monitor->contacts().isEmpty());
+    QVERIFY(CardDavAccounts::accounts().isEmpty());
+    QVERIFY(!QDir(CardDavCache::rootFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    QVERIFY(!CardDavAccounts::removeAccount(m_account.id()));
+}
+
+QTEST_GUILESS_MAIN(TestCardDavSync)
+#include "tst_carddavsync.moc"
