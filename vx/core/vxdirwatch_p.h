@@ -13,9 +13,12 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
 #include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcVxDirWatch)
 
 /*
     The part of a watcher that talks to the system: it watches folders and tells the
@@ -76,6 +79,9 @@ public:
     //! The system dropped reports: everything watched needs a second look.
     void overflowed();
     void flush();
+
+    //! \a name inside the folder \a dirPath.
+    static QString childPath(const QString &dirPath, const QString &name);
 
 private:
     enum class ReportKind { Created, Dirty, Deleted };
