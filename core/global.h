@@ -12,7 +12,7 @@ AMICORCORE_EXPORT QString iconNameForPresenceString(const QString &presenceName)
 //! A sort rank for a presence string, 0 (most reachable) to 7 (unrecognised).
 AMICORCORE_EXPORT int presenceSortPriority(const QString &presenceName);
 //! Merges \a uris through the process-wide merge store (GUI thread); the person URI, or empty when nothing was merged.
-AMICORCORE_EXPORT QString mergeContacts(const QStringList &uris);
+[[nodiscard]] AMICORCORE_EXPORT QString mergeContacts(const QStringList &uris);
 //! Unmerges \a uri through the process-wide merge store (GUI thread); false when the store could not write.
-AMICORCORE_EXPORT bool unmergeContact(const QString &uri);
+[[nodiscard]] AMICORCORE_EXPORT bool unmergeContact(const QString &uri);
 }

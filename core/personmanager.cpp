@@ -49,6 +49,7 @@ enum Statement {
     CommitWrite,
     RollBackWrite,
     ReadDataVersion,
+    StatementCount // not a statement: the length of the table below
 };
 
 constexpr const char *s_statements[] = {
@@ -73,7 +74,7 @@ constexpr const char *s_statements[] = {
     "PRAGMA data_version",
 };
 
-static_assert(std::size(s_statements) == ReadDataVersion + 1, "one text per statement");
+static_assert(std::size(s_statements) == StatementCount, "one text per statement");
 
 // The user-visible text of each PersonManager::Error, in the enum's order.
 constexpr const char *s_errorTexts[] = {
