@@ -90,7 +90,8 @@ QModelIndex PersonsModel::index(int row, int column, const QModelIndex &parent) 
 
 QModelIndex PersonsModel::parent(const QModelIndex &index) const
 {
-    Q_ASSERT(checkIndex(index));
+    // checkIndex() asks parent() for the row count of the index's parent: not again here.
+    Q_ASSERT(checkIndex(index, CheckIndexOption::DoNotUseParent));
     if (!index.isValid() || index.internalId() == s_personRowId)
         return QModelIndex();
     return createIndex(int(index.internalId()), 0, s_personRowId);
