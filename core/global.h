@@ -7,6 +7,10 @@
 
 namespace Amicor
 {
+//! The prefix of every person URI that the merge store hands out: "amicor://", followed by the person's number.
+AMICORCORE_EXPORT QString personUriPrefix();
+//! True when \a uri names a person of the merge store (it begins with personUriPrefix()) rather than a contact.
+AMICORCORE_EXPORT bool isPersonUri(const QString &uri);
 //! The icon-theme name for a presence string ("available" gives "user-online"; unknown strings "user-offline").
 AMICORCORE_EXPORT QString iconNameForPresenceString(const QString &presenceName);
 //! A sort rank for a presence string, 0 (most reachable) to 7 (unrecognised).

@@ -379,13 +379,13 @@ private Q_SLOTS:
         QMap<int, QString> reported;
         for (int round = 0; round < 5; ++round) {
             QProcess crasher;
-            crasher.start(QStringLiteral(CRASHER_PATH), {path(), QString::number(round * 100000)});
+            crasher.start(QStringLiteral(MERGELOOP_PATH), {QStringLiteral("triples"), path(), QString::number(round * 100000)});
             QVERIFY2(crasher.waitForStarted(), qPrintable(crasher.errorString()));
             int lines = 0;
             auto readReports = [&] {
                 while (crasher.canReadLine()) {
                     const QStringList parts = QString::fromLatin1(crasher.readLine()).trimmed().split(QLatin1Char(' '));
-                    reported.insert(parts.at(0).toInt(), parts.value(1));
+                    reported.insert(parts.at(0).toInt(), parts.value(2)); // "<round> <step> <uri>"
                     ++lines;
                 }
             };

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "datahome.h"
 #include "vxlocalizedstring.h"
 
 #include <QtCore/QDataStream>
@@ -99,7 +100,7 @@ private Q_SLOTS:
     void catalogueFromDataFolder();
 
 private:
-    QTemporaryDir m_dataHome;
+    DataHome m_dataHome;
     std::unique_ptr<TableTranslator> m_vcard;
     std::unique_ptr<TableTranslator> m_core;
 };
@@ -107,7 +108,6 @@ private:
 void tst_VxLocalizedString::initTestCase()
 {
     QVERIFY(m_dataHome.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dataHome.filePath("none")));
 
     m_vcard = std::make_unique<TableTranslator>(QHash<QString, QString>{

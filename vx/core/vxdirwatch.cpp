@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <functional>
 
-Q_LOGGING_CATEGORY(lcVxDirWatch, "vx.dirwatch", QtInfoMsg)
-
 namespace {
 
 QString cleanedAbsolutePath(const QString &path)

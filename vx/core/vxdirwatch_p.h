@@ -9,16 +9,14 @@
 // implementation and the tests of VxDirWatch, and may change from version to version.
 //
 
+#include "vxcorelogging_p.h"
 #include "vxdirwatch.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
 #include <memory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcVxDirWatch)
 
 /*
     The part of a watcher that talks to the system: it watches folders and tells the

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vxlocalizedstring.h"
+#include "vxcorelogging_p.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QLocale>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStringList>
@@ -14,8 +14,6 @@
 
 #include <algorithm>
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcVxI18n, "vx.i18n", QtInfoMsg)
 
 class VxLocalizedStringPrivate : public QSharedData
 {

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vxpluginfactory.h"
+#include "vxcorelogging_p.h"
 #include "vxlocalizedstring.h"
 
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QPluginLoader>
-
-Q_DECLARE_LOGGING_CATEGORY(lcVxPlugins)
 
 class VxPluginFactoryPrivate
 {
