@@ -22,6 +22,8 @@ public:
     bool isValid() const { return m_dir.isValid(); }
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &fileName) const { return m_dir.filePath(fileName); }
+    //! Where the vCard source looks for cards in this data home.
+    QString vcardFolder() const { return m_dir.filePath(QStringLiteral("amicorvcard")); }
 
 private:
     QTemporaryDir m_dir;

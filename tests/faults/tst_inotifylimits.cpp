@@ -47,7 +47,7 @@ private:
 void InotifyLimitsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     QCOMPARE(AmicorVCard::vcardsLocation(), m_folder);
     for (const char *relative : {"/top.vcf", "/one/a.vcf", "/one/two/b.vcf", "/one/two/three/c.vcf", "/other/d.vcf"}) {
         const QString path = m_folder + QLatin1String(relative);

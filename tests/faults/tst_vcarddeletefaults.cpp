@@ -84,7 +84,7 @@ void VCardDeleteFaultsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     m_source = qobject_cast<Amicor::BasePersonsDataSourceV2 *>(PersonPluginManager::dataSource(QStringLiteral("vcard")));
     QVERIFY2(m_source, "the vCard plug-in was not discovered");
 }

@@ -115,7 +115,7 @@ private:
 void VCardFolderFaultsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     QCOMPARE(AmicorVCard::vcardsLocation(), m_folder);
 }
 

@@ -36,7 +36,7 @@ void VCardFolderLoadTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     QVERIFY(PersonManager::instance());
     QVERIFY(Amicor::PersonPluginManager::dataSource(QStringLiteral("vcard")));
 }

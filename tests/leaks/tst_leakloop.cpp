@@ -153,7 +153,7 @@ void LeakLoopTest::initTestCase()
     QVERIFY(LiveObjects::install());
     QVERIFY(m_data.isValid());
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    const QString folder = m_data.path() + QLatin1String("/amicorvcard");
+    const QString folder = m_data.vcardFolder();
     // Pairs of cards of one name, in two folders, so that the finder has work to do.
     for (int i = 0; i < 12; ++i) {
         const QString name = QStringLiteral("Person %1").arg(i);

@@ -62,7 +62,7 @@ private:
 void AmicorVCardTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     QCOMPARE(AmicorVCard::vcardsLocation(), m_folder);
     QCOMPARE(AmicorVCard::ownLocation(), m_folder + QLatin1String("/own/"));
     QCOMPARE(AmicorVCard::contactUri(QStringLiteral("/a/b/x.vcf")), QStringLiteral("vcard://a/b/x.vcf"));

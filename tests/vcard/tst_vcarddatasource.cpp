@@ -63,7 +63,7 @@ void VCardDataSourceTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     m_own = m_folder + QLatin1String("/own/");
 
     const QList<VxPluginMetaData> plugins = VxPluginMetaData::findPlugins(QStringLiteral("amicor/datasource"));

@@ -51,7 +51,7 @@ void VCardExportsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     PersonManager::instance(m_data.filePath(QStringLiteral("persondb")));
 }
 

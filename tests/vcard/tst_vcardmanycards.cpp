@@ -190,7 +190,7 @@ void VCardManyCardsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     PersonManager::instance(m_data.filePath(QStringLiteral("persondb")));
 
     for (int i = 0; i < cardCount; ++i) {

@@ -41,7 +41,7 @@ void VCardPersonsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     PersonManager::instance(m_data.filePath(QStringLiteral("persondb")));
 
     QVERIFY(CardFiles::write(path("alice.vcf"), CardFiles::card(QStringLiteral("Alice"))));
