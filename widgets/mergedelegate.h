@@ -3,7 +3,7 @@
 
 #include "amicorwidgets_export.h"
 
-#include <vxextendableitemdelegate.h>
+#include "vxextendableitemdelegate.h"
 
 #include <QtCore/QItemSelection>
 #include <QtCore/QSize>
