@@ -4,7 +4,7 @@
 #include "global.h"
 #include "storefilewatcher_p.h"
 
-#include <vxlocalizedstring.h>
+#include <vxtranslatabletext.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -483,7 +483,7 @@ QString PersonManager::errorString() const
     Q_D(const PersonManager);
     if (d->error == NoError)
         return QString();
-    return vxi18nd("amicor6", s_errorTexts[d->error]).subs(QLatin1Char('"') + d->databasePath + QLatin1Char('"')).toString();
+    return vxTranslatable("amicor6", s_errorTexts[d->error]).subs(QLatin1Char('"') + d->databasePath + QLatin1Char('"')).toString();
 }
 
 QString PersonManager::mergeContacts(const QStringList &ids)

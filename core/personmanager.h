@@ -34,6 +34,7 @@ class PersonManagerPrivate;
     PersonManager::instance(QStringLiteral("/path/to/persondb"));
     \endcode
 */
+// Outside the Amicor namespace: an older class, kept where existing callers name it.
 class AMICORCORE_EXPORT PersonManager : public QObject
 {
     Q_OBJECT

@@ -80,7 +80,7 @@ void seed(const QString &path, const QStringList &rows)
 }
 } // namespace
 
-class TestPersonManager : public QObject
+class PersonManagerTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -460,5 +460,5 @@ private:
     QStringList m_events;
 };
 
-QTEST_GUILESS_MAIN(TestPersonManager)
+QTEST_GUILESS_MAIN(PersonManagerTest)
 #include "tst_personmanager.moc"

@@ -172,7 +172,7 @@ private:
 };
 } // namespace
 
-class TestPersonsModel : public QObject
+class PersonsModelTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -808,5 +808,5 @@ private:
     QHash<QString, FakeDataSource *> m_sources;
 };
 
-QTEST_MAIN(TestPersonsModel)
+QTEST_MAIN(PersonsModelTest)
 #include "tst_personsmodel.moc"

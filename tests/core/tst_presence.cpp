@@ -13,7 +13,7 @@
 
 using namespace Amicor;
 
-class TestPresence : public QObject
+class PresenceTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -101,5 +101,5 @@ private:
     DataHome m_dataHome;
 };
 
-QTEST_MAIN(TestPresence)
+QTEST_MAIN(PresenceTest)
 #include "tst_presence.moc"

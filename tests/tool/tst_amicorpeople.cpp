@@ -57,7 +57,7 @@ struct Watch {
 };
 }
 
-class TestAmicorPeople : public QObject
+class AmicorPeopleTest : public QObject
 {
     Q_OBJECT
 
@@ -389,5 +389,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAmicorPeople)
+QTEST_GUILESS_MAIN(AmicorPeopleTest)
 #include "tst_amicorpeople.moc"

@@ -9,7 +9,7 @@
 #include "vcardfile.h"
 
 #include <vcardconverter.h>
-#include <vxlocalizedstring.h>
+#include <vxtranslatabletext.h>
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>

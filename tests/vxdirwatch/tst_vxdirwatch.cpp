@@ -66,7 +66,7 @@ private:
 
 } // namespace
 
-class tst_VxDirWatch : public QObject
+class VxDirWatchTest : public QObject
 {
     Q_OBJECT
 
@@ -105,7 +105,7 @@ private:
     int m_syncCount = 0;
 };
 
-void tst_VxDirWatch::initTestCase_data()
+void VxDirWatchTest::initTestCase_data()
 {
     QTest::addColumn<bool>("inotify");
 #ifdef Q_OS_LINUX
@@ -114,36 +114,36 @@ void tst_VxDirWatch::initTestCase_data()
     QTest::newRow("QFileSystemWatcher") << false;
 }
 
-void tst_VxDirWatch::initTestCase()
+void VxDirWatchTest::initTestCase()
 {
     s_previousHandler = qInstallMessageHandler(countWatcherWarnings);
 }
 
-void tst_VxDirWatch::init()
+void VxDirWatchTest::init()
 {
     QFETCH_GLOBAL(bool, inotify);
     vxDirWatchSetInotifyUnavailableForTesting(!inotify);
     s_watcherWarnings.clear();
 }
 
-void tst_VxDirWatch::cleanup()
+void VxDirWatchTest::cleanup()
 {
     vxDirWatchSetInotifyUnavailableForTesting(false);
     vxDirWatchSetWatchLimitForTesting(-1);
 }
 
-void tst_VxDirWatch::cleanupTestCase()
+void VxDirWatchTest::cleanupTestCase()
 {
     qInstallMessageHandler(s_previousHandler);
 }
 
-bool tst_VxDirWatch::usesInotify() const
+bool VxDirWatchTest::usesInotify() const
 {
     QFETCH_GLOBAL(bool, inotify);
     return inotify;
 }
 
-bool tst_VxDirWatch::sync(VxDirWatch &watcher, Recorder &recorder, const QString &dirPath)
+bool VxDirWatchTest::sync(VxDirWatch &watcher, Recorder &recorder, const QString &dirPath)
 {
     const QString sentinel = dirPath + QStringLiteral("/.sync-") + QString::number(++m_syncCount);
     if (!watcher.addFile(sentinel) || !writeFile(sentinel))
@@ -166,7 +166,7 @@ enum class Action {
     CreateFileAndFolder,
 };
 
-void tst_VxDirWatch::entriesOfWatchedFolder_data()
+void VxDirWatchTest::entriesOfWatchedFolder_data()
 {
     QTest::addColumn<VxDirWatch::WatchModes>("mode");
     QTest::addColumn<Action>("action");
@@ -195,7 +195,7 @@ void tst_VxDirWatch::entriesOfWatchedFolder_data()
         << VxDirWatch::WatchModes(VxDirWatch::WatchDirOnly) << Action::ChangePermissions << QStringList{};
 }
 
-void tst_VxDirWatch::entriesOfWatchedFolder()
+void VxDirWatchTest::entriesOfWatchedFolder()
 {
     QFETCH(VxDirWatch::WatchModes, mode);
     QFETCH(Action, action);
@@ -257,7 +257,7 @@ enum class Burst {
     ReplacedByRename,
 };
 
-void tst_VxDirWatch::mergesReportsOfABurst_data()
+void VxDirWatchTest::mergesReportsOfABurst_data()
 {
     QTest::addColumn<Burst>("burst");
     QTest::addColumn<QStringList>("expected"); // in order
@@ -272,7 +272,7 @@ void tst_VxDirWatch::mergesReportsOfABurst_data()
 }
 
 // QFileSystemWatcher only says that something changed, so only inotify has bursts to merge.
-void tst_VxDirWatch::mergesReportsOfABurst()
+void VxDirWatchTest::mergesReportsOfABurst()
 {
     QFETCH(Burst, burst);
     QFETCH(QStringList, expected);
@@ -324,7 +324,7 @@ void tst_VxDirWatch::mergesReportsOfABurst()
     QCOMPARE(recorder.events, wanted);
 }
 
-void tst_VxDirWatch::singleFile()
+void VxDirWatchTest::singleFile()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -354,7 +354,7 @@ void tst_VxDirWatch::singleFile()
     QVERIFY(watcher.contains(file));
 }
 
-void tst_VxDirWatch::samePathTwice()
+void VxDirWatchTest::samePathTwice()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -387,7 +387,7 @@ void tst_VxDirWatch::samePathTwice()
     QCOMPARE(events, expected);
 }
 
-void tst_VxDirWatch::fileDeletedAndRecreated()
+void VxDirWatchTest::fileDeletedAndRecreated()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -409,7 +409,7 @@ void tst_VxDirWatch::fileDeletedAndRecreated()
                                            Recorder::event("dirty", file)}));
 }
 
-void tst_VxDirWatch::watchedFolderGone_data()
+void VxDirWatchTest::watchedFolderGone_data()
 {
     QTest::addColumn<bool>("moved");
     QTest::newRow("removed") << false;
@@ -417,7 +417,7 @@ void tst_VxDirWatch::watchedFolderGone_data()
 }
 
 // The monitor's way: every folder watched with mode 3, every file read added with addFile().
-void tst_VxDirWatch::watchedFolderGone()
+void VxDirWatchTest::watchedFolderGone()
 {
     QFETCH(bool, moved);
 
@@ -469,7 +469,7 @@ void tst_VxDirWatch::watchedFolderGone()
     QVERIFY(!watcher.contains(root));
 }
 
-void tst_VxDirWatch::removeDirAndContains()
+void VxDirWatchTest::removeDirAndContains()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -504,7 +504,7 @@ void tst_VxDirWatch::removeDirAndContains()
     QCOMPARE(recorder.events, QStringList());
 }
 
-void tst_VxDirWatch::symbolicLinkToWatchedFolder()
+void VxDirWatchTest::symbolicLinkToWatchedFolder()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -532,7 +532,7 @@ void tst_VxDirWatch::symbolicLinkToWatchedFolder()
     QCOMPARE(recorder.events, QStringList{Recorder::event("created", dir.filePath("b.vcf"))});
 }
 
-void tst_VxDirWatch::badPaths_data()
+void VxDirWatchTest::badPaths_data()
 {
     QTest::addColumn<QString>("path"); // below the temporary folder
     QTest::addColumn<bool>("asFolder");
@@ -546,7 +546,7 @@ void tst_VxDirWatch::badPaths_data()
     QTest::newRow("empty folder path") << "" << true << "empty folder path";
 }
 
-void tst_VxDirWatch::badPaths()
+void VxDirWatchTest::badPaths()
 {
     QFETCH(QString, path);
     QFETCH(bool, asFolder);
@@ -573,7 +573,7 @@ void tst_VxDirWatch::badPaths()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("created", dir.filePath("new.vcf")), Timeout);
 }
 
-void tst_VxDirWatch::manyFiles_data()
+void VxDirWatchTest::manyFiles_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("mayOverflow");
@@ -582,7 +582,7 @@ void tst_VxDirWatch::manyFiles_data()
     QTest::newRow("20000 files") << 20000 << true;
 }
 
-void tst_VxDirWatch::manyFiles()
+void VxDirWatchTest::manyFiles()
 {
     QFETCH(int, count);
     QFETCH(bool, mayOverflow);
@@ -620,7 +620,7 @@ void tst_VxDirWatch::manyFiles()
     }
 }
 
-void tst_VxDirWatch::watchLimit()
+void VxDirWatchTest::watchLimit()
 {
     if (!usesInotify())
         QSKIP("the limit is inotify's");
@@ -675,7 +675,7 @@ void tst_VxDirWatch::watchLimit()
     vxDirWatchSetPollIntervalForTesting(5000);
 }
 
-void tst_VxDirWatch::noInotifyInstance()
+void VxDirWatchTest::noInotifyInstance()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -698,7 +698,7 @@ void tst_VxDirWatch::noInotifyInstance()
     QTRY_VERIFY_WITH_TIMEOUT(secondRecorder.has("created", file), Timeout);
 }
 
-void tst_VxDirWatch::watcherDeletedByReceiver()
+void VxDirWatchTest::watcherDeletedByReceiver()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -718,5 +718,5 @@ void tst_VxDirWatch::watcherDeletedByReceiver()
     QCOMPARE(reports, 1);
 }
 
-QTEST_GUILESS_MAIN(tst_VxDirWatch)
+QTEST_GUILESS_MAIN(VxDirWatchTest)
 #include "tst_vxdirwatch.moc"
