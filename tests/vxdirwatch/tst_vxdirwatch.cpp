@@ -2,6 +2,8 @@
 #include "vxdirwatch.h"
 #include "vxdirwatch_p.h"
 
+#include "testfiles.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
@@ -35,11 +37,10 @@ qsizetype warningsAbout(const char *text)
                          [text](const QString &warning) { return warning.contains(QLatin1String(text)); });
 }
 
-bool writeFile(const QString &path, const QByteArray &content = QByteArrayLiteral("BEGIN:VCARD\nEND:VCARD\n"),
-               QIODevice::OpenMode mode = QIODevice::WriteOnly)
+// A file with a small card in it.
+bool writeFile(const QString &path)
 {
-    QFile file(path);
-    return file.open(mode) && file.write(content) == content.size();
+    return writeFile(path, QByteArrayLiteral("BEGIN:VCARD\nEND:VCARD\n"));
 }
 
 // Every report of a watcher, as "kind path".
@@ -292,19 +293,19 @@ void VxDirWatchTest::mergesReportsOfABurst()
 
     switch (burst) {
     case Burst::WrittenWithoutAddFile:
-        QVERIFY(writeFile(old, "more", QIODevice::Append));
+        QVERIFY(appendFile(old, "more"));
         break;
     case Burst::WrittenTwice:
         QVERIFY(watcher.addFile(old));
-        QVERIFY(writeFile(old, "more", QIODevice::Append));
-        QVERIFY(writeFile(old, "again", QIODevice::Append));
+        QVERIFY(appendFile(old, "more"));
+        QVERIFY(appendFile(old, "again"));
         break;
     case Burst::CreatedAndDeleted:
         QVERIFY(writeFile(tmp));
         QVERIFY(QFile::remove(tmp));
         break;
     case Burst::WrittenAndDeleted:
-        QVERIFY(writeFile(old, "more", QIODevice::Append));
+        QVERIFY(appendFile(old, "more"));
         QVERIFY(QFile::remove(old));
         break;
     case Burst::DeletedAndCreated:
@@ -341,9 +342,9 @@ void VxDirWatchTest::singleFile()
     QVERIFY(!watcher.contains(temp.path()));
 
     // Changes to other entries of its folder are not reported.
-    QVERIFY(writeFile(other, "more", QIODevice::Append));
+    QVERIFY(appendFile(other, "more"));
     QVERIFY(dir.mkdir("sub"));
-    QVERIFY(writeFile(file, "more", QIODevice::Append));
+    QVERIFY(appendFile(file, "more"));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList{Recorder::event("dirty", file)}, Timeout);
     QVERIFY(sync(watcher, recorder, temp.path()));
     QCOMPARE(recorder.events, QStringList{Recorder::event("dirty", file)});
@@ -371,7 +372,7 @@ void VxDirWatchTest::samePathTwice()
     QVERIFY(watcher.addFile(file));
     QVERIFY(watcher.addDir(temp.path(), mode));
 
-    QVERIFY(writeFile(file, "more", QIODevice::Append));
+    QVERIFY(appendFile(file, "more"));
     QVERIFY(writeFile(dir.filePath("new.vcf")));
     QVERIFY(dir.mkdir("sub"));
     QVERIFY(sync(watcher, recorder, temp.path()));
@@ -403,7 +404,7 @@ void VxDirWatchTest::fileDeletedAndRecreated()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("deleted", file), Timeout);
     QVERIFY(writeFile(file));
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("created", file), Timeout);
-    QVERIFY(writeFile(file, "more", QIODevice::Append));
+    QVERIFY(appendFile(file, "more"));
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("dirty", file), Timeout);
     QCOMPARE(recorder.events, QStringList({Recorder::event("deleted", file), Recorder::event("created", file),
                                            Recorder::event("dirty", file)}));
