@@ -19,7 +19,7 @@ public:
     ~AbstractEditableContact() override;
 
     //! Stores one property; false when the contact can't take \a key or storing failed.
-    virtual bool setPropertyValue(const QString &key, const QVariant &value) = 0;
+    [[nodiscard]] virtual bool setPropertyValue(const QString &key, const QVariant &value) = 0;
 };
 
 } // namespace Amicor

@@ -22,9 +22,9 @@ public:
     ~BasePersonsDataSourceV2() override;
 
     //! Makes a new contact from property keys and values; true when the source made it, false when it did nothing.
-    virtual bool addContact(const QVariantMap &properties) = 0;
+    [[nodiscard]] virtual bool addContact(const QVariantMap &properties) = 0;
     //! Deletes the contact \a contactUri; true when the source deleted it, false for a URI it does not own.
-    virtual bool deleteContact(const QString &contactUri) = 0;
+    [[nodiscard]] virtual bool deleteContact(const QString &contactUri) = 0;
 };
 
 } // namespace Amicor

@@ -11,6 +11,7 @@
     it keeps alive for as long as it lives. Sources without a cheaper way to follow one
     contact hand these out. Lives on the source's thread (the GUI thread).
 */
+// Outside the Amicor namespace: an older class, kept where existing callers name it.
 class AMICORBACKEND_EXPORT DefaultContactMonitor : public Amicor::ContactMonitor
 {
     Q_OBJECT

@@ -4,7 +4,9 @@
 # amicor_add_library(<target> EXPORT_NAME <name> [BASE_NAME <export macro base>] [EXPORT_SET <set>]
 #                    SOURCES ... PUBLIC_HEADERS ...)
 # A shared library whose public headers install flat into include/Amicor/ and whose
-# target is exported into the package as Amicor::<name>.
+# target is exported into the package as Amicor::<name>. Consumers include <Amicor/...>:
+# only include/ is on their path, so that generic names (global.h, match.h) can't shadow
+# other libraries' headers; the installed headers include each other with quotes.
 function(amicor_add_library target)
     cmake_parse_arguments(ARG "" "EXPORT_NAME;BASE_NAME;EXPORT_SET" "SOURCES;PUBLIC_HEADERS" ${ARGN})
     set(own_export_set FALSE)
@@ -27,8 +29,7 @@ function(amicor_add_library target)
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
         $<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>
-        $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-        $<INSTALL_INTERFACE:${AMICOR_INSTALL_INCLUDEDIR}>)
+        $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     install(TARGETS ${target} EXPORT ${ARG_EXPORT_SET}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

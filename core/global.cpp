@@ -56,3 +56,13 @@ bool Amicor::unmergeContact(const QString &uri)
 {
     return PersonManager::instance()->unmergeContact(uri);
 }
+
+QString Amicor::personUriPrefix()
+{
+    return QStringLiteral("amicor://");
+}
+
+bool Amicor::isPersonUri(const QString &uri)
+{
+    return uri.startsWith(personUriPrefix());
+}

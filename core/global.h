@@ -7,12 +7,16 @@
 
 namespace Amicor
 {
+//! The prefix of every person URI that the merge store hands out: "amicor://", followed by the person's number.
+AMICORCORE_EXPORT QString personUriPrefix();
+//! True when \a uri names a person of the merge store (it begins with personUriPrefix()) rather than a contact.
+AMICORCORE_EXPORT bool isPersonUri(const QString &uri);
 //! The icon-theme name for a presence string ("available" gives "user-online"; unknown strings "user-offline").
 AMICORCORE_EXPORT QString iconNameForPresenceString(const QString &presenceName);
 //! A sort rank for a presence string, 0 (most reachable) to 7 (unrecognised).
 AMICORCORE_EXPORT int presenceSortPriority(const QString &presenceName);
 //! Merges \a uris through the process-wide merge store (GUI thread); the person URI, or empty when nothing was merged.
-AMICORCORE_EXPORT QString mergeContacts(const QStringList &uris);
+[[nodiscard]] AMICORCORE_EXPORT QString mergeContacts(const QStringList &uris);
 //! Unmerges \a uri through the process-wide merge store (GUI thread); false when the store could not write.
-AMICORCORE_EXPORT bool unmergeContact(const QString &uri);
+[[nodiscard]] AMICORCORE_EXPORT bool unmergeContact(const QString &uri);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "match.h"
 
-#include <vxlocalizedstring.h>
+#include <vxtranslatabletext.h>
 
 #include <utility>
 
@@ -45,10 +45,10 @@ QStringList Match::matchReasons() const
     for (MatchReason reason : reasonList) {
         switch (reason) {
         case NameMatch:
-            texts.append(vxi18ndc("amicor6", "@title:column", "Name").toString());
+            texts.append(vxTranslatableInContext("amicor6", "@title:column", "Name").toString());
             break;
         case EmailMatch:
-            texts.append(vxi18ndc("amicor6", "@title:column", "E-mail").toString());
+            texts.append(vxTranslatableInContext("amicor6", "@title:column", "E-mail").toString());
             break;
         }
     }

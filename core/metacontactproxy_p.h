@@ -17,6 +17,7 @@
 
     A proxy never changes: the person makes a new one whenever its members change.
 */
+// Outside the Amicor namespace: internal to the core library, never seen by its users.
 class MetaContactProxy : public Amicor::AbstractContact
 {
 public:

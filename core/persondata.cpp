@@ -48,8 +48,6 @@ static QStringList distinctStrings(const QVariant &value)
     return strings;
 }
 
-static const QString s_personUriPrefix = QStringLiteral("amicor://");
-
 PersonData::PersonData(const QString &id, QObject *parent)
     : QObject(parent)
     , d_ptr(new PersonDataPrivate)
@@ -59,7 +57,7 @@ PersonData::PersonData(const QString &id, QObject *parent)
         return;
 
     PersonManager *store = PersonManager::instance();
-    const QString personUri = id.startsWith(s_personUriPrefix) ? id : store->personUriForContact(id);
+    const QString personUri = Amicor::isPersonUri(id) ? id : store->personUriForContact(id);
     d->contactUris = personUri.isEmpty() ? QStringList{id} : store->contactsForPersonUri(personUri);
 
     QMap<QString, AbstractContact::Ptr> found;

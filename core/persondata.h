@@ -71,7 +71,7 @@ public:
     //! The merged contact's value for \a key; an invalid QVariant when no contact has it.
     Q_INVOKABLE QVariant contactCustomProperty(const QString &key) const;
     //! Writes \a key to an editable contact; the change comes back as dataChanged(). False for a merged person or a read-only contact.
-    Q_INVOKABLE bool setContactCustomProperty(const QString &key, const QVariant &value);
+    [[nodiscard]] Q_INVOKABLE bool setContactCustomProperty(const QString &key, const QVariant &value);
 
 Q_SIGNALS:
     //! A contact of the person changed, arrived or went away.

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "personmanager.h"
 #include "amicorcore_debug_p.h"
+#include "global.h"
 #include "storefilewatcher_p.h"
 
-#include <vxlocalizedstring.h>
+#include <vxtranslatabletext.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -21,7 +22,6 @@
 
 namespace
 {
-constexpr QLatin1String s_personUriPrefix("amicor://");
 constexpr QLatin1String s_connectionName("amicorPersonsManager");
 
 // How long one attempt at the write lock waits for another writer, and how many attempts
@@ -49,6 +49,7 @@ enum Statement {
     CommitWrite,
     RollBackWrite,
     ReadDataVersion,
+    StatementCount // not a statement: the length of the table below
 };
 
 constexpr const char *s_statements[] = {
@@ -73,7 +74,7 @@ constexpr const char *s_statements[] = {
     "PRAGMA data_version",
 };
 
-static_assert(std::size(s_statements) == ReadDataVersion + 1, "one text per statement");
+static_assert(std::size(s_statements) == StatementCount, "one text per statement");
 
 // The user-visible text of each PersonManager::Error, in the enum's order.
 constexpr const char *s_errorTexts[] = {
@@ -128,14 +129,9 @@ PersonManager::Error errorOf(const QSqlError &error, const QString &databasePath
     }
 }
 
-bool isPersonUri(const QString &uri)
-{
-    return uri.startsWith(s_personUriPrefix);
-}
-
 QString personNumber(const QString &personUri)
 {
-    return personUri.mid(s_personUriPrefix.size());
+    return personUri.mid(Amicor::personUriPrefix().size());
 }
 
 // Only canonical decimal numbers may be written. The INT column would keep anything else
@@ -333,7 +329,7 @@ bool PersonManagerPrivate::readRows(Rows &rows) const
 {
     QSqlQuery query = exec(SelectAllPersons);
     while (query.next())
-        rows.append({query.value(1).toString(), s_personUriPrefix + query.value(0).toString()});
+        rows.append({query.value(1).toString(), Amicor::personUriPrefix() + query.value(0).toString()});
     return query.isActive() && !query.lastError().isValid();
 }
 
@@ -455,14 +451,14 @@ QMultiHash<QString, QString> PersonManager::allPersons() const
     QMultiHash<QString, QString> persons;
     QSqlQuery query = d->exec(SelectAllPersons);
     while (query.next())
-        persons.insert(s_personUriPrefix + query.value(0).toString(), query.value(1).toString());
+        persons.insert(Amicor::personUriPrefix() + query.value(0).toString(), query.value(1).toString());
     return persons;
 }
 
 QStringList PersonManager::contactsForPersonUri(const QString &personUri) const
 {
     Q_D(const PersonManager);
-    if (!isPersonUri(personUri))
+    if (!Amicor::isPersonUri(personUri))
         return {};
     return d->contactsOf(personNumber(personUri));
 }
@@ -472,7 +468,7 @@ QString PersonManager::personUriForContact(const QString &contactUri) const
     Q_D(const PersonManager);
     QSqlQuery query = d->exec(SelectPersonOfContact, {contactUri});
     if (query.next())
-        return s_personUriPrefix + query.value(0).toString();
+        return Amicor::personUriPrefix() + query.value(0).toString();
     return QString();
 }
 
@@ -487,7 +483,7 @@ QString PersonManager::errorString() const
     Q_D(const PersonManager);
     if (d->error == NoError)
         return QString();
-    return vxi18nd("amicor6", s_errorTexts[d->error]).subs(QLatin1Char('"') + d->databasePath + QLatin1Char('"')).toString();
+    return vxTranslatable("amicor6", s_errorTexts[d->error]).subs(QLatin1Char('"') + d->databasePath + QLatin1Char('"')).toString();
 }
 
 QString PersonManager::mergeContacts(const QStringList &ids)
@@ -501,7 +497,7 @@ QString PersonManager::mergeContacts(const QStringList &ids)
     QStringList personUris;
     QStringList contactUris;
     for (const QString &id : ids) {
-        if (!isPersonUri(id)) {
+        if (!Amicor::isPersonUri(id)) {
             contactUris.append(id);
             continue;
         }
@@ -532,7 +528,7 @@ QString PersonManager::mergeContacts(const QStringList &ids)
             d->fail(query.lastError());
         // An empty table yields NULL, which counts as 0: the first person is number 1.
         const qlonglong number = query.next() ? query.value(0).toLongLong() + 1 : 0;
-        target = s_personUriPrefix + QString::number(number);
+        target = Amicor::personUriPrefix() + QString::number(number);
     }
     const QString targetNumber = personNumber(target);
 
@@ -601,7 +597,7 @@ bool PersonManager::unmergeContact(const QString &id)
         d->warnFailure("Couldn't unmerge", {id});
         return false;
     }
-    const bool wholePerson = isPersonUri(id);
+    const bool wholePerson = Amicor::isPersonUri(id);
     QSqlError failure;
     const QStringList contactUris = wholePerson ? d->contactsOf(personNumber(id), &failure) : QStringList{id};
     if (!failure.isValid()) {

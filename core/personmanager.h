@@ -34,6 +34,7 @@ class PersonManagerPrivate;
     PersonManager::instance(QStringLiteral("/path/to/persondb"));
     \endcode
 */
+// Outside the Amicor namespace: an older class, kept where existing callers name it.
 class AMICORCORE_EXPORT PersonManager : public QObject
 {
     Q_OBJECT
@@ -75,9 +76,9 @@ public:
 
 public Q_SLOTS:
     //! Makes \a ids one person and returns its URI; empty when nothing was merged.
-    QString mergeContacts(const QStringList &ids);
+    [[nodiscard]] QString mergeContacts(const QStringList &ids);
     //! Takes a contact, or every contact of a person URI, out of the merges; false when nothing was stored (see errorString()).
-    bool unmergeContact(const QString &id);
+    [[nodiscard]] bool unmergeContact(const QString &id);
 
 Q_SIGNALS:
     //! \a contactUri became part of the person \a newPersonUri; emitted after the change is stored.

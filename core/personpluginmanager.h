@@ -42,9 +42,9 @@ AMICORCORE_EXPORT BasePersonsDataSource *dataSource(const QString &sourceId);
 */
 AMICORCORE_EXPORT QMap<QString, QString> failedDataSourcePlugins();
 //! Offers a new contact to every source that can edit; true if one made it.
-AMICORCORE_EXPORT bool addContact(const QVariantMap &properties);
+[[nodiscard]] AMICORCORE_EXPORT bool addContact(const QVariantMap &properties);
 //! Asks every source that can edit to delete \a uri; true if one did.
-AMICORCORE_EXPORT bool deleteContact(const QString &uri);
+[[nodiscard]] AMICORCORE_EXPORT bool deleteContact(const QString &uri);
 }
 
 } // namespace Amicor

@@ -62,12 +62,14 @@ PersonsModel::~PersonsModel()
 
 int PersonsModel::columnCount(const QModelIndex &parent) const
 {
+    Q_ASSERT(checkIndex(parent));
     Q_UNUSED(parent)
     return 1;
 }
 
 int PersonsModel::rowCount(const QModelIndex &parent) const
 {
+    Q_ASSERT(checkIndex(parent));
     Q_D(const PersonsModel);
     if (!parent.isValid())
         return d->personCount();
@@ -80,6 +82,7 @@ int PersonsModel::rowCount(const QModelIndex &parent) const
 
 QModelIndex PersonsModel::index(int row, int column, const QModelIndex &parent) const
 {
+    Q_ASSERT(checkIndex(parent));
     if (row < 0 || column < 0 || row >= rowCount(parent))
         return QModelIndex();
     return createIndex(row, column, parent.isValid() ? quintptr(parent.row()) : s_personRowId);
@@ -87,6 +90,8 @@ QModelIndex PersonsModel::index(int row, int column, const QModelIndex &parent) 
 
 QModelIndex PersonsModel::parent(const QModelIndex &index) const
 {
+    // checkIndex() asks parent() for the row count of the index's parent: not again here.
+    Q_ASSERT(checkIndex(index, CheckIndexOption::DoNotUseParent));
     if (!index.isValid() || index.internalId() == s_personRowId)
         return QModelIndex();
     return createIndex(int(index.internalId()), 0, s_personRowId);
@@ -94,6 +99,8 @@ QModelIndex PersonsModel::parent(const QModelIndex &index) const
 
 QVariant PersonsModel::data(const QModelIndex &index, int role) const
 {
+    // The release guards below stay: a stale index from a deleted row must not crash.
+    Q_ASSERT(checkIndex(index));
     Q_D(const PersonsModel);
     if (role != FormattedNameRole && role != PhotoRole && role < PersonUriRole)
         return QVariant();
@@ -138,6 +145,7 @@ bool PersonsModel::isInitialized() const
 
 QVariant PersonsModel::contactCustomProperty(const QModelIndex &index, const QString &key) const
 {
+    Q_ASSERT(checkIndex(index));
     Q_D(const PersonsModel);
     if (index.model() != this)
         return QVariant();

@@ -10,6 +10,7 @@
 
 #include "allcontactsmonitor.h"
 #include "metacontact_p.h"
+#include "slotindex_p.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -46,8 +47,8 @@ public:
     QModelIndex personIndex(const QString &personUri) const;
 
     // The number of person rows, and the person of a row in [0, personCount()).
-    int personCount() const { return int(persons.size()) - deadSlots; }
-    const MetaContact &personAt(int row) const { return persons.at(slotAt(row)); }
+    int personCount() const { return slotIndex.liveCount(); }
+    const MetaContact &personAt(int row) const { return persons.at(slotIndex.slotAt(row)); }
     // What the model answers for \a role of \a contact, which shows (part of) the person \a personUri.
     QVariant contactData(const QString &personUri, const AbstractContact::Ptr &contact, int role) const;
 
@@ -62,19 +63,11 @@ public:
     // loaded or not, so that a contact that turns up later joins its person.
     QHash<QString, QString> personOfContact;
 
-    // Person rows live in slots that never move: a new person takes a new slot at the end, a
-    // removed one leaves its slot dead. A person's row is the number of live slots before
-    // its own, counted by a Fenwick tree over the live flags, and the slot of a row is found
-    // by descending that tree, both in O(log n). Persistent indexes would keep rows current
-    // too, but Qt walks and rehashes all of them on every row insertion or removal, which
-    // makes each change cost O(rows). When the dead slots outnumber the live ones, the slots
-    // are compacted (amortised O(1) per removal); with no dead slot, slot and row coincide.
+    // Person rows live in slots that never move (see SlotIndex); when the dead slots
+    // outnumber the live ones, the slots are compacted (amortised O(1) per removal).
     QHash<QString, int> slotOfPerson;
     QList<MetaContact> persons; // by slot; a dead slot holds an empty person
-    QList<bool> liveSlots;
-    // Node i (1-based) at liveTree[i - 1] counts the live slots s with i - (i & -i) <= s < i.
-    QList<int> liveTree;
-    int deadSlots = 0;
+    SlotIndex slotIndex;
 
     QList<QSharedPointer<AllContactsMonitor>> monitors;
     int completedFetches = 0;
@@ -88,10 +81,6 @@ public Q_SLOTS:
 private:
     // The slot of the person, or -1 when it has no row.
     int slotOf(const QString &personUri) const { return slotOfPerson.value(personUri, -1); }
-    int rowOfSlot(int slot) const;
-    int slotAt(int row) const;
-    // The number of live slots among the first \a count.
-    int liveSlotsBefore(int count) const;
     void addSlot(const MetaContact &person);
     void killSlot(int slot);
     void compactSlots();

@@ -29,7 +29,7 @@ public:
     explicit DeclarativePersonPluginManager(QObject *parent = nullptr);
 
     //! Offers a new contact with \a properties (such as "vcard") to every source that can edit; true if one made it, false if none did.
-    Q_SCRIPTABLE bool addContact(const QVariantMap &properties);
+    [[nodiscard]] Q_SCRIPTABLE bool addContact(const QVariantMap &properties);
     //! Asks every source that can edit to delete the contact \a uri; true if one did, false if none did.
-    Q_SCRIPTABLE bool deleteContact(const QString &uri);
+    [[nodiscard]] Q_SCRIPTABLE bool deleteContact(const QString &uri);
 };

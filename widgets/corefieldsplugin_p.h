@@ -10,6 +10,7 @@
 #include "abstractfieldwidgetfactory.h"
 
 // The row of one plain contact property, captioned with the property key itself.
+// Outside the Amicor namespace: internal to the widgets library, never seen by its users.
 class CoreFieldsPlugin : public Amicor::AbstractFieldWidgetFactory
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "abstractfieldwidgetfactory.h"
 
 // The "E-mail" row: every address of the person, one per line.
+// Outside the Amicor namespace: internal to the widgets library, never seen by its users.
 class EmailFieldsPlugin : public Amicor::AbstractFieldWidgetFactory
 {
     Q_OBJECT

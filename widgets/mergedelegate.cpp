@@ -4,7 +4,7 @@
 #include "match.h"
 #include "mergedialog.h"
 
-#include <vxlocalizedstring.h>
+#include <vxtranslatabletext.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QIcon>
@@ -50,9 +50,9 @@ QString reasonsText(const QModelIndex &index)
     for (int row = 0; row < candidates; ++row) {
         const auto match = model->index(row, 0, index).data(Amicor::MergeDialog::MatchItemRole).value<Amicor::Match>();
         const QString name = match.secondIndex.data(Qt::DisplayRole).toString();
-        const QString reasons = match.matchReasons().join(vxi18ndc("amicor6", "reasons join", ", ").toString());
+        const QString reasons = match.matchReasons().join(vxTranslatableInContext("amicor6", "reasons join", ", ").toString());
         // Names come from contact files: escaped, so that they show as written and never act as markup.
-        text += vxi18ndc("amicor6", "name: merge reasons", "%1: %2")
+        text += vxTranslatableInContext("amicor6", "name: merge reasons", "%1: %2")
                     .subs(name.toHtmlEscaped())
                     .subs(reasons.toHtmlEscaped())
                     .toString()

@@ -3,7 +3,7 @@
 
 #include "amicorwidgets_export.h"
 
-#include <vxextendableitemdelegate.h>
+#include "vxextendableitemdelegate.h"
 
 #include <QtCore/QItemSelection>
 #include <QtCore/QSize>
@@ -18,6 +18,7 @@
     The candidates are read from the model of the view: their decoration (a QIcon) and
     their Amicor::Match in Amicor::MergeDialog::MatchItemRole. GUI thread only.
 */
+// Outside the Amicor namespace: an older class, kept where existing callers name it.
 class AMICORWIDGETS_EXPORT MergeDelegate : public VxExtendableItemDelegate
 {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include "mergedelegate.h"
 #include "personsmodel.h"
 
-#include <vxlocalizedstring.h>
+#include <vxtranslatabletext.h>
 #include <vxpixmapsequencewidget.h>
 
 #include <QtCore/QMap>
@@ -104,7 +104,7 @@ MergeDialog::MergeDialog(QWidget *parent)
     , d_ptr(new MergeDialogPrivate)
 {
     Q_D(MergeDialog);
-    setWindowTitle(vxi18nd("amicor6", "Duplicates Manager").toString());
+    setWindowTitle(vxTranslatable("amicor6", "Duplicates Manager").toString());
     auto *layout = new QVBoxLayout(this);
     setMinimumSize(450, 350);
 
@@ -113,7 +113,7 @@ MergeDialog::MergeDialog(QWidget *parent)
     d->duplicatesView->setModel(d->duplicatesModel);
     d->duplicatesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    auto *label = new QLabel(vxi18nd("amicor6", "Select contacts to be merged").toString());
+    auto *label = new QLabel(vxTranslatable("amicor6", "Select contacts to be merged").toString());
 
     d->buttons = new QDialogButtonBox(this);
     d->buttons->addButton(QDialogButtonBox::Ok);

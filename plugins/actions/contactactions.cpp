@@ -6,7 +6,7 @@
 #include <abstractpersonaction.h>
 #include <personactions.h>
 #include <persondata.h>
-#include <vxlocalizedstring.h>
+#include <vxtranslatabletext.h>
 #include <vxpluginfactory.h>
 
 #include <QtCore/QSet>
@@ -109,8 +109,8 @@ public:
             if (!url.isValid())
                 continue;
             actions.append(makeAction(QStringLiteral("mail-message-new"),
-                                      vxi18ndc("amicor6", "@action", "Send e-mail").toString(),
-                                      vxi18ndc("amicor6", "@info:tooltip", "Write an e-mail to %1").subs(address).toString(),
+                                      vxTranslatableInContext("amicor6", "@action", "Send e-mail").toString(),
+                                      vxTranslatableInContext("amicor6", "@info:tooltip", "Write an e-mail to %1").subs(address).toString(),
                                       url, SendEmailAction, parent));
         }
         const QStringList numbers = phoneNumbers(person);
@@ -119,8 +119,8 @@ public:
             if (!url.isValid())
                 continue;
             actions.append(makeAction(QStringLiteral("call-start"),
-                                      vxi18ndc("amicor6", "@action", "Call %1").subs(number).toString(),
-                                      vxi18ndc("amicor6", "@info:tooltip", "Call %1").subs(number).toString(),
+                                      vxTranslatableInContext("amicor6", "@action", "Call %1").subs(number).toString(),
+                                      vxTranslatableInContext("amicor6", "@info:tooltip", "Call %1").subs(number).toString(),
                                       url, AudioCallAction, parent));
         }
         return actions;

@@ -148,7 +148,8 @@ int AmicorVCard::scanFolderAt(int fd, const QString &path)
 
     // Watched before it is listed, so that an entry made while the scan runs is reported
     // rather than missed.
-    m_watcher->addDir(path, VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs, fd);
+    if (!m_watcher->addDir(path, VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs, fd))
+        qDebug() << "reading a folder whose changes go unseen:" << path; // the watcher said why
 
     // One listing serves both passes: subfolders first (depth first), then the cards.
     // A folder whose name looks like a card is passed on too, and fails to open.
@@ -227,14 +228,16 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
 
 void AmicorVCard::readCard(const QString &path)
 {
-    m_watcher->addFile(path);
+    if (!m_watcher->addFile(path))
+        qDebug() << "reading a card whose changes go unseen:" << path; // the watcher said why
     QByteArray content;
     takeCards(path, VCardFolderFile::readFile(path, content), content);
 }
 
 void AmicorVCard::readCardAt(int folder, const QByteArray &name, const QString &path)
 {
-    m_watcher->addFile(path);
+    if (!m_watcher->addFile(path))
+        qDebug() << "reading a card whose changes go unseen:" << path; // the watcher said why
     QByteArray content;
     takeCards(path, VCardFolderFile::readFileAt(folder, name, path, content), content);
 }
@@ -397,8 +400,10 @@ void AmicorVCard::awaitFolder()
         return;
     if (!m_awaitedFrom.isEmpty())
         m_watcher->removeDir(m_awaitedFrom);
-    m_awaitedFrom = above;
-    m_watcher->addDir(above, VxDirWatch::WatchSubDirs);
+    // Remembered only once watched, so that the next call tries again.
+    m_awaitedFrom.clear();
+    if (m_watcher->addDir(above, VxDirWatch::WatchSubDirs))
+        m_awaitedFrom = above;
 }
 
 void AmicorVCard::onDirty(const QString &path)

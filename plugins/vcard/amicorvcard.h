@@ -55,7 +55,7 @@ public:
         The file and card key that the vCard contact URI \a uri names; false for a URI of
         another source. A path holding '#' is told from a key by what exists on disk.
     */
-    static bool locateCard(const QString &uri, QString &path, QString &key);
+    [[nodiscard]] static bool locateCard(const QString &uri, QString &path, QString &key);
 
 private:
     //! A card read from a file: its contact's URI and a hash of its text.

@@ -5,7 +5,7 @@
 #include "vcardfolderfile.h"
 
 #include <vcardconverter.h>
-#include <vxlocalizedstring.h>
+#include <vxtranslatabletext.h>
 
 #include <QtGui/QImage>
 
@@ -89,7 +89,7 @@ QVariant VCardContact::name() const
     const QString given = m_entry.givenName();
     const QString family = m_entry.familyName();
     if (!given.isEmpty() && !family.isEmpty())
-        return vxi18ndc("amicorvcard", "given-name family-name", "%1 %2").subs(given).subs(family).toString();
+        return vxTranslatableInContext("amicorvcard", "given-name family-name", "%1 %2").subs(given).subs(family).toString();
     if (!given.isEmpty())
         return given;
     if (!family.isEmpty())

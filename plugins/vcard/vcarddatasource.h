@@ -18,8 +18,8 @@ public:
     ~VCardDataSource() override;
 
     QString sourceIdentifier() const override;
-    bool addContact(const QVariantMap &properties) override;
-    bool deleteContact(const QString &uri) override;
+    [[nodiscard]] bool addContact(const QVariantMap &properties) override;
+    [[nodiscard]] bool deleteContact(const QString &uri) override;
 
 protected:
     Amicor::AllContactsMonitor *createGlobalMonitor() override;

@@ -22,7 +22,7 @@ private:
 };
 }
 
-class TestAbstractContact : public QObject
+class AbstractContactTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -99,5 +99,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAbstractContact)
+QTEST_GUILESS_MAIN(AbstractContactTest)
 #include "tst_abstractcontact.moc"

@@ -9,7 +9,7 @@ using namespace Amicor;
 
 static const QString s_uri = QStringLiteral("fake:/alice");
 
-class TestBasePersonsDataSource : public QObject
+class BasePersonsDataSourceTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -86,5 +86,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBasePersonsDataSource)
+QTEST_GUILESS_MAIN(BasePersonsDataSourceTest)
 #include "tst_basepersonsdatasource.moc"

@@ -11,7 +11,7 @@ using namespace Amicor;
 static const QString s_uri = QStringLiteral("fake:/alice");
 static const QString s_other = QStringLiteral("fake:/bob");
 
-class TestContactMonitors : public QObject
+class ContactMonitorsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -133,5 +133,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestContactMonitors)
+QTEST_GUILESS_MAIN(ContactMonitorsTest)
 #include "tst_contactmonitors.moc"

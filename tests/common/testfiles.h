@@ -17,6 +17,20 @@ inline bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
+//! Appends \a data to the file \a path; false if anything failed.
+inline bool appendFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(data) == data.size();
+}
+
+//! The content of \a path; empty if it can't be read.
+inline QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 //! Makes the symbolic link \a linkPath to \a target, making missing folders.
 inline bool makeLink(const QString &target, const QString &linkPath)
 {

@@ -49,7 +49,7 @@ bool isMember(const MetaContact &person, const AbstractContact::Ptr &contact)
 }
 } // namespace
 
-class TestMetaContact : public QObject
+class MetaContactTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -244,5 +244,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMetaContact)
+QTEST_GUILESS_MAIN(MetaContactTest)
 #include "tst_metacontact.moc"

@@ -80,7 +80,7 @@ void seed(const QString &path, const QStringList &rows)
 }
 } // namespace
 
-class TestPersonManager : public QObject
+class PersonManagerTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -379,13 +379,13 @@ private Q_SLOTS:
         QMap<int, QString> reported;
         for (int round = 0; round < 5; ++round) {
             QProcess crasher;
-            crasher.start(QStringLiteral(CRASHER_PATH), {path(), QString::number(round * 100000)});
+            crasher.start(QStringLiteral(MERGELOOP_PATH), {QStringLiteral("triples"), path(), QString::number(round * 100000)});
             QVERIFY2(crasher.waitForStarted(), qPrintable(crasher.errorString()));
             int lines = 0;
             auto readReports = [&] {
                 while (crasher.canReadLine()) {
                     const QStringList parts = QString::fromLatin1(crasher.readLine()).trimmed().split(QLatin1Char(' '));
-                    reported.insert(parts.at(0).toInt(), parts.value(1));
+                    reported.insert(parts.at(0).toInt(), parts.value(2)); // "<round> <step> <uri>"
                     ++lines;
                 }
             };
@@ -460,5 +460,5 @@ private:
     QStringList m_events;
 };
 
-QTEST_GUILESS_MAIN(TestPersonManager)
+QTEST_GUILESS_MAIN(PersonManagerTest)
 #include "tst_personmanager.moc"

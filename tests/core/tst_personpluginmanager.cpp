@@ -50,7 +50,7 @@ QStringList idsOf(const QList<BasePersonsDataSource *> &sources)
 }
 } // namespace
 
-class TestPersonPluginManager : public QObject
+class PersonPluginManagerTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -237,5 +237,5 @@ private:
     QPointer<BasePersonsDataSource> m_alpha;
 };
 
-QTEST_GUILESS_MAIN(TestPersonPluginManager)
+QTEST_GUILESS_MAIN(PersonPluginManagerTest)
 #include "tst_personpluginmanager.moc"

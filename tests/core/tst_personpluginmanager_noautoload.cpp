@@ -12,7 +12,7 @@
 
 using namespace Amicor;
 
-class TestPersonPluginManagerNoAutoload : public QObject
+class PersonPluginManagerNoAutoloadTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -67,5 +67,5 @@ private:
     QPointer<FakeDataSource> m_fake;
 };
 
-QTEST_GUILESS_MAIN(TestPersonPluginManagerNoAutoload)
+QTEST_GUILESS_MAIN(PersonPluginManagerNoAutoloadTest)
 #include "tst_personpluginmanager_noautoload.moc"

@@ -2,6 +2,7 @@
 #include "fakedatasource.h"
 #include "otherwriter.h"
 
+#include <global.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
@@ -171,7 +172,7 @@ private:
 };
 } // namespace
 
-class TestPersonsModel : public QObject
+class PersonsModelTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -482,7 +483,7 @@ private Q_SLOTS:
                 QVERIFY2(!PersonManager::instance()->mergeContacts(group).isEmpty(), qPrintable(what));
             } else if (dice < 95) {
                 const ReferenceRows::Person &person = reference.rows.at(random.bounded(int(reference.rows.size())));
-                const bool whole = person.uri.startsWith(QLatin1String("amicor://")) && random.bounded(2) == 0;
+                const bool whole = isPersonUri(person.uri) && random.bounded(2) == 0;
                 const QString uri = whole ? person.uri : pick(person.contacts);
                 what = QLatin1String("unmerge ") + uri;
                 QVERIFY2(PersonManager::instance()->unmergeContact(uri), qPrintable(what));
@@ -807,5 +808,5 @@ private:
     QHash<QString, FakeDataSource *> m_sources;
 };
 
-QTEST_MAIN(TestPersonsModel)
+QTEST_MAIN(PersonsModelTest)
 #include "tst_personsmodel.moc"

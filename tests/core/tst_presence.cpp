@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "datahome.h"
+
 #include <global.h>
 #include <personmanager.h>
 
@@ -11,15 +13,13 @@
 
 using namespace Amicor;
 
-class TestPresence : public QObject
+class PresenceTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dataHome.isValid());
-        // Before anything asks QStandardPaths: the free merge functions use the default file.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
     }
 
     void presenceStrings_data()
@@ -97,8 +97,9 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_dataHome;
+    // In place before anything asks QStandardPaths: the free merge functions use the default file.
+    DataHome m_dataHome;
 };
 
-QTEST_MAIN(TestPresence)
+QTEST_MAIN(PresenceTest)
 #include "tst_presence.moc"

@@ -52,7 +52,7 @@ private Q_SLOTS:
         QVERIFY(m_persons);
         const auto *model = qobject_cast<QAbstractItemModel *>(m_persons.get());
         QCOMPARE(model->rowCount(), 3);
-        for (const QString name : {QStringLiteral("Ada Lovelace"), QStringLiteral("Bob"), QStringLiteral("Eve")}) {
+        for (const QString &name : {QStringLiteral("Ada Lovelace"), QStringLiteral("Bob"), QStringLiteral("Eve")}) {
             m_uris.insert(name, rowData(model, name, Amicor::PersonsModel::PersonUriRole).toString());
             QVERIFY(!m_uris.value(name).isEmpty());
         }

@@ -4,6 +4,8 @@
 // monitor still loads and follows every card, and the process is told once. The
 // kernel's own limit is met too, in a user namespace, where the machine allows one.
 
+#include "testfiles.h"
+#include "datahome.h"
 #include "amicorvcard.h"
 
 #include <vxdirwatch_p.h>
@@ -20,11 +22,7 @@ namespace
 {
 bool writeCard(const QString &path, const QString &name)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    const QByteArray data = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEND:VCARD\r\n";
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+    return writeFile(path, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEND:VCARD\r\n");
 }
 } // namespace
 
@@ -41,7 +39,7 @@ private Q_SLOTS:
     void kernelLimit();
 
 private:
-    QTemporaryDir m_data;
+    DataHome m_data;
     QString m_folder;
     QStringList m_uris;
 };
@@ -49,8 +47,7 @@ private:
 void InotifyLimitsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     QCOMPARE(AmicorVCard::vcardsLocation(), m_folder);
     for (const char *relative : {"/top.vcf", "/one/a.vcf", "/one/two/b.vcf", "/one/two/three/c.vcf", "/other/d.vcf"}) {
         const QString path = m_folder + QLatin1String(relative);

@@ -4,7 +4,9 @@
 // is killed in the middle of merging: nothing it said it stored may be missing, nothing
 // may be stored by halves, and each failure is told as what it is.
 
+#include "testfiles.h"
 #include <personmanager.h>
+#include <global.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -26,18 +28,6 @@
 
 namespace
 {
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
 QByteArray randomBytes(int size)
 {
     QRandomGenerator generator(8); // the same bytes on every run
@@ -105,7 +95,7 @@ QString personOf(const RoundRows &rows, const QStringList &names)
     return person;
 }
 
-// How many of the round's merges the file holds (see faults_mergeloop), or -1 when it
+// How many of the round's merges the file holds (see mergeloop), or -1 when it
 // holds something no sequence of whole merges leaves behind.
 int mergesStored(const RoundRows &rows)
 {
@@ -317,7 +307,7 @@ void MergeStoreFaultsTest::twoWritersAtOnce()
     QProcess writers[2];
     for (int i = 0; i < 2; ++i) {
         writers[i].setProcessChannelMode(QProcess::SeparateChannels);
-        writers[i].start(QStringLiteral(MERGELOOP_PATH), {path, QString::number(i * 1000000), QString::number(rounds)});
+        writers[i].start(QStringLiteral(MERGELOOP_PATH), {QStringLiteral("rounds"), path, QString::number(i * 1000000), QString::number(rounds)});
         QVERIFY2(writers[i].waitForStarted(), qPrintable(writers[i].errorString()));
     }
     for (QProcess &writer : writers) {
@@ -474,7 +464,7 @@ void MergeStoreFaultsTest::killedWhileMerging()
         const int linesBeforeKill = 40 + 97 * life;
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QStringLiteral(MERGELOOP_PATH), {path, QString::number(firstRound)});
+        child.start(QStringLiteral(MERGELOOP_PATH), {QStringLiteral("rounds"), path, QString::number(firstRound)});
         QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
 
         int lines = 0;
@@ -531,7 +521,7 @@ void MergeStoreFaultsTest::killedWhileMerging()
         if (uris.size() >= 3)
             QCOMPARE(uris.at(2), uris.at(0));
         for (const QString &person : rows)
-            highest = qMax(highest, person.mid(int(qstrlen("amicor://"))).toLongLong());
+            highest = qMax(highest, person.mid(Amicor::personUriPrefix().size()).toLongLong());
     }
 
     // The store goes on from the file as it was left.

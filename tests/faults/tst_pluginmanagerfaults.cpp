@@ -2,6 +2,7 @@
 // Discovery of data sources in a plug-in folder cluttered with files that are no data
 // source: none of them stops discovery, and the sources that do work are all there.
 
+#include "testfiles.h"
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
@@ -24,18 +25,6 @@ using Amicor::PersonsModel;
 
 namespace
 {
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QRegularExpression failedSourceWarning(const QString &fileName)
 {
     return QRegularExpression(QStringLiteral("^Failed to create data source +\".*\" \".*/%1\"$")

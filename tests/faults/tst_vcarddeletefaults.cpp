@@ -3,6 +3,8 @@
 // folder: by "..", through symbolic links, into siblings whose names merely begin
 // with "amicorvcard". Nothing outside the folder may go.
 
+#include "datahome.h"
+
 #include <personpluginmanager.h>
 
 #include <basepersonsdatasourcev2.h>
@@ -73,7 +75,7 @@ private Q_SLOTS:
 private:
     QString resolve(QString relative) const;
 
-    QTemporaryDir m_data;
+    DataHome m_data;
     QString m_folder;
     Amicor::BasePersonsDataSourceV2 *m_source = nullptr;
 };
@@ -81,9 +83,8 @@ private:
 void VCardDeleteFaultsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     m_source = qobject_cast<Amicor::BasePersonsDataSourceV2 *>(PersonPluginManager::dataSource(QStringLiteral("vcard")));
     QVERIFY2(m_source, "the vCard plug-in was not discovered");
 }
@@ -107,14 +108,7 @@ void VCardDeleteFaultsTest::init()
 
 void VCardDeleteFaultsTest::cleanup()
 {
-    QDir data(m_data.path());
-    const QFileInfoList entries = data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            QVERIFY(QDir(entry.filePath()).removeRecursively());
-        else
-            QVERIFY(QFile::remove(entry.filePath()));
-    }
+    QVERIFY(clearFolder(m_data.path()));
 }
 
 // "@" stands for the data folder, which holds the vCard folder "amicorvcard".

@@ -4,6 +4,7 @@
 // Whatever happens, the scan ends, every readable card is there once, and nothing that
 // isn't a card becomes a contact.
 
+#include "datahome.h"
 #include "amicorvcard.h"
 
 #include <abstractcontact.h>
@@ -106,7 +107,7 @@ private:
     void settle(AmicorVCard &monitor);
     QStringList uris(AmicorVCard &monitor) const { return monitor.contacts().keys(); }
 
-    QTemporaryDir m_data;
+    DataHome m_data;
     QString m_folder;
     int m_sentinels = 0;
 };
@@ -114,21 +115,13 @@ private:
 void VCardFolderFaultsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     QCOMPARE(AmicorVCard::vcardsLocation(), m_folder);
 }
 
 void VCardFolderFaultsTest::cleanup()
 {
-    QDir data(m_data.path());
-    const QFileInfoList entries = data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            QVERIFY(QDir(entry.filePath()).removeRecursively());
-        else
-            QVERIFY(QFile::remove(entry.filePath()));
-    }
+    QVERIFY(clearFolder(m_data.path()));
 }
 
 void VCardFolderFaultsTest::settle(AmicorVCard &monitor)

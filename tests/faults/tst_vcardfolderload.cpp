@@ -2,6 +2,8 @@
 // A persons model over the vCard plug-in while ten thousand cards arrive at once, many
 // more than the system's queue of file reports holds: every card becomes one row.
 
+#include "datahome.h"
+
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
@@ -26,16 +28,15 @@ private Q_SLOTS:
     void manyFilesWhileRunning();
 
 private:
-    QTemporaryDir m_data;
+    DataHome m_data;
     QString m_folder;
 };
 
 void VCardFolderLoadTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     QVERIFY(PersonManager::instance());
     QVERIFY(Amicor::PersonPluginManager::dataSource(QStringLiteral("vcard")));
 }

@@ -9,6 +9,9 @@
 // to a long-lived one (the merge store lives until exit) stays reachable and escapes
 // them, so every QObject made during a test must also be gone by the test's end.
 
+#include "testfiles.h"
+#include "datahome.h"
+
 #include <duplicatesfinder.h>
 #include <matchessolver.h>
 #include <mergedelegate.h>
@@ -87,14 +90,6 @@ private:
 QMutex LiveObjects::s_mutex;
 QSet<QObject *> LiveObjects::s_objects;
 
-bool writeCard(const QString &path, const QByteArray &card)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(card) == card.size();
-}
-
 QByteArray card(const QString &name, const QString &email)
 {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEMAIL:" + email.toUtf8()
@@ -149,7 +144,7 @@ private:
     void addAndDeleteContactsRound(int round);
     void widgetsRound(int round);
 
-    QTemporaryDir m_data;
+    DataHome m_data;
     QSet<QObject *> m_before;
 };
 
@@ -157,15 +152,14 @@ void LeakLoopTest::initTestCase()
 {
     QVERIFY(LiveObjects::install());
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    const QString folder = m_data.path() + QLatin1String("/amicorvcard");
+    const QString folder = m_data.vcardFolder();
     // Pairs of cards of one name, in two folders, so that the finder has work to do.
     for (int i = 0; i < 12; ++i) {
         const QString name = QStringLiteral("Person %1").arg(i);
-        QVERIFY(writeCard(folder + QStringLiteral("/home/p%1.vcf").arg(i), card(name, QStringLiteral("p%1@home.example").arg(i))));
+        QVERIFY(writeFile(folder + QStringLiteral("/home/p%1.vcf").arg(i), card(name, QStringLiteral("p%1@home.example").arg(i))));
         if (i % 2 == 0)
-            QVERIFY(writeCard(folder + QStringLiteral("/work/p%1.vcf").arg(i), card(name, QStringLiteral("p%1@work.example").arg(i))));
+            QVERIFY(writeFile(folder + QStringLiteral("/work/p%1.vcf").arg(i), card(name, QStringLiteral("p%1@work.example").arg(i))));
     }
     QVERIFY(PersonPluginManager::dataSource(QStringLiteral("vcard")));
 

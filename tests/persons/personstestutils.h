@@ -57,7 +57,7 @@ inline void unmergeAll()
     PersonManager *store = PersonManager::instance();
     const QStringList persons = store->allPersons().uniqueKeys();
     for (const QString &person : persons)
-        store->unmergeContact(person);
+        QVERIFY(store->unmergeContact(person));
 }
 
 // Runs a finder to its end and stores its results in \a results; \a specificPerson selects

@@ -3,6 +3,9 @@
 // phone number: the person shows what its other contact has, in the persons model,
 // through PersonData, and to the proxy's required properties.
 
+#include "datahome.h"
+
+#include <global.h>
 #include <personactions.h>
 #include <persondata.h>
 #include <personmanager.h>
@@ -64,7 +67,7 @@ private Q_SLOTS:
     void extensionIsDialled();
 
 private:
-    QTemporaryDir m_data;
+    DataHome m_data;
     QSharedPointer<AllContactsMonitor> m_monitor;
     QString m_person;
 };
@@ -72,7 +75,6 @@ private:
 void MergedVCardPersonsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     const QString folder = m_data.filePath(QStringLiteral("amicorvcard/"));
     // The bare card sorts first, so it is the person's first member.
     QVERIFY(writeFile(folder + QLatin1String("a-picard.vcf"), card("FN:Jean-Luc Picard\r\n")));
@@ -90,7 +92,7 @@ void MergedVCardPersonsTest::initTestCase()
     m_person = PersonManager::instance()->mergeContacts(
         {QLatin1String("vcard:/") + folder + QLatin1String("a-picard.vcf"),
          QLatin1String("vcard:/") + folder + QLatin1String("b-picard.vcf")});
-    QVERIFY(m_person.startsWith(QLatin1String("amicor://")));
+    QVERIFY(isPersonUri(m_person));
 }
 
 void MergedVCardPersonsTest::personData_data()

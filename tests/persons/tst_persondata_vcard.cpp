@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // PersonData over the real vCard plug-in and a vCard folder of the test's own.
 
+#include "datahome.h"
+
+#include <global.h>
 #include <persondata.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
@@ -37,7 +40,6 @@ private Q_SLOTS:
         // Before anything reads the standard paths: the vCard folder and the merge
         // store both live in the data location.
         QVERIFY(m_dataHome.isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
         const QString folder = m_dataHome.filePath(QStringLiteral("amicorvcard"));
         QVERIFY(QDir().mkpath(folder));
         writeCard(folder + QStringLiteral("/ada-home.vcf"), card("Ada Lovelace", {"ada@home.example"}));
@@ -61,7 +63,7 @@ private Q_SLOTS:
         }
 
         m_personUri = PersonManager::instance()->mergeContacts({m_adaHome, m_adaWork});
-        QVERIFY(m_personUri.startsWith(QLatin1String("amicor://")));
+        QVERIFY(isPersonUri(m_personUri));
         QVERIFY(QFile::exists(m_dataHome.filePath(QStringLiteral("amicor/persondb"))));
     }
 
@@ -123,7 +125,7 @@ private:
         QCOMPARE(file.write(data), data.size());
     }
 
-    QTemporaryDir m_dataHome;
+    DataHome m_dataHome;
     QSharedPointer<AllContactsMonitor> m_monitor;
     QString m_adaHome;
     QString m_adaWork;

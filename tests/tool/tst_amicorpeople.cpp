@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs amicor-people as a user would, on a copy of the demo address book.
 
+#include <global.h>
+
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
@@ -55,7 +57,7 @@ struct Watch {
 };
 }
 
-class TestAmicorPeople : public QObject
+class AmicorPeopleTest : public QObject
 {
     Q_OBJECT
 
@@ -178,7 +180,7 @@ private Q_SLOTS:
         const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json();
         QCOMPARE(persons.size(), 11);
         const QJsonObject ana = personNamed(persons, QStringLiteral("Ana Müller"), 2);
-        QVERIFY(ana.value(QLatin1String("personUri")).toString().startsWith(QLatin1String("amicor://")));
+        QVERIFY(Amicor::isPersonUri(ana.value(QLatin1String("personUri")).toString()));
         QCOMPARE(ana.value(QLatin1String("emails")).toArray().size(), 2);
         QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--json")}).json().size(), 0);
 
@@ -199,7 +201,7 @@ private Q_SLOTS:
         const Run merged = run({QStringLiteral("merge"), lars, yuki});
         QCOMPARE(merged.exitCode, 0);
         const QString person = QString::fromUtf8(merged.out.trimmed());
-        QVERIFY(person.startsWith(QLatin1String("amicor://")));
+        QVERIFY(Amicor::isPersonUri(person));
         const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json();
         QCOMPARE(persons.size(), 14);
 
@@ -387,5 +389,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAmicorPeople)
+QTEST_GUILESS_MAIN(AmicorPeopleTest)
 #include "tst_amicorpeople.moc"

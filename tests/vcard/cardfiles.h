@@ -3,10 +3,9 @@
 
 // Small helpers for tests that put vCard files on disk.
 
+#include "testfiles.h"
+
 #include <QtCore/QByteArray>
-#include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QString>
 
 namespace CardFiles
@@ -21,15 +20,11 @@ inline QByteArray card(const QString &name)
 //! Writes \a data to \a path, making its folders; false on failure.
 inline bool write(const QString &path, const QByteArray &data)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+    return writeFile(path, data);
 }
 
 inline QByteArray read(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return readFile(path);
 }
 }

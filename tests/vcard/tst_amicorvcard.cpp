@@ -2,6 +2,7 @@
 // The folder monitor on a temporary vCard folder: what the scan reads, and how the
 // watcher's reports turn into added, changed and removed contacts.
 
+#include "datahome.h"
 #include "amicorvcard.h"
 #include "cardfiles.h"
 
@@ -54,15 +55,14 @@ private:
     QString uri(const QString &relative) const { return AmicorVCard::contactUri(path(relative)); }
     static QStringList urisOf(const QSignalSpy &spy);
 
-    QTemporaryDir m_data;
+    DataHome m_data;
     QString m_folder;
 };
 
 void AmicorVCardTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     QCOMPARE(AmicorVCard::vcardsLocation(), m_folder);
     QCOMPARE(AmicorVCard::ownLocation(), m_folder + QLatin1String("/own/"));
     QCOMPARE(AmicorVCard::contactUri(QStringLiteral("/a/b/x.vcf")), QStringLiteral("vcard://a/b/x.vcf"));

@@ -2,13 +2,14 @@
 // The contact of one vCard file: the name rule, the type of every property value and
 // the write-through of "vcard".
 
+#include "datahome.h"
 #include "amicorvcard.h"
 #include "cardfiles.h"
 #include "vcardcontact.h"
 #include "vcardfile.h"
 
 #include <vcardconverter.h>
-#include <vxlocalizedstring.h>
+#include <vxtranslatabletext.h>
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
@@ -78,7 +79,7 @@ private Q_SLOTS:
     void setPropertyValueOfOneCard();
 
 private:
-    QTemporaryDir m_data;
+    DataHome m_data;
     QString m_folder;
 };
 
@@ -86,7 +87,6 @@ void VCardContactTest::initTestCase()
 {
     // Cards are written only inside the vCard folder.
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     m_folder = AmicorVCard::vcardsLocation();
     QVERIFY(m_folder.startsWith(m_data.path()));
 }

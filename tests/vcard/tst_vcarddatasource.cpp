@@ -2,6 +2,7 @@
 // The vCard data source as the core meets it: loaded from the built plug-in file, adding
 // contacts into the own folder and deleting only files of the vCard folder tree.
 
+#include "datahome.h"
 #include "cardfiles.h"
 
 #include <basepersonsdatasourcev2.h>
@@ -52,7 +53,7 @@ private:
     std::unique_ptr<BasePersonsDataSourceV2> makeSource(QObject *parent = nullptr);
     QStringList ownFiles() const;
 
-    QTemporaryDir m_data;
+    DataHome m_data;
     QString m_folder;
     QString m_own;
     VxPluginMetaData m_plugin;
@@ -61,9 +62,8 @@ private:
 void VCardDataSourceTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     m_own = m_folder + QLatin1String("/own/");
 
     const QList<VxPluginMetaData> plugins = VxPluginMetaData::findPlugins(QStringLiteral("amicor/datasource"));

@@ -3,6 +3,7 @@
 // is a row; editing, adding and removing one card of an export changes just its row,
 // and a merge of an export's first card survives all of it.
 
+#include "datahome.h"
 #include "cardfiles.h"
 
 #include <personmanager.h>
@@ -42,16 +43,15 @@ private:
     }
     static QStringList names(const PersonsModel &model);
 
-    QTemporaryDir m_data;
+    DataHome m_data;
     QString m_folder;
 };
 
 void VCardExportsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     PersonManager::instance(m_data.filePath(QStringLiteral("persondb")));
 }
 

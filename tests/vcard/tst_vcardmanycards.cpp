@@ -2,6 +2,7 @@
 // A persons model over a folder tree of a few thousand cards written the way address
 // books export them (vCard 2.1, 3.0 and 4.0 mixed) loads every card and follows changes.
 
+#include "datahome.h"
 #include "cardfiles.h"
 
 #include <abstractcontact.h>
@@ -180,7 +181,7 @@ private:
     QString uri(const QString &relative) const { return QLatin1String("vcard:/") + path(relative); }
     static QStringList names(const PersonsModel &model);
 
-    QTemporaryDir m_data;
+    DataHome m_data;
     QString m_folder;
     QStringList m_names;
 };
@@ -188,9 +189,8 @@ private:
 void VCardManyCardsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     PersonManager::instance(m_data.filePath(QStringLiteral("persondb")));
 
     for (int i = 0; i < cardCount; ++i) {

@@ -2,6 +2,7 @@
 // End to end: the core discovers the built vCard plug-in, and a persons model over a
 // temporary vCard folder follows the files as they are created, changed and removed.
 
+#include "datahome.h"
 #include "cardfiles.h"
 
 #include <basepersonsdatasourcev2.h>
@@ -32,16 +33,15 @@ private:
     QString path(const QString &relative) const { return m_folder + QLatin1Char('/') + relative; }
     static QStringList names(const PersonsModel &model);
 
-    QTemporaryDir m_data;
+    DataHome m_data;
     QString m_folder;
 };
 
 void VCardPersonsTest::initTestCase()
 {
     QVERIFY(m_data.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), m_data.path());
-    m_folder = m_data.path() + QLatin1String("/amicorvcard");
+    m_folder = m_data.vcardFolder();
     PersonManager::instance(m_data.filePath(QStringLiteral("persondb")));
 
     QVERIFY(CardFiles::write(path("alice.vcf"), CardFiles::card(QStringLiteral("Alice"))));

@@ -411,7 +411,7 @@ QByteArray logicalText(const QByteArray &card)
 
 } // namespace
 
-class tst_VCardConverter : public QObject
+class VCardConverterTest : public QObject
 {
     Q_OBJECT
 
@@ -438,7 +438,7 @@ private Q_SLOTS:
     void preferredEmail();
 };
 
-void tst_VCardConverter::parse_data()
+void VCardConverterTest::parse_data()
 {
     QTest::addColumn<QByteArray>("card");
     QTest::addColumn<QVariantMap>("expected");
@@ -446,7 +446,7 @@ void tst_VCardConverter::parse_data()
         QTest::newRow(row.name) << row.card << row.expected;
 }
 
-void tst_VCardConverter::parse()
+void VCardConverterTest::parse()
 {
     QFETCH(QByteArray, card);
     QFETCH(QVariantMap, expected);
@@ -460,7 +460,7 @@ void tst_VCardConverter::parse()
     }
 }
 
-void tst_VCardConverter::roundTrip_data()
+void VCardConverterTest::roundTrip_data()
 {
     QTest::addColumn<QByteArray>("card");
     QTest::addColumn<int>("version");
@@ -470,7 +470,7 @@ void tst_VCardConverter::roundTrip_data()
     }
 }
 
-void tst_VCardConverter::roundTrip()
+void VCardConverterTest::roundTrip()
 {
     QFETCH(QByteArray, card);
     QFETCH(int, version);
@@ -495,7 +495,7 @@ void tst_VCardConverter::roundTrip()
     QCOMPARE(converter.createVCard(second, VCardConverter::Version(version)), written);
 }
 
-void tst_VCardConverter::severalCards()
+void VCardConverterTest::severalCards()
 {
     const QByteArray data = lines({"junk before", "BEGIN:VCARD", "FN:One", "END:VCARD", "BEGIN:VCARD", "FN:Two", "BEGIN:VCARD",
                                    "FN:Three", "END:VCARD", "END:VCARD", "BEGIN:VCARD", "FN:Four"});
@@ -524,7 +524,7 @@ void tst_VCardConverter::severalCards()
                                  "BEGIN:VCARD\r\nFN:Three\r\nEND:VCARD\r\n", "BEGIN:VCARD\r\nFN:Four\r\n"}));
 }
 
-void tst_VCardConverter::rewriteKeepsLineDetails_data()
+void VCardConverterTest::rewriteKeepsLineDetails_data()
 {
     QTest::addColumn<QByteArray>("card");
     QTest::addColumn<QByteArray>("without"); // the same card without the detail
@@ -568,7 +568,7 @@ void tst_VCardConverter::rewriteKeepsLineDetails_data()
         << QByteArrayList{"item1.EMAIL;TYPE=INTERNET;PREF=1:j@x.org"};
 }
 
-void tst_VCardConverter::rewriteKeepsLineDetails()
+void VCardConverterTest::rewriteKeepsLineDetails()
 {
     QFETCH(QByteArray, card);
     QFETCH(QByteArray, without);
@@ -593,7 +593,7 @@ void tst_VCardConverter::rewriteKeepsLineDetails()
     }
 }
 
-void tst_VCardConverter::write_data()
+void VCardConverterTest::write_data()
 {
     QTest::addColumn<Addressee>("entry");
     QTest::addColumn<int>("version");
@@ -661,7 +661,7 @@ void tst_VCardConverter::write_data()
         << QByteArrayList{"PHOTO;VALUE=uri:http://example.com/a.png", "item1.X-CUSTOM;X-P=\"a:b\":v", "END:VCARD"};
 }
 
-void tst_VCardConverter::write()
+void VCardConverterTest::write()
 {
     QFETCH(Addressee, entry);
     QFETCH(int, version);
@@ -683,7 +683,7 @@ void tst_VCardConverter::write()
     QCOMPARE(VCardConverter().parseVCard(written).realName(), entry.realName());
 }
 
-void tst_VCardConverter::phoneNumberDetails()
+void VCardConverterTest::phoneNumberDetails()
 {
     PhoneNumber number(QStringLiteral("+1 555"), PhoneNumber::Cell);
     const PhoneNumber plain = number;
@@ -727,7 +727,7 @@ void tst_VCardConverter::phoneNumberDetails()
     QCOMPARE(back.phoneNumbers().value(0).number(), QStringLiteral("1;2"));
 }
 
-void tst_VCardConverter::folding_data()
+void VCardConverterTest::folding_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("ascii") << QString(200, u'a');
@@ -737,7 +737,7 @@ void tst_VCardConverter::folding_data()
     QTest::newRow("blanks at the fold") << QString(300, u' ') + u'z';
 }
 
-void tst_VCardConverter::folding()
+void VCardConverterTest::folding()
 {
     QFETCH(QString, name);
 
@@ -757,7 +757,7 @@ void tst_VCardConverter::folding()
     QCOMPARE(back.note(), name);
 }
 
-void tst_VCardConverter::badInput_data()
+void VCardConverterTest::badInput_data()
 {
     QTest::addColumn<QByteArray>("data");
 
@@ -784,7 +784,7 @@ void tst_VCardConverter::badInput_data()
     QTest::newRow("a hundred thousand cards") << card.repeated(100000);
 }
 
-void tst_VCardConverter::badInput()
+void VCardConverterTest::badInput()
 {
     QFETCH(QByteArray, data);
 
@@ -795,7 +795,7 @@ void tst_VCardConverter::badInput()
     QCOMPARE(converter.parseVCard(converter.createVCard(first)), first);
 }
 
-void tst_VCardConverter::everyPrefixOfACard()
+void VCardConverterTest::everyPrefixOfACard()
 {
     // A file cut off anywhere: at each byte the parser gives what was read, and that
     // survives writing.
@@ -810,7 +810,7 @@ void tst_VCardConverter::everyPrefixOfACard()
     QCOMPARE(converter.parseVCard(card).givenName(), QStringLiteral("Ann"));
 }
 
-void tst_VCardConverter::hugePhotoLine()
+void VCardConverterTest::hugePhotoLine()
 {
     // 20 MB of base64 in one line, and the same folded as 3.0 writers fold it.
     QByteArray image(15 * 1024 * 1024, Qt::Uninitialized);
@@ -833,7 +833,7 @@ void tst_VCardConverter::hugePhotoLine()
     }
 }
 
-void tst_VCardConverter::hugeFoldedNote()
+void VCardConverterTest::hugeFoldedNote()
 {
     // A 50 MB card: one text value folded over 700,000 lines, as a writer would fold it.
     const QByteArray chunk = QByteArray("0123456789abcdefghijklmnopqrstuvwxyz\\,").repeated(2);
@@ -851,7 +851,7 @@ void tst_VCardConverter::hugeFoldedNote()
     QCOMPARE(entry.emails(), QStringList{QStringLiteral("a@x.org")});
 }
 
-void tst_VCardConverter::pictureDecodesOnRequest_data()
+void VCardConverterTest::pictureDecodesOnRequest_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("linePrefix");
@@ -866,7 +866,7 @@ void tst_VCardConverter::pictureDecodesOnRequest_data()
     QTest::newRow("4.0 data uri") << png << QByteArray("PHOTO:data:image/png;base64,") << QSize(17, 9);
 }
 
-void tst_VCardConverter::pictureDecodesOnRequest()
+void VCardConverterTest::pictureDecodesOnRequest()
 {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, linePrefix);
@@ -886,7 +886,7 @@ void tst_VCardConverter::pictureDecodesOnRequest()
     QVERIFY(Picture(QStringLiteral("http://example.com/a.png")).data().isNull());
 }
 
-void tst_VCardConverter::preferredEmail()
+void VCardConverterTest::preferredEmail()
 {
     Addressee entry;
     QCOMPARE(entry.preferredEmail(), QString());
@@ -908,5 +908,5 @@ void tst_VCardConverter::preferredEmail()
     QVERIFY(copy.realName().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_VCardConverter)
+QTEST_GUILESS_MAIN(VCardConverterTest)
 #include "tst_vcardconverter.moc"

@@ -2,6 +2,8 @@
 #include "vxdirwatch.h"
 #include "vxdirwatch_p.h"
 
+#include "testfiles.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
@@ -35,11 +37,10 @@ qsizetype warningsAbout(const char *text)
                          [text](const QString &warning) { return warning.contains(QLatin1String(text)); });
 }
 
-bool writeFile(const QString &path, const QByteArray &content = QByteArrayLiteral("BEGIN:VCARD\nEND:VCARD\n"),
-               QIODevice::OpenMode mode = QIODevice::WriteOnly)
+// A file with a small card in it.
+bool writeFile(const QString &path)
 {
-    QFile file(path);
-    return file.open(mode) && file.write(content) == content.size();
+    return writeFile(path, QByteArrayLiteral("BEGIN:VCARD\nEND:VCARD\n"));
 }
 
 // Every report of a watcher, as "kind path".
@@ -66,7 +67,7 @@ private:
 
 } // namespace
 
-class tst_VxDirWatch : public QObject
+class VxDirWatchTest : public QObject
 {
     Q_OBJECT
 
@@ -105,7 +106,7 @@ private:
     int m_syncCount = 0;
 };
 
-void tst_VxDirWatch::initTestCase_data()
+void VxDirWatchTest::initTestCase_data()
 {
     QTest::addColumn<bool>("inotify");
 #ifdef Q_OS_LINUX
@@ -114,36 +115,36 @@ void tst_VxDirWatch::initTestCase_data()
     QTest::newRow("QFileSystemWatcher") << false;
 }
 
-void tst_VxDirWatch::initTestCase()
+void VxDirWatchTest::initTestCase()
 {
     s_previousHandler = qInstallMessageHandler(countWatcherWarnings);
 }
 
-void tst_VxDirWatch::init()
+void VxDirWatchTest::init()
 {
     QFETCH_GLOBAL(bool, inotify);
     vxDirWatchSetInotifyUnavailableForTesting(!inotify);
     s_watcherWarnings.clear();
 }
 
-void tst_VxDirWatch::cleanup()
+void VxDirWatchTest::cleanup()
 {
     vxDirWatchSetInotifyUnavailableForTesting(false);
     vxDirWatchSetWatchLimitForTesting(-1);
 }
 
-void tst_VxDirWatch::cleanupTestCase()
+void VxDirWatchTest::cleanupTestCase()
 {
     qInstallMessageHandler(s_previousHandler);
 }
 
-bool tst_VxDirWatch::usesInotify() const
+bool VxDirWatchTest::usesInotify() const
 {
     QFETCH_GLOBAL(bool, inotify);
     return inotify;
 }
 
-bool tst_VxDirWatch::sync(VxDirWatch &watcher, Recorder &recorder, const QString &dirPath)
+bool VxDirWatchTest::sync(VxDirWatch &watcher, Recorder &recorder, const QString &dirPath)
 {
     const QString sentinel = dirPath + QStringLiteral("/.sync-") + QString::number(++m_syncCount);
     if (!watcher.addFile(sentinel) || !writeFile(sentinel))
@@ -166,7 +167,7 @@ enum class Action {
     CreateFileAndFolder,
 };
 
-void tst_VxDirWatch::entriesOfWatchedFolder_data()
+void VxDirWatchTest::entriesOfWatchedFolder_data()
 {
     QTest::addColumn<VxDirWatch::WatchModes>("mode");
     QTest::addColumn<Action>("action");
@@ -195,7 +196,7 @@ void tst_VxDirWatch::entriesOfWatchedFolder_data()
         << VxDirWatch::WatchModes(VxDirWatch::WatchDirOnly) << Action::ChangePermissions << QStringList{};
 }
 
-void tst_VxDirWatch::entriesOfWatchedFolder()
+void VxDirWatchTest::entriesOfWatchedFolder()
 {
     QFETCH(VxDirWatch::WatchModes, mode);
     QFETCH(Action, action);
@@ -257,7 +258,7 @@ enum class Burst {
     ReplacedByRename,
 };
 
-void tst_VxDirWatch::mergesReportsOfABurst_data()
+void VxDirWatchTest::mergesReportsOfABurst_data()
 {
     QTest::addColumn<Burst>("burst");
     QTest::addColumn<QStringList>("expected"); // in order
@@ -272,7 +273,7 @@ void tst_VxDirWatch::mergesReportsOfABurst_data()
 }
 
 // QFileSystemWatcher only says that something changed, so only inotify has bursts to merge.
-void tst_VxDirWatch::mergesReportsOfABurst()
+void VxDirWatchTest::mergesReportsOfABurst()
 {
     QFETCH(Burst, burst);
     QFETCH(QStringList, expected);
@@ -292,19 +293,19 @@ void tst_VxDirWatch::mergesReportsOfABurst()
 
     switch (burst) {
     case Burst::WrittenWithoutAddFile:
-        QVERIFY(writeFile(old, "more", QIODevice::Append));
+        QVERIFY(appendFile(old, "more"));
         break;
     case Burst::WrittenTwice:
         QVERIFY(watcher.addFile(old));
-        QVERIFY(writeFile(old, "more", QIODevice::Append));
-        QVERIFY(writeFile(old, "again", QIODevice::Append));
+        QVERIFY(appendFile(old, "more"));
+        QVERIFY(appendFile(old, "again"));
         break;
     case Burst::CreatedAndDeleted:
         QVERIFY(writeFile(tmp));
         QVERIFY(QFile::remove(tmp));
         break;
     case Burst::WrittenAndDeleted:
-        QVERIFY(writeFile(old, "more", QIODevice::Append));
+        QVERIFY(appendFile(old, "more"));
         QVERIFY(QFile::remove(old));
         break;
     case Burst::DeletedAndCreated:
@@ -324,7 +325,7 @@ void tst_VxDirWatch::mergesReportsOfABurst()
     QCOMPARE(recorder.events, wanted);
 }
 
-void tst_VxDirWatch::singleFile()
+void VxDirWatchTest::singleFile()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -341,9 +342,9 @@ void tst_VxDirWatch::singleFile()
     QVERIFY(!watcher.contains(temp.path()));
 
     // Changes to other entries of its folder are not reported.
-    QVERIFY(writeFile(other, "more", QIODevice::Append));
+    QVERIFY(appendFile(other, "more"));
     QVERIFY(dir.mkdir("sub"));
-    QVERIFY(writeFile(file, "more", QIODevice::Append));
+    QVERIFY(appendFile(file, "more"));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList{Recorder::event("dirty", file)}, Timeout);
     QVERIFY(sync(watcher, recorder, temp.path()));
     QCOMPARE(recorder.events, QStringList{Recorder::event("dirty", file)});
@@ -354,7 +355,7 @@ void tst_VxDirWatch::singleFile()
     QVERIFY(watcher.contains(file));
 }
 
-void tst_VxDirWatch::samePathTwice()
+void VxDirWatchTest::samePathTwice()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -371,7 +372,7 @@ void tst_VxDirWatch::samePathTwice()
     QVERIFY(watcher.addFile(file));
     QVERIFY(watcher.addDir(temp.path(), mode));
 
-    QVERIFY(writeFile(file, "more", QIODevice::Append));
+    QVERIFY(appendFile(file, "more"));
     QVERIFY(writeFile(dir.filePath("new.vcf")));
     QVERIFY(dir.mkdir("sub"));
     QVERIFY(sync(watcher, recorder, temp.path()));
@@ -387,7 +388,7 @@ void tst_VxDirWatch::samePathTwice()
     QCOMPARE(events, expected);
 }
 
-void tst_VxDirWatch::fileDeletedAndRecreated()
+void VxDirWatchTest::fileDeletedAndRecreated()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -403,13 +404,13 @@ void tst_VxDirWatch::fileDeletedAndRecreated()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("deleted", file), Timeout);
     QVERIFY(writeFile(file));
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("created", file), Timeout);
-    QVERIFY(writeFile(file, "more", QIODevice::Append));
+    QVERIFY(appendFile(file, "more"));
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("dirty", file), Timeout);
     QCOMPARE(recorder.events, QStringList({Recorder::event("deleted", file), Recorder::event("created", file),
                                            Recorder::event("dirty", file)}));
 }
 
-void tst_VxDirWatch::watchedFolderGone_data()
+void VxDirWatchTest::watchedFolderGone_data()
 {
     QTest::addColumn<bool>("moved");
     QTest::newRow("removed") << false;
@@ -417,7 +418,7 @@ void tst_VxDirWatch::watchedFolderGone_data()
 }
 
 // The monitor's way: every folder watched with mode 3, every file read added with addFile().
-void tst_VxDirWatch::watchedFolderGone()
+void VxDirWatchTest::watchedFolderGone()
 {
     QFETCH(bool, moved);
 
@@ -469,7 +470,7 @@ void tst_VxDirWatch::watchedFolderGone()
     QVERIFY(!watcher.contains(root));
 }
 
-void tst_VxDirWatch::removeDirAndContains()
+void VxDirWatchTest::removeDirAndContains()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -504,7 +505,7 @@ void tst_VxDirWatch::removeDirAndContains()
     QCOMPARE(recorder.events, QStringList());
 }
 
-void tst_VxDirWatch::symbolicLinkToWatchedFolder()
+void VxDirWatchTest::symbolicLinkToWatchedFolder()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -532,7 +533,7 @@ void tst_VxDirWatch::symbolicLinkToWatchedFolder()
     QCOMPARE(recorder.events, QStringList{Recorder::event("created", dir.filePath("b.vcf"))});
 }
 
-void tst_VxDirWatch::badPaths_data()
+void VxDirWatchTest::badPaths_data()
 {
     QTest::addColumn<QString>("path"); // below the temporary folder
     QTest::addColumn<bool>("asFolder");
@@ -546,7 +547,7 @@ void tst_VxDirWatch::badPaths_data()
     QTest::newRow("empty folder path") << "" << true << "empty folder path";
 }
 
-void tst_VxDirWatch::badPaths()
+void VxDirWatchTest::badPaths()
 {
     QFETCH(QString, path);
     QFETCH(bool, asFolder);
@@ -573,7 +574,7 @@ void tst_VxDirWatch::badPaths()
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("created", dir.filePath("new.vcf")), Timeout);
 }
 
-void tst_VxDirWatch::manyFiles_data()
+void VxDirWatchTest::manyFiles_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("mayOverflow");
@@ -582,7 +583,7 @@ void tst_VxDirWatch::manyFiles_data()
     QTest::newRow("20000 files") << 20000 << true;
 }
 
-void tst_VxDirWatch::manyFiles()
+void VxDirWatchTest::manyFiles()
 {
     QFETCH(int, count);
     QFETCH(bool, mayOverflow);
@@ -620,7 +621,7 @@ void tst_VxDirWatch::manyFiles()
     }
 }
 
-void tst_VxDirWatch::watchLimit()
+void VxDirWatchTest::watchLimit()
 {
     if (!usesInotify())
         QSKIP("the limit is inotify's");
@@ -675,7 +676,7 @@ void tst_VxDirWatch::watchLimit()
     vxDirWatchSetPollIntervalForTesting(5000);
 }
 
-void tst_VxDirWatch::noInotifyInstance()
+void VxDirWatchTest::noInotifyInstance()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -698,7 +699,7 @@ void tst_VxDirWatch::noInotifyInstance()
     QTRY_VERIFY_WITH_TIMEOUT(secondRecorder.has("created", file), Timeout);
 }
 
-void tst_VxDirWatch::watcherDeletedByReceiver()
+void VxDirWatchTest::watcherDeletedByReceiver()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -718,5 +719,5 @@ void tst_VxDirWatch::watcherDeletedByReceiver()
     QCOMPARE(reports, 1);
 }
 
-QTEST_GUILESS_MAIN(tst_VxDirWatch)
+QTEST_GUILESS_MAIN(VxDirWatchTest)
 #include "tst_vxdirwatch.moc"

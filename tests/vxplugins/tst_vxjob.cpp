@@ -26,7 +26,7 @@ private Q_SLOTS:
     }
 };
 
-class TestVxJob : public QObject
+class VxJobTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -60,7 +60,7 @@ private Q_SLOTS:
     void errorIsReadableInTheResultHandler()
     {
         auto *job = new CountingJob;
-        job->failWith = VxJob::UserDefinedError + 1;
+        job->failWith = VxJob::FirstSubclassError + 1;
         int error = -1;
         QString text;
         connect(job, &VxJob::result, this, [&](VxJob *j) {
@@ -68,7 +68,7 @@ private Q_SLOTS:
             text = j->errorString();
         });
         job->start();
-        QTRY_COMPARE(error, int(VxJob::UserDefinedError + 1));
+        QTRY_COMPARE(error, int(VxJob::FirstSubclassError + 1));
         QCOMPARE(text, QStringLiteral("it broke"));
     }
 
@@ -105,5 +105,5 @@ private:
     bool m_resultJobWasAlive = false;
 };
 
-QTEST_GUILESS_MAIN(TestVxJob)
+QTEST_GUILESS_MAIN(VxJobTest)
 #include "tst_vxjob.moc"

@@ -13,7 +13,7 @@
 
 static const QString s_namespace = QStringLiteral("vxtest/plugins");
 
-class TestVxPluginFactory : public QObject
+class VxPluginFactoryTest : public QObject
 {
     Q_OBJECT
 
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(result.errorText,
                  QStringLiteral("VxPluginFactory could not create a UnrelatedInterface instance from %1").arg(md.fileName()));
         QCOMPARE(result.errorString, result.errorText); // no translation installed
-        QCOMPARE(result.errorReason, VxPluginFactory::InvalidVxPluginFactoryInstantiation);
+        QCOMPARE(result.errorReason, VxPluginFactory::NoInstanceCreated);
     }
 
     void unloadablePluginReportsTheLoaderError()
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         const auto result = VxPluginFactory::instantiatePlugin<TestInterface>(find(QStringLiteral("unloadable")));
         QVERIFY(!result.plugin);
-        QCOMPARE(result.errorReason, VxPluginFactory::InvalidPlugin);
+        QCOMPARE(result.errorReason, VxPluginFactory::UnloadablePlugin);
         QVERIFY2(result.errorText.contains(QLatin1String("vxtestSymbolThatDoesNotExist")), qPrintable(result.errorText));
     }
 
@@ -214,7 +214,7 @@ private Q_SLOTS:
         for (const VxPluginMetaData &md : std::as_const(rejected)) {
             const auto result = VxPluginFactory::loadFactory(md);
             QVERIFY(!result.plugin);
-            QCOMPARE(result.errorReason, VxPluginFactory::InvalidPlugin);
+            QCOMPARE(result.errorReason, VxPluginFactory::UnloadablePlugin);
             QCOMPARE(result.errorText, QStringLiteral("The plugin %1 cannot be used: %2").arg(md.fileName(), md.errorString()));
         }
     }
@@ -223,10 +223,10 @@ private Q_SLOTS:
     {
         const auto result = VxPluginFactory::instantiatePlugin<TestInterface>(VxPluginMetaData());
         QVERIFY(!result.plugin);
-        QCOMPARE(result.errorReason, VxPluginFactory::InvalidPlugin);
+        QCOMPARE(result.errorReason, VxPluginFactory::UnloadablePlugin);
         QVERIFY(!result.errorText.isEmpty());
     }
 };
 
-QTEST_GUILESS_MAIN(TestVxPluginFactory)
+QTEST_GUILESS_MAIN(VxPluginFactoryTest)
 #include "tst_vxpluginfactory.moc"

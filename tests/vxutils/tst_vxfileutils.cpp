@@ -6,7 +6,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-class tst_VxFileUtils : public QObject
+class VxFileUtilsTest : public QObject
 {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ private Q_SLOTS:
     void refusedInput();
 };
 
-void tst_VxFileUtils::suggestName_data()
+void VxFileUtilsTest::suggestName_data()
 {
     QTest::addColumn<QStringList>("taken");
     QTest::addColumn<QString>("oldName");
@@ -68,7 +68,7 @@ void tst_VxFileUtils::suggestName_data()
 }
 
 // Entries of "taken" ending in "/" are made as folders, in "@" as dangling links.
-void tst_VxFileUtils::suggestName()
+void VxFileUtilsTest::suggestName()
 {
     QFETCH(QStringList, taken);
     QFETCH(QString, oldName);
@@ -97,7 +97,7 @@ void tst_VxFileUtils::suggestName()
 }
 
 // How the vCard source names its new contacts, one after the other.
-void tst_VxFileUtils::manyTakenNames()
+void VxFileUtilsTest::manyTakenNames()
 {
     QTemporaryDir temp;
     QVERIFY(temp.isValid());
@@ -115,7 +115,7 @@ void tst_VxFileUtils::manyTakenNames()
     QVERIFY(names.contains(QStringLiteral("contact (299).vcard")));
 }
 
-void tst_VxFileUtils::refusedInput_data()
+void VxFileUtilsTest::refusedInput_data()
 {
     QTest::addColumn<QUrl>("baseURL");
     QTest::addColumn<QString>("oldName");
@@ -129,7 +129,7 @@ void tst_VxFileUtils::refusedInput_data()
     QTest::newRow("dot dot") << local << "..";
 }
 
-void tst_VxFileUtils::refusedInput()
+void VxFileUtilsTest::refusedInput()
 {
     QFETCH(QUrl, baseURL);
     QFETCH(QString, oldName);
@@ -138,5 +138,5 @@ void tst_VxFileUtils::refusedInput()
     QCOMPARE(VxFileUtils::suggestName(baseURL, oldName), QString());
 }
 
-QTEST_GUILESS_MAIN(tst_VxFileUtils)
+QTEST_GUILESS_MAIN(VxFileUtilsTest)
 #include "tst_vxfileutils.moc"

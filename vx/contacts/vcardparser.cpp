@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vcardparser_p.h"
 #include "addressee_p.h"
+#include "vcardcontentline_p.h"
 #include "vcardlinereader_p.h"
 #include "vcardsyntax_p.h"
 #include "vcardtextdecoder_p.h"
+#include "vcardvaluedecoders_p.h"
 #include "vxcontactslogging_p.h"
 
 #include <QtCore/QByteArrayView>
 #include <QtCore/QVarLengthArray>
 
-#include <array>
+#include <algorithm>
 #include <optional>
 
 namespace VxContacts
 {
 using namespace VCardSyntax;
+using namespace VCardLexer;
+using namespace VCardValue;
 
 namespace
 {
@@ -54,268 +58,6 @@ QString upperToken(QByteArrayView token)
     for (qsizetype i = 0; i < token.size(); ++i)
         upper[i] = toUpperAscii(token[i]);
     return knownName(QByteArrayView(upper.constData(), upper.size()));
-}
-
-enum class Encoding { None, QuotedPrintable, Base64 };
-
-Encoding encodingFromName(QByteArrayView name)
-{
-    if (equalsWord(name, "QUOTED-PRINTABLE") || equalsWord(name, "QP"))
-        return Encoding::QuotedPrintable;
-    if (equalsWord(name, "B") || equalsWord(name, "BASE64"))
-        return Encoding::Base64;
-    return Encoding::None;
-}
-
-bool isBareEncoding(QByteArrayView value)
-{
-    return equalsWord(value, "QUOTED-PRINTABLE") || equalsWord(value, "BASE64") || equalsWord(value, "8BIT")
-        || equalsWord(value, "7BIT");
-}
-
-//! One parameter value; a value listed as "TYPE=a,b" gives two with the same name.
-struct Param
-{
-    QByteArrayView name; //!< empty for a vCard 2.1 bare parameter ("TEL;HOME:")
-    QByteArrayView value;
-};
-
-struct ContentLine
-{
-    QByteArrayView group;
-    QByteArrayView name;
-    QByteArrayView value;
-    QVarLengthArray<Param, 8> params;
-
-    Encoding encoding = Encoding::None;
-    QByteArrayView charset;
-
-    template<std::size_t N>
-    bool isNamed(const char (&upperName)[N]) const
-    {
-        return equalsWord(name, upperName);
-    }
-};
-
-/*!
-    Splits an unfolded line into group, name, parameters and value. Quotes protect
-    ':' ';' and ',' inside parameter values; when a stray quote would swallow the colon
-    the line is split again without regard to quotes. False for a line with no colon or
-    a malformed name.
-*/
-bool splitLine(QByteArrayView text, ContentLine &line, bool honourQuotes = true)
-{
-    line.params.clear();
-    line.encoding = Encoding::None;
-    line.charset = {};
-
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    while (p < end && isBlank(*p))
-        ++p;
-    const char *nameStart = p;
-    while (p < end && *p != ';' && *p != ':')
-        ++p;
-    if (p == end)
-        return false;
-    QByteArrayView fullName = QByteArrayView(nameStart, p - nameStart).trimmed();
-
-    while (p < end && *p == ';') {
-        ++p;
-        const char *paramStart = p;
-        while (p < end && *p != '=' && *p != ';' && *p != ':')
-            ++p;
-        if (p == end)
-            break;
-        const QByteArrayView paramName = QByteArrayView(paramStart, p - paramStart).trimmed();
-        if (*p != '=') {
-            if (!paramName.isEmpty())
-                line.params.append(Param{QByteArrayView(), paramName});
-            continue;
-        }
-        ++p; // '='
-        for (;;) {
-            while (p < end && isBlank(*p))
-                ++p;
-            QByteArrayView value;
-            if (honourQuotes && p < end && *p == '"') {
-                const char *valueStart = ++p;
-                while (p < end && *p != '"')
-                    ++p;
-                if (p == end)
-                    break;
-                value = QByteArrayView(valueStart, p - valueStart);
-                ++p;
-                // Anything between the closing quote and the next separator is junk.
-                while (p < end && *p != ',' && *p != ';' && *p != ':')
-                    ++p;
-            } else {
-                const char *valueStart = p;
-                while (p < end && *p != ',' && *p != ';' && *p != ':')
-                    ++p;
-                value = QByteArrayView(valueStart, p - valueStart);
-            }
-            if (isValidName(paramName, false))
-                line.params.append(Param{paramName, value});
-            if (p < end && *p == ',') {
-                ++p;
-                continue;
-            }
-            break;
-        }
-    }
-    if (p >= end || *p != ':')
-        return honourQuotes ? splitLine(text, line, false) : false;
-
-    line.value = QByteArrayView(p + 1, end - p - 1);
-
-    const qsizetype dot = fullName.lastIndexOf('.');
-    line.group = dot < 0 ? QByteArrayView() : fullName.first(dot);
-    line.name = dot < 0 ? fullName : fullName.sliced(dot + 1);
-    if (!isValidName(line.name, false) || (dot >= 0 && !isValidName(line.group, true)))
-        return false;
-
-    for (const Param &param : std::as_const(line.params)) {
-        if (param.name.isEmpty()) {
-            if (isBareEncoding(param.value))
-                line.encoding = encodingFromName(param.value);
-        } else if (equalsWord(param.name, "ENCODING")) {
-            line.encoding = encodingFromName(param.value.trimmed());
-        } else if (equalsWord(param.name, "CHARSET")) {
-            line.charset = param.value.trimmed();
-        }
-    }
-    return true;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-QByteArray decodeQuotedPrintable(QByteArrayView in)
-{
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in[i];
-        if (c == '=' && i + 2 < in.size() && hexValue(in[i + 1]) >= 0 && hexValue(in[i + 2]) >= 0) {
-            out.append(char(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2])));
-            i += 2;
-        } else {
-            out.append(c); // a '=' that starts no escape is kept as written
-        }
-    }
-    return out;
-}
-
-void normalizeNewlines(QString &text)
-{
-    if (!text.contains(u'\r'))
-        return;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-}
-
-/*!
-    Resolves the backslash escapes of one value. vCard 2.1 knows only "\;" (and,
-    leniently, "\," and "\\"); 3.0 and 4.0 add "\n". Unknown escapes stay as
-    written, so that "C:\dir" survives a careless writer.
-*/
-QString unescapedPart(QStringView text, bool legacy)
-{
-    if (!text.contains(u'\\'))
-        return text.toString();
-    QString out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\\' && i + 1 < n) {
-            const QChar next = text.at(i + 1);
-            if (next == u';' || next == u',' || next == u'\\' || (!legacy && next == u':')) {
-                out.append(next);
-                ++i;
-                continue;
-            }
-            if (!legacy && (next == u'n' || next == u'N')) {
-                out.append(u'\n');
-                ++i;
-                continue;
-            }
-        }
-        out.append(c);
-    }
-    return out;
-}
-
-//! Splits \a text at every \a separator that no backslash escapes, and unescapes the parts.
-QStringList splitEscaped(const QString &text, char16_t separator, bool legacy)
-{
-    QStringList parts;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c == u'\\') {
-            ++i; // the escaped character is never a separator
-        } else if (c == separator) {
-            parts.append(unescapedPart(QStringView(text).sliced(start, i - start), legacy));
-            start = i + 1;
-        }
-    }
-    parts.append(start == 0 ? unescapedPart(text, legacy) : unescapedPart(QStringView(text).sliced(start), legacy));
-    return parts;
-}
-
-QString unescaped(const QString &text, bool legacy)
-{
-    return text.contains(u'\\') ? unescapedPart(text, legacy) : text;
-}
-
-//! RFC 6868 escapes of parameter values: ^n newline, ^' double quote, ^^ caret.
-QString decodeCaret(const QString &text)
-{
-    if (!text.contains(u'^'))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'^' && i + 1 < text.size()) {
-            const QChar next = text.at(i + 1);
-            if (next == u'n' || next == u'N') {
-                out.append(u'\n');
-                ++i;
-                continue;
-            }
-            if (next == u'\'') {
-                out.append(u'"');
-                ++i;
-                continue;
-            }
-            if (next == u'^') {
-                out.append(u'^');
-                ++i;
-                continue;
-            }
-        }
-        out.append(c);
-    }
-    return out;
-}
-
-//! "image/jpeg", "jpeg" and "JPEG" all give "JPEG".
-QString normalizedImageType(const QString &type)
-{
-    const qsizetype slash = type.lastIndexOf(u'/');
-    return (slash < 0 ? type : type.mid(slash + 1)).trimmed().toUpper();
 }
 
 /*!
@@ -367,80 +109,6 @@ void shareCommonTypes(QStringList &types)
     }
 }
 
-/*!
-    Base64 as the cards carry it, decoded as QByteArray::fromBase64 does: characters
-    outside the alphabet, padding included, are skipped. Four characters at a time where
-    they are plain: photos make up most of the bytes of an address book, and a decoder
-    that goes byte by byte spends a good part of the load on them.
-*/
-QByteArray decodeBase64(QByteArrayView in)
-{
-    static const auto table = [] {
-        std::array<qint8, 256> values{};
-        values.fill(-1);
-        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < 64; ++i)
-            values[uchar(alphabet[i])] = qint8(i);
-        return values;
-    }();
-
-    QByteArray out(in.size() / 4 * 3 + 3, Qt::Uninitialized);
-    char *o = out.data();
-    const uchar *p = reinterpret_cast<const uchar *>(in.data());
-    const uchar *const end = p + in.size();
-    while (end - p >= 4) {
-        const int a = table[p[0]], b = table[p[1]], c = table[p[2]], d = table[p[3]];
-        if ((a | b | c | d) < 0)
-            break;
-        const quint32 bits = quint32(a) << 18 | quint32(b) << 12 | quint32(c) << 6 | quint32(d);
-        *o++ = char(bits >> 16);
-        *o++ = char(bits >> 8);
-        *o++ = char(bits);
-        p += 4;
-    }
-    quint32 bits = 0;
-    int count = 0;
-    for (; p < end; ++p) {
-        const int value = table[*p];
-        if (value < 0)
-            continue;
-        bits = bits << 6 | quint32(value);
-        if (++count == 4) {
-            *o++ = char(bits >> 16);
-            *o++ = char(bits >> 8);
-            *o++ = char(bits);
-            bits = 0;
-            count = 0;
-        }
-    }
-    if (count == 3) {
-        *o++ = char(bits >> 10);
-        *o++ = char(bits >> 2);
-    } else if (count == 2) {
-        *o++ = char(bits >> 4);
-    }
-    out.truncate(o - out.data());
-    return out;
-}
-
-bool parseDataUri(QByteArrayView uri, QByteArray &bytes, QString &type)
-{
-    // data:[<mediatype>][;base64],<data>
-    const QByteArrayView rest = uri.sliced(5);
-    const qsizetype comma = rest.indexOf(',');
-    if (comma < 0)
-        return false;
-    const QByteArrayView meta = rest.first(comma);
-    const QByteArrayView payload = rest.sliced(comma + 1);
-    const qsizetype semicolon = meta.indexOf(';');
-    const QByteArrayView mediaType = semicolon < 0 ? meta : meta.first(semicolon);
-    const bool base64 = meta.size() >= 7 && equalsWord(meta.last(7), ";BASE64");
-    bytes = base64 ? decodeBase64(payload)
-                   : QByteArray::fromPercentEncoding(payload.toByteArray());
-    type = normalizedImageType(QString::fromLatin1(mediaType.data(), mediaType.size()));
-    return true;
-}
-
 class CardBuilder
 {
 public:
@@ -469,7 +137,7 @@ public:
         return m_addressee;
     }
 
-    void add(const ContentLine &line)
+    void add(const VCardContentLine &line)
     {
         if (line.isNamed("VERSION")) {
             m_legacy = line.value.trimmed().startsWith("2.");
@@ -497,12 +165,12 @@ public:
     }
 
 private:
-    QString text(const ContentLine &line)
+    QString text(const VCardContentLine &line)
     {
         QString result;
-        if (line.encoding == Encoding::QuotedPrintable)
+        if (line.encoding == VCardEncoding::QuotedPrintable)
             result = m_decoder.decode(decodeQuotedPrintable(line.value), line.charset, m_legacy);
-        else if (line.encoding == Encoding::Base64)
+        else if (line.encoding == VCardEncoding::Base64)
             result = m_decoder.decode(decodeBase64(line.value), line.charset, m_legacy);
         else
             result = m_decoder.decode(line.value, line.charset, m_legacy);
@@ -519,9 +187,9 @@ private:
 
     //! The values of TYPE, bare vCard 2.1 parameters included.
     template<typename Fn>
-    void forEachType(const ContentLine &line, Fn fn)
+    void forEachType(const VCardContentLine &line, Fn fn)
     {
-        for (const Param &param : line.params) {
+        for (const VCardParam &param : line.params) {
             if ((param.name.isEmpty() && !isBareEncoding(param.value)) || equalsWord(param.name, "TYPE")) {
                 // vCard 4.0 writes TYPE="work,voice": a quoted list is still a list.
                 for (QByteArrayView rest = param.value;;) {
@@ -538,9 +206,9 @@ private:
     }
 
     template<std::size_t N>
-    const Param *findParam(const ContentLine &line, const char (&upperName)[N]) const
+    const VCardParam *findParam(const VCardContentLine &line, const char (&upperName)[N]) const
     {
-        for (const Param &param : line.params) {
+        for (const VCardParam &param : line.params) {
             if (equalsWord(param.name, upperName))
                 return &param;
         }
@@ -551,7 +219,7 @@ private:
         The first non-empty occurrence of a single-valued property fills the field; any
         later one is kept as a custom property, so that it is written out again.
     */
-    bool setOnce(QString &field, const QString &value, const ContentLine &line)
+    bool setOnce(QString &field, const QString &value, const VCardContentLine &line)
     {
         if (value.isEmpty())
             return false;
@@ -563,7 +231,7 @@ private:
         return true;
     }
 
-    void addName(const ContentLine &line)
+    void addName(const VCardContentLine &line)
     {
         QStringList parts = splitEscaped(text(line), u';', m_legacy);
         // Components past the fifth have no meaning; they are dropped.
@@ -587,7 +255,7 @@ private:
         m_d->suffix = parts.at(4);
     }
 
-    void addOrganization(const ContentLine &line)
+    void addOrganization(const VCardContentLine &line)
     {
         QStringList parts = splitEscaped(text(line), u';', m_legacy);
         for (QString &part : parts)
@@ -604,7 +272,7 @@ private:
         m_d->organizationalUnits = parts;
     }
 
-    void addEmail(const ContentLine &line)
+    void addEmail(const VCardContentLine &line)
     {
         EmailEntry email;
         email.address = unescaped(text(line), m_legacy).trimmed();
@@ -623,14 +291,14 @@ private:
             else if (!name.isEmpty())
                 email.types.append(std::move(name));
         });
-        if (const Param *pref = findParam(line, "PREF")) {
+        if (const VCardParam *pref = findParam(line, "PREF")) {
             bool ok = false;
             const int value = pref->value.trimmed().toByteArray().toInt(&ok);
             if (ok && value >= 1 && value <= 100 && (rank == 0 || value < rank))
                 rank = value;
         }
         shareCommonTypes(email.types);
-        QString parameters = otherParameters(line, [](const Param &param) {
+        QString parameters = otherParameters(line, [](const VCardParam &param) {
             return !equalsWord(param.name, "TYPE") && !equalsWord(param.name, "PREF");
         });
         QString group = groupOf(line);
@@ -643,7 +311,7 @@ private:
         m_emailRanks.append(rank);
     }
 
-    void addPhoneNumber(const ContentLine &line)
+    void addPhoneNumber(const VCardContentLine &line)
     {
         QString uriParameters;
         const QString number = normalizedTel(unescaped(text(line), m_legacy), uriParameters);
@@ -666,7 +334,7 @@ private:
             types |= PhoneNumber::Pref;
 
         PhoneNumber phone(number, types);
-        QString parameters = otherParameters(line, [](const Param &param) {
+        QString parameters = otherParameters(line, [](const VCardParam &param) {
             return !equalsWord(param.name, "TYPE") && !equalsWord(param.name, "PREF") && !equalsWord(param.name, "VALUE");
         });
         QString group = groupOf(line);
@@ -680,7 +348,7 @@ private:
         m_d->phoneNumbers.append(std::move(phone));
     }
 
-    void addPhoto(const ContentLine &line)
+    void addPhoto(const VCardContentLine &line)
     {
         if (!m_d->photo.isEmpty()) {
             addCustom(line);
@@ -692,11 +360,11 @@ private:
                 type = normalizedImageType(paramText(value));
         });
         if (type.isEmpty()) {
-            if (const Param *mediaType = findParam(line, "MEDIATYPE"))
+            if (const VCardParam *mediaType = findParam(line, "MEDIATYPE"))
                 type = normalizedImageType(paramText(mediaType->value));
         }
 
-        if (line.encoding == Encoding::Base64) {
+        if (line.encoding == VCardEncoding::Base64) {
             // Decoded to the image file's bytes; decoding the image waits for Picture::data().
             const QByteArray bytes = decodeBase64(line.value);
             if (!bytes.isEmpty())
@@ -704,7 +372,7 @@ private:
             return;
         }
         const QByteArrayView value = line.value.trimmed();
-        if (line.encoding == Encoding::None && startsWithWord(value, "DATA:")) {
+        if (line.encoding == VCardEncoding::None && startsWithWord(value, "DATA:")) {
             QByteArray bytes;
             QString dataType;
             if (parseDataUri(value, bytes, dataType)) {
@@ -721,15 +389,15 @@ private:
             m_d->photo.setUrl(url, type);
     }
 
-    void addCustom(const ContentLine &line)
+    void addCustom(const VCardContentLine &line)
     {
         ParameterList params;
-        collectParameters(line, params, [](const Param &param) {
+        collectParameters(line, params, [](const VCardParam &param) {
             return param.name.isEmpty() ? !isBareEncoding(param.value)
                                         : !equalsWord(param.name, "ENCODING") && !equalsWord(param.name, "CHARSET");
         });
         QString value;
-        if (line.encoding == Encoding::Base64) {
+        if (line.encoding == VCardEncoding::Base64) {
             value = m_decoder.decode(line.value, QByteArrayView(), m_legacy);
             value.removeIf([](QChar c) { return c.isSpace(); });
             params.append({QStringLiteral("ENCODING"), QStringLiteral("b")});
@@ -742,7 +410,7 @@ private:
         m_custom.append(VCardParser::makeProperty(groupOf(line), upperToken(line.name), writtenForm(params), value));
     }
 
-    static QString groupOf(const ContentLine &line)
+    static QString groupOf(const VCardContentLine &line)
     {
         return line.group.isEmpty() ? QString() : QString::fromLatin1(line.group.data(), line.group.size());
     }
@@ -759,9 +427,9 @@ private:
 
     //! Appends the parameters that \a keep accepts, a bare one as TYPE, leaving out empty values.
     template<typename Keep>
-    void collectParameters(const ContentLine &line, ParameterList &params, Keep keep)
+    void collectParameters(const VCardContentLine &line, ParameterList &params, Keep keep)
     {
-        for (const Param &param : line.params) {
+        for (const VCardParam &param : line.params) {
             if (!keep(param))
                 continue;
             QString value = paramText(param.value);
@@ -776,10 +444,10 @@ private:
         and the transfer encoding is undone by then.
     */
     template<typename Other>
-    QString otherParameters(const ContentLine &line, Other other)
+    QString otherParameters(const VCardContentLine &line, Other other)
     {
         ParameterList params;
-        collectParameters(line, params, [&other](const Param &param) {
+        collectParameters(line, params, [&other](const VCardParam &param) {
             return !param.name.isEmpty() && !equalsWord(param.name, "ENCODING") && !equalsWord(param.name, "CHARSET")
                 && other(param);
         });
@@ -854,7 +522,7 @@ void readCards(const QByteArray &data, Found found)
     VCardLineReader reader(data);
     VCardTextDecoder decoder;
     QByteArray scratch;
-    ContentLine line;
+    VCardContentLine line;
     std::optional<CardBuilder> card;
     qsizetype cardBegin = 0;
 
@@ -863,7 +531,7 @@ void readCards(const QByteArray &data, Found found)
         QByteArrayView text = reader.logicalLine(scratch);
         if (text.trimmed().isEmpty())
             continue;
-        if (!splitLine(text, line)) {
+        if (!line.split(text)) {
             qCDebug(lcVxContacts) << "skipping malformed line" << text.first(qMin<qsizetype>(text.size(), 80));
             continue;
         }
@@ -888,15 +556,15 @@ void readCards(const QByteArray &data, Found found)
             }
             continue;
         }
-        if (line.encoding == Encoding::QuotedPrintable && line.value.endsWith('=')) {
+        if (line.encoding == VCardEncoding::QuotedPrintable && line.value.endsWith('=')) {
             text = reader.joinSoftBreaks(text, scratch);
-            if (!splitLine(text, line))
+            if (!line.split(text))
                 continue;
-        } else if (line.encoding == Encoding::Base64) {
+        } else if (line.encoding == VCardEncoding::Base64) {
             // vCard 2.1 writers (and some careless 3.0 ones) leave base64 lines unindented.
             const QByteArrayView joined = reader.joinBase64(text, scratch);
             if (joined.data() != text.data() || joined.size() != text.size()) {
-                if (!splitLine(joined, line))
+                if (!line.split(joined))
                     continue;
             }
         }
@@ -930,3 +598,4 @@ QList<VCardConverter::Card> VCardParser::parseCards(const QByteArray &data)
 }
 
 } // namespace VxContacts
+

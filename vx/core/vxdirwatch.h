@@ -69,15 +69,15 @@ public:
         to cover both. Returns false, with a warning, if \a path is not a folder that
         can be watched.
     */
-    bool addDir(const QString &path, WatchModes mode = WatchDirOnly);
+    [[nodiscard]] bool addDir(const QString &path, WatchModes mode = WatchDirOnly);
     /*!
         The same, for a folder the caller holds open as \a folderDescriptor (which is not
         kept): the watch is set through it, saving the system a walk along \a path, which
         adds up for every folder of a deep tree. Reports still name \a path.
     */
-    bool addDir(const QString &path, WatchModes mode, int folderDescriptor);
+    [[nodiscard]] bool addDir(const QString &path, WatchModes mode, int folderDescriptor);
     //! Watches the file \a path, which need not exist yet; false if its folder can't be watched.
-    bool addFile(const QString &path);
+    [[nodiscard]] bool addFile(const QString &path);
     //! Ends the watch of the folder \a path; files added inside it stay watched.
     bool removeDir(const QString &path);
     //! Ends the watch of the file \a path; false if it was not watched as a file.

@@ -9,6 +9,7 @@
 // implementation and the tests of VxDirWatch, and may change from version to version.
 //
 
+#include "vxcorelogging_p.h"
 #include "vxdirwatch.h"
 
 #include <QtCore/QHash>
@@ -76,6 +77,9 @@ public:
     //! The system dropped reports: everything watched needs a second look.
     void overflowed();
     void flush();
+
+    //! \a name inside the folder \a dirPath.
+    static QString childPath(const QString &dirPath, const QString &name);
 
 private:
     enum class ReportKind { Created, Dirty, Deleted };

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vxfileutils.h"
+#include "vxcorelogging_p.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QLoggingCategory>
 
 #include <algorithm>
 #include <limits>
-
-Q_LOGGING_CATEGORY(lcVxFileUtils, "vx.fileutils", QtInfoMsg)
 
 namespace {
 

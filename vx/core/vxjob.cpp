@@ -47,7 +47,7 @@ QString VxJob::errorString() const
     switch (d->error) {
     case NoError:
         return QString();
-    case KilledJobError:
+    case KilledError:
         return tr("The job was cancelled.");
     default:
         return tr("The job failed (error %1).").arg(d->error);
@@ -78,13 +78,13 @@ void VxJob::setAutoDelete(bool autoDelete)
     d->autoDelete = autoDelete;
 }
 
-bool VxJob::kill(KillVerbosity verbosity)
+bool VxJob::kill(KillMode mode)
 {
     Q_D(VxJob);
     if (d->finished || !doKill())
         return false;
-    if (verbosity == EmitResult) {
-        setError(KilledJobError);
+    if (mode == WithResult) {
+        setError(KilledError);
         finishJob(true);
     } else {
         finishJob(false);

@@ -37,20 +37,20 @@ class VXCORE_EXPORT VxJob : public QObject
     //! The error details (see errorText()).
     Q_PROPERTY(QString errorText READ errorText NOTIFY result)
 public:
-    //! Error codes; subclasses number their own from UserDefinedError up.
-    enum StandardError {
-        NoError = 0,          //!< the job succeeded
-        KilledJobError = 1,   //!< the job was killed with kill(EmitResult)
-        UserDefinedError = 100, //!< the first code free for subclasses
+    //! Error codes; subclasses number their own from FirstSubclassError up.
+    enum JobError {
+        NoError = 0,              //!< the job succeeded
+        KilledError = 1,          //!< the job was killed with kill(WithResult)
+        FirstSubclassError = 100, //!< the first code free for subclasses
     };
-    Q_ENUM(StandardError)
+    Q_ENUM(JobError)
 
     //! Whether kill() ends the job with result().
-    enum KillVerbosity {
-        Quietly,    //!< only finished(), no result()
-        EmitResult, //!< finished() and result(), with KilledJobError
+    enum KillMode {
+        WithoutResult, //!< only finished(), no result()
+        WithResult,    //!< finished() and result(), with KilledError
     };
-    Q_ENUM(KillVerbosity)
+    Q_ENUM(KillMode)
 
     //! A job that deletes itself after its end.
     explicit VxJob(QObject *parent = nullptr);
@@ -59,7 +59,7 @@ public:
     //! Starts the work; returns before any of it is done.
     virtual void start() = 0;
 
-    //! NoError, KilledJobError or a subclass's code from UserDefinedError up.
+    //! NoError, KilledError or a subclass's code from FirstSubclassError up.
     int error() const;
     //! Details of the error for users, set by the subclass; often empty.
     QString errorText() const;
@@ -76,8 +76,8 @@ public:
     void setAutoDelete(bool autoDelete);
 
 public Q_SLOTS:
-    //! Aborts the job; with EmitResult it ends with KilledJobError. False if the job can't be killed.
-    bool kill(VxJob::KillVerbosity verbosity = Quietly);
+    //! Aborts the job; killed WithResult, it ends with KilledError. False if the job can't be killed.
+    bool kill(VxJob::KillMode mode = WithoutResult);
     //! Pauses the job and emits suspended(); false if it is finished, suspended already or can't pause.
     bool suspend();
     //! Resumes a suspended job and emits resumed(); false if it is not suspended or can't resume.

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vxpluginfactory.h"
-#include "vxlocalizedstring.h"
+#include "vxcorelogging_p.h"
+#include "vxtranslatabletext.h"
 
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QPluginLoader>
-
-Q_DECLARE_LOGGING_CATEGORY(lcVxPlugins)
 
 class VxPluginFactoryPrivate
 {
@@ -44,19 +42,19 @@ VxPluginFactory::Result<VxPluginFactory> VxPluginFactory::loadFactory(const VxPl
     const QString fileName = metaData.fileName();
     if (!fileName.isEmpty() && !metaData.isValid()) {
         result.errorText = QStringLiteral("The plugin %1 cannot be used: %2").arg(fileName, metaData.errorString());
-        result.errorString = vxi18ndc("vxcoreaddons6", "VxPluginFactory", "The plugin %1 cannot be used: %2")
+        result.errorString = vxTranslatableInContext("vxcore6", "VxPluginFactory", "The plugin %1 cannot be used: %2")
                                  .subs(fileName)
                                  .subs(metaData.errorString())
                                  .toString();
-        result.errorReason = InvalidPlugin;
+        result.errorReason = UnloadablePlugin;
         return result;
     }
     if (fileName.isEmpty()) {
         result.errorText = QStringLiteral("Could not find plugin %1").arg(metaData.pluginId());
-        result.errorString = vxi18ndc("vxcoreaddons6", "VxPluginFactory", "Could not find plugin %1")
+        result.errorString = vxTranslatableInContext("vxcore6", "VxPluginFactory", "Could not find plugin %1")
                                  .subs(metaData.pluginId())
                                  .toString();
-        result.errorReason = InvalidPlugin;
+        result.errorReason = UnloadablePlugin;
         return result;
     }
     // The loader stays alive implicitly: Qt keeps a plug-in's library loaded while its root object lives.
@@ -65,7 +63,7 @@ VxPluginFactory::Result<VxPluginFactory> VxPluginFactory::loadFactory(const VxPl
     if (!instance) {
         result.errorText = loader.errorString();
         result.errorString = loader.errorString();
-        result.errorReason = InvalidPlugin;
+        result.errorReason = UnloadablePlugin;
         // Callers report the result's text once, with their own context: no second warning here.
         qCDebug(lcVxPlugins) << "could not load plug-in" << fileName << loader.errorString();
         return result;
@@ -73,10 +71,10 @@ VxPluginFactory::Result<VxPluginFactory> VxPluginFactory::loadFactory(const VxPl
     auto *factory = qobject_cast<VxPluginFactory *>(instance);
     if (!factory) {
         result.errorText = QStringLiteral("The plugin %1 does not provide a VxPluginFactory").arg(fileName);
-        result.errorString = vxi18ndc("vxcoreaddons6", "VxPluginFactory", "The plugin %1 does not provide a VxPluginFactory")
+        result.errorString = vxTranslatableInContext("vxcore6", "VxPluginFactory", "The plugin %1 does not provide a VxPluginFactory")
                                  .subs(fileName)
                                  .toString();
-        result.errorReason = InvalidFactory;
+        result.errorReason = NotAFactory;
         return result;
     }
     if (!factory->metaData().isValid())
@@ -90,7 +88,7 @@ void VxPluginFactory::failedInstantiation(const char *className, const VxPluginM
 {
     static const char message[] = "VxPluginFactory could not create a %1 instance from %2";
     const QString name = QString::fromLatin1(className);
-    *errorString = vxi18ndc("vxcoreaddons6", "VxPluginFactory", message).subs(name).subs(metaData.fileName()).toString();
+    *errorString = vxTranslatableInContext("vxcore6", "VxPluginFactory", message).subs(name).subs(metaData.fileName()).toString();
     *errorText = QString::fromLatin1(message).arg(name, metaData.fileName());
     logFailedInstantiationMessage(className, metaData);
 }

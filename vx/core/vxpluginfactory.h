@@ -41,13 +41,13 @@ public:
                                                 const VxPluginMetaData &metaData, const QVariantList &args);
 
     //! Why a Result carries no object.
-    enum ResultErrorReason {
-        NoError = 0,          //!< the result carries an object
-        InvalidPlugin,        //!< the file could not be loaded
-        InvalidFactory,       //!< the file's root object is not a VxPluginFactory
-        InvalidVxPluginFactoryInstantiation, //!< the factory made no object of the wanted type
+    enum ErrorReason {
+        NoError = 0,       //!< the result carries an object
+        UnloadablePlugin,  //!< the file could not be loaded
+        NotAFactory,       //!< the file's root object is not a VxPluginFactory
+        NoInstanceCreated, //!< the factory made no object of the wanted type
     };
-    Q_ENUM(ResultErrorReason)
+    Q_ENUM(ErrorReason)
 
     //! What loadFactory() and instantiatePlugin() give: an object, or why there is none.
     template<typename T>
@@ -55,7 +55,7 @@ public:
         T *plugin = nullptr; //!< the object made, owned by the caller (a factory by its file); null on failure
         QString errorString; //!< translated, for users
         QString errorText;   //!< untranslated, for logs
-        ResultErrorReason errorReason = NoError; //!< NoError exactly when plugin is set
+        ErrorReason errorReason = NoError; //!< NoError exactly when plugin is set
         //! True when the result carries an object.
         explicit operator bool() const { return plugin != nullptr; }
     };
@@ -101,7 +101,7 @@ public:
         }
         delete object;
         failedInstantiation(className, metaData, &result.errorString, &result.errorText);
-        result.errorReason = InvalidVxPluginFactoryInstantiation;
+        result.errorReason = NoInstanceCreated;
         return result;
     }
 

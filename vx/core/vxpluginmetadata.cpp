@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vxpluginmetadata.h"
+#include "vxcorelogging_p.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonValue>
 #include <QtCore/QLibrary>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
 #include <QtCore/QPluginLoader>
 #include <QtCore/QSet>
 
 #include <dlfcn.h>
-
-Q_LOGGING_CATEGORY(lcVxPlugins, "vx.plugins", QtInfoMsg)
 
 static const QString s_interfaceId = QStringLiteral("org.vantor.VxPluginFactory");
 

@@ -114,8 +114,7 @@ void PersonsModelPrivate::loadPersons()
     // above: the map is still shared with the monitor's, and erasing would copy it whole.
     const qsizetype slots = persons.size() + contacts.size();
     persons.reserve(slots);
-    liveSlots.reserve(slots);
-    liveTree.reserve(slots);
+    slotIndex.reserve(slots);
     for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
         if (!personOfContact.contains(it.key()))
             appendPerson(MetaContact(it.key(), it.value()));
@@ -144,7 +143,7 @@ void PersonsModelPrivate::removePersonRow(const QString &personUri)
     if (it == slotOfPerson.cend())
         return;
     const int slot = *it;
-    model->beginRemoveRows(QModelIndex(), rowOfSlot(slot), rowOfSlot(slot));
+    model->beginRemoveRows(QModelIndex(), slotIndex.rowOf(slot), slotIndex.rowOf(slot));
     slotOfPerson.remove(personUri);
     killSlot(slot);
     model->endRemoveRows();
@@ -165,82 +164,36 @@ QString PersonsModelPrivate::personUriOf(const QString &contactUri) const
 QModelIndex PersonsModelPrivate::personIndex(const QString &personUri) const
 {
     const int slot = slotOf(personUri);
-    return slot < 0 ? QModelIndex() : model->index(rowOfSlot(slot), 0);
-}
-
-int PersonsModelPrivate::liveSlotsBefore(int count) const
-{
-    int live = 0;
-    for (int i = count; i > 0; i &= i - 1)
-        live += liveTree.at(i - 1);
-    return live;
-}
-
-int PersonsModelPrivate::rowOfSlot(int slot) const
-{
-    return deadSlots == 0 ? slot : liveSlotsBefore(slot);
-}
-
-int PersonsModelPrivate::slotAt(int row) const
-{
-    if (deadSlots == 0)
-        return row;
-    // The last position whose prefix holds at most \a row live slots: the slot after it is
-    // the live one with exactly \a row live slots before it.
-    const int size = int(liveTree.size());
-    int position = 0;
-    int rest = row;
-    for (int step = 1 << (31 - qCountLeadingZeroBits(quint32(size))); step > 0; step >>= 1) {
-        const int next = position + step;
-        if (next <= size && liveTree.at(next - 1) <= rest) {
-            position = next;
-            rest -= liveTree.at(next - 1);
-        }
-    }
-    return position;
+    return slot < 0 ? QModelIndex() : model->index(slotIndex.rowOf(slot), 0);
 }
 
 void PersonsModelPrivate::addSlot(const MetaContact &person)
 {
-    // The new node i counts the slots from i - (i & -i) up to the new one, which is live.
-    const int i = int(liveTree.size()) + 1;
-    liveTree.append(1 + liveSlotsBefore(i - 1) - liveSlotsBefore(i - (i & -i)));
-    liveSlots.append(true);
+    slotIndex.append();
     persons.append(person);
 }
 
 void PersonsModelPrivate::killSlot(int slot)
 {
-    Q_ASSERT(liveSlots.at(slot));
-    liveSlots[slot] = false;
+    slotIndex.kill(slot);
     // Releases the person's contacts now rather than at the next compaction.
     persons[slot] = MetaContact();
-    for (int i = slot + 1; i <= liveTree.size(); i += i & -i)
-        --liveTree[i - 1];
-    ++deadSlots;
-    if (deadSlots > personCount())
+    if (slotIndex.wantsCompaction())
         compactSlots();
 }
 
 void PersonsModelPrivate::compactSlots()
 {
-    QList<int> newSlot(persons.size(), -1);
+    const QList<int> newSlot = slotIndex.compact();
     int kept = 0;
     for (int slot = 0; slot < persons.size(); ++slot) {
-        if (!liveSlots.at(slot))
+        if (newSlot.at(slot) < 0)
             continue;
-        newSlot[slot] = kept;
         if (kept != slot)
             persons[kept] = std::move(persons[slot]);
         ++kept;
     }
     persons.resize(kept);
-    liveSlots.fill(true, kept);
-    // Every slot is live: node i counts exactly its own range.
-    liveTree.resize(kept);
-    for (int i = 1; i <= kept; ++i)
-        liveTree[i - 1] = i & -i;
-    deadSlots = 0;
     for (auto it = slotOfPerson.begin(); it != slotOfPerson.end(); ++it)
         *it = newSlot.at(*it);
 }
@@ -286,7 +239,7 @@ bool PersonsModelPrivate::takeContact(const QString &personUri, const QString &c
 
     // Slots only move when a person row goes, which views may not cause between the begin
     // and the end of this removal.
-    model->beginRemoveRows(model->index(rowOfSlot(slot), 0), position, position);
+    model->beginRemoveRows(model->index(slotIndex.rowOf(slot), 0), position, position);
     persons[slot].removeContact(contactUri);
     model->endRemoveRows();
 
@@ -307,7 +260,7 @@ void PersonsModelPrivate::addContact(const QString &personUri, const QString &co
         return;
     }
     const int position = int(persons.at(slot).contactUris().size());
-    model->beginInsertRows(model->index(rowOfSlot(slot), 0), position, position);
+    model->beginInsertRows(model->index(slotIndex.rowOf(slot), 0), position, position);
     persons[slot].insertContact(contactUri, contact);
     model->endInsertRows();
     refreshPerson(personUri);
@@ -341,7 +294,7 @@ void PersonsModelPrivate::handleContactChanged(const QString &contactUri, const 
     const int position = persons[slot].updateContact(contactUri, contact);
     if (position < 0)
         return;
-    const QModelIndex child = model->index(position, 0, model->index(rowOfSlot(slot), 0));
+    const QModelIndex child = model->index(position, 0, model->index(slotIndex.rowOf(slot), 0));
     Q_EMIT model->dataChanged(child, child);
     refreshPerson(personUri);
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "vxlocalizedstring.h"
+#include "datahome.h"
+#include "vxtranslatabletext.h"
 
 #include <QtCore/QDataStream>
 #include <QtCore/QDir>
@@ -79,7 +80,7 @@ QByteArray qmFile(const QByteArray &context, const QByteArray &sourceText, const
 
 } // namespace
 
-class tst_VxLocalizedString : public QObject
+class VxTranslatableTextTest : public QObject
 {
     Q_OBJECT
 
@@ -99,15 +100,14 @@ private Q_SLOTS:
     void catalogueFromDataFolder();
 
 private:
-    QTemporaryDir m_dataHome;
+    DataHome m_dataHome;
     std::unique_ptr<TableTranslator> m_vcard;
     std::unique_ptr<TableTranslator> m_core;
 };
 
-void tst_VxLocalizedString::initTestCase()
+void VxTranslatableTextTest::initTestCase()
 {
     QVERIFY(m_dataHome.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dataHome.filePath("none")));
 
     m_vcard = std::make_unique<TableTranslator>(QHash<QString, QString>{
@@ -125,7 +125,7 @@ void tst_VxLocalizedString::initTestCase()
     QVERIFY(VxTranslations::installTranslator("amicor6", m_core.get()));
 }
 
-void tst_VxLocalizedString::withoutTranslation_data()
+void VxTranslatableTextTest::withoutTranslation_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QStringList>("arguments");
@@ -146,20 +146,20 @@ void tst_VxLocalizedString::withoutTranslation_data()
     QTest::newRow("empty") << QByteArray() << QStringList{"a"} << QString();
 }
 
-void tst_VxLocalizedString::withoutTranslation()
+void VxTranslatableTextTest::withoutTranslation()
 {
     QFETCH(QByteArray, text);
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
 
-    VxLocalizedString message = vxi18nd("amicortest-none", text.isNull() ? nullptr : text.constData());
+    VxTranslatableText message = vxTranslatable("amicortest-none", text.isNull() ? nullptr : text.constData());
     QCOMPARE(message.untranslatedText(), QString::fromUtf8(text));
     for (const QString &argument : std::as_const(arguments))
         message = message.subs(argument);
     QCOMPARE(message.toString(), expected);
 }
 
-void tst_VxLocalizedString::translated_data()
+void VxTranslatableTextTest::translated_data()
 {
     QTest::addColumn<QByteArray>("domain");
     QTest::addColumn<QByteArray>("context"); // null: none
@@ -185,13 +185,13 @@ void tst_VxLocalizedString::translated_data()
     QTest::newRow("empty translation") << QByteArray("amicor6") << QByteArray("unfinished") << QByteArray("Avatar")
                                        << QStringList() << "Avatar";
     QTest::newRow("plug-in facility, untranslated")
-        << QByteArray("vxcoreaddons6") << QByteArray("VxPluginFactory")
+        << QByteArray("vxcore6") << QByteArray("VxPluginFactory")
         << QByteArray("VxPluginFactory could not create a %1 instance from %2")
         << QStringList{"VCardDataSource", "/p/vcard.so"}
         << "VxPluginFactory could not create a VCardDataSource instance from /p/vcard.so";
 }
 
-void tst_VxLocalizedString::translated()
+void VxTranslatableTextTest::translated()
 {
     QFETCH(QByteArray, domain);
     QFETCH(QByteArray, context);
@@ -199,20 +199,20 @@ void tst_VxLocalizedString::translated()
     QFETCH(QStringList, arguments);
     QFETCH(QString, expected);
 
-    VxLocalizedString message = context.isNull() ? vxi18nd(domain.constData(), text.constData())
-                                                 : vxi18ndc(domain.constData(), context.constData(), text.constData());
+    VxTranslatableText message = context.isNull() ? vxTranslatable(domain.constData(), text.constData())
+                                                 : vxTranslatableInContext(domain.constData(), context.constData(), text.constData());
     for (const QString &argument : std::as_const(arguments))
         message = message.subs(argument, 0, u' ');
     QCOMPARE(message.toString(), expected);
     QCOMPARE(message.untranslatedText(), QString::fromUtf8(text));
 }
 
-void tst_VxLocalizedString::fieldWidthAndNumbers_data()
+void VxTranslatableTextTest::fieldWidthAndNumbers_data()
 {
-    QTest::addColumn<VxLocalizedString>("message");
+    QTest::addColumn<VxTranslatableText>("message");
     QTest::addColumn<QString>("expected");
 
-    const VxLocalizedString pattern = vxi18nd("amicortest-none", "[%1]");
+    const VxTranslatableText pattern = vxTranslatable("amicortest-none", "[%1]");
     QTest::newRow("width 0") << pattern.subs(QStringLiteral("ab")) << "[ab]";
     QTest::newRow("right-aligned") << pattern.subs(QStringLiteral("ab"), 5) << "[   ab]";
     QTest::newRow("left-aligned") << pattern.subs(QStringLiteral("ab"), -5, u'.') << "[ab...]";
@@ -226,39 +226,39 @@ void tst_VxLocalizedString::fieldWidthAndNumbers_data()
     QTest::newRow("unsigned") << pattern.subs(std::numeric_limits<quint64>::max()) << "[18446744073709551615]";
     QTest::newRow("double") << pattern.subs(2.5, 6, 'f', 2) << "[  2.50]";
     QTest::newRow("character") << pattern.subs(QChar(u'é')) << "[é]";
-    QTest::newRow("argument unused") << vxi18nd("amicortest-none", "none").subs(1) << "none";
+    QTest::newRow("argument unused") << vxTranslatable("amicortest-none", "none").subs(1) << "none";
 }
 
-void tst_VxLocalizedString::fieldWidthAndNumbers()
+void VxTranslatableTextTest::fieldWidthAndNumbers()
 {
-    QFETCH(VxLocalizedString, message);
+    QFETCH(VxTranslatableText, message);
     QFETCH(QString, expected);
     QCOMPARE(message.toString(), expected);
 }
 
-void tst_VxLocalizedString::latestTranslatorFirst()
+void VxTranslatableTextTest::latestTranslatorFirst()
 {
     TableTranslator later({{"@title:column|Name", "Nom de famille"}});
     QVERIFY(VxTranslations::installTranslator("amicor6", &later));
-    QCOMPARE(vxi18ndc("amicor6", "@title:column", "Name").toString(), QStringLiteral("Nom de famille"));
+    QCOMPARE(vxTranslatableInContext("amicor6", "@title:column", "Name").toString(), QStringLiteral("Nom de famille"));
     // The earlier one still answers what the later one doesn't know.
-    QCOMPARE(vxi18ndc("amicor6", "@title:column", "E-mail").toString(), QStringLiteral("Courriel"));
+    QCOMPARE(vxTranslatableInContext("amicor6", "@title:column", "E-mail").toString(), QStringLiteral("Courriel"));
     QVERIFY(VxTranslations::removeTranslator("amicor6", &later));
 }
 
-void tst_VxLocalizedString::deletedTranslatorLeaves()
+void VxTranslatableTextTest::deletedTranslatorLeaves()
 {
     {
         TableTranslator temporary({{"|Avatar", "Portrait"}});
         QVERIFY(VxTranslations::installTranslator("amicor6", &temporary));
         QVERIFY(VxTranslations::installTranslator("amicorvcard", &temporary));
-        QCOMPARE(vxi18nd("amicor6", "Avatar").toString(), QStringLiteral("Portrait"));
+        QCOMPARE(vxTranslatable("amicor6", "Avatar").toString(), QStringLiteral("Portrait"));
     }
-    QCOMPARE(vxi18nd("amicor6", "Avatar").toString(), QStringLiteral("Avatar"));
-    QCOMPARE(vxi18nd("amicorvcard", "Avatar").toString(), QStringLiteral("Avatar"));
+    QCOMPARE(vxTranslatable("amicor6", "Avatar").toString(), QStringLiteral("Avatar"));
+    QCOMPARE(vxTranslatable("amicorvcard", "Avatar").toString(), QStringLiteral("Avatar"));
 }
 
-void tst_VxLocalizedString::removeTranslator()
+void VxTranslatableTextTest::removeTranslator()
 {
     TableTranslator translator({{"|Avatar", "Portrait"}});
     QVERIFY(!VxTranslations::removeTranslator("amicor6", &translator));
@@ -266,12 +266,12 @@ void tst_VxLocalizedString::removeTranslator()
     QVERIFY(VxTranslations::installTranslator("amicor6", &translator));
     QVERIFY(VxTranslations::installTranslator("amicor6", &translator));
     QVERIFY(VxTranslations::removeTranslator("amicor6", &translator));
-    QCOMPARE(vxi18nd("amicor6", "Avatar").toString(), QStringLiteral("Avatar"));
+    QCOMPARE(vxTranslatable("amicor6", "Avatar").toString(), QStringLiteral("Avatar"));
     QVERIFY(!VxTranslations::removeTranslator("amicor6", &translator));
 }
 
 // A translator that builds its texts from others, of a domain not asked for before.
-void tst_VxLocalizedString::translatorAsksForTranslations()
+void VxTranslatableTextTest::translatorAsksForTranslations()
 {
     class Composing : public QTranslator
     {
@@ -280,15 +280,15 @@ void tst_VxLocalizedString::translatorAsksForTranslations()
         {
             if (qstrcmp(sourceText, "Avatar") != 0)
                 return QString();
-            return vxi18nd("amicortest-inner", "Picture").toString() + QLatin1String(" (avatar)");
+            return vxTranslatable("amicortest-inner", "Picture").toString() + QLatin1String(" (avatar)");
         }
         bool isEmpty() const override { return false; }
     } composing;
     QVERIFY(VxTranslations::installTranslator("amicortest-outer", &composing));
-    QCOMPARE(vxi18nd("amicortest-outer", "Avatar").toString(), QStringLiteral("Picture (avatar)"));
+    QCOMPARE(vxTranslatable("amicortest-outer", "Avatar").toString(), QStringLiteral("Picture (avatar)"));
 }
 
-void tst_VxLocalizedString::catalogueFromDataFolder()
+void VxTranslatableTextTest::catalogueFromDataFolder()
 {
     QString language = QLocale::system().uiLanguages().value(0, QStringLiteral("C"));
     language.replace(u'-', u'_');
@@ -298,14 +298,14 @@ void tst_VxLocalizedString::catalogueFromDataFolder()
     QVERIFY(catalogue.write(qmFile("@title:column", "Name", QStringLiteral("Nom"))) > 0);
     catalogue.close();
 
-    QCOMPARE(vxi18ndc("amicortest", "@title:column", "Name").toString(), QStringLiteral("Nom"));
-    QCOMPARE(vxi18ndc("amicortest", "another", "Name").toString(), QStringLiteral("Name"));
-    QCOMPARE(vxi18ndc("amicortest", "@title:column", "E-mail").toString(), QStringLiteral("E-mail"));
+    QCOMPARE(vxTranslatableInContext("amicortest", "@title:column", "Name").toString(), QStringLiteral("Nom"));
+    QCOMPARE(vxTranslatableInContext("amicortest", "another", "Name").toString(), QStringLiteral("Name"));
+    QCOMPARE(vxTranslatableInContext("amicortest", "@title:column", "E-mail").toString(), QStringLiteral("E-mail"));
     // An installed translator comes first.
     TableTranslator translator({{"@title:column|Name", "Prénom"}});
     QVERIFY(VxTranslations::installTranslator("amicortest", &translator));
-    QCOMPARE(vxi18ndc("amicortest", "@title:column", "Name").toString(), QStringLiteral("Prénom"));
+    QCOMPARE(vxTranslatableInContext("amicortest", "@title:column", "Name").toString(), QStringLiteral("Prénom"));
 }
 
-QTEST_GUILESS_MAIN(tst_VxLocalizedString)
-#include "tst_vxlocalizedstring.moc"
+QTEST_GUILESS_MAIN(VxTranslatableTextTest)
+#include "tst_vxtranslatabletext.moc"

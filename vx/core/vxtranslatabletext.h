@@ -9,12 +9,12 @@
 #include <type_traits>
 
 class QTranslator;
-class VxLocalizedStringPrivate;
+class VxTranslatableTextPrivate;
 
 /*!
     A user-visible text, to be translated when it is turned into a string.
 
-    Made by vxi18nd() or vxi18ndc() from a catalogue domain, an optional context and
+    Made by vxTranslatable() or vxTranslatableInContext() from a catalogue domain, an optional context and
     the English text. subs() fills the placeholders: the first call gives %1, the second
     %2, and so on up to %99, so a translation may reorder them ("%2, %1"). All
     placeholders are filled in one pass: an argument that contains "%2" itself stays as
@@ -22,30 +22,30 @@ class VxLocalizedStringPrivate;
     in the text.
 
     \code
-    const QString name = vxi18ndc("amicorvcard", "given-name family-name", "%1 %2")
+    const QString name = vxTranslatableInContext("amicorvcard", "given-name family-name", "%1 %2")
                              .subs(given).subs(family).toString();
     \endcode
 
     The value is small and implicitly shared; subs() returns a new one. Use it on any
     thread, one copy per thread.
 */
-class VXCORE_EXPORT VxLocalizedString
+class VXCORE_EXPORT VxTranslatableText
 {
 public:
     //! An empty text; toString() gives an empty string.
-    VxLocalizedString();
+    VxTranslatableText();
     //! Shares the text of \a other.
-    VxLocalizedString(const VxLocalizedString &other);
+    VxTranslatableText(const VxTranslatableText &other);
     //! Takes the text of \a other.
-    VxLocalizedString(VxLocalizedString &&other) noexcept;
+    VxTranslatableText(VxTranslatableText &&other) noexcept;
     //! Shares the text of \a other.
-    VxLocalizedString &operator=(const VxLocalizedString &other);
+    VxTranslatableText &operator=(const VxTranslatableText &other);
     //! Takes the text of \a other.
-    VxLocalizedString &operator=(VxLocalizedString &&other) noexcept;
-    ~VxLocalizedString();
+    VxTranslatableText &operator=(VxTranslatableText &&other) noexcept;
+    ~VxTranslatableText();
 
     //! Swaps this text with \a other.
-    void swap(VxLocalizedString &other) noexcept { d.swap(other.d); }
+    void swap(VxTranslatableText &other) noexcept { d.swap(other.d); }
 
     //! True for a text made of nothing (the default value).
     bool isEmpty() const;
@@ -54,7 +54,7 @@ public:
         The next argument. A positive \a fieldWidth aligns it right in that many
         characters, a negative one left, both padded with \a fillChar.
     */
-    VxLocalizedString subs(const QString &argument, int fieldWidth = 0, QChar fillChar = u' ') const;
+    VxTranslatableText subs(const QString &argument, int fieldWidth = 0, QChar fillChar = u' ') const;
 
     //! An integral argument written in \a base (2 to 36), without grouping; zeros as
     //! \a fillChar go after a minus sign.
@@ -63,7 +63,7 @@ public:
                                   && !std::is_same_v<Integer, char> && !std::is_same_v<Integer, char16_t>
                                   && !std::is_same_v<Integer, char32_t> && !std::is_same_v<Integer, wchar_t>,
                               bool> = true>
-    VxLocalizedString subs(Integer argument, int fieldWidth = 0, int base = 10, QChar fillChar = u' ') const
+    VxTranslatableText subs(Integer argument, int fieldWidth = 0, int base = 10, QChar fillChar = u' ') const
     {
         if constexpr (std::is_signed_v<Integer>)
             return subsSigned(qlonglong(argument), fieldWidth, base, fillChar);
@@ -73,14 +73,14 @@ public:
 
     //! A floating-point argument, \a format and \a precision as for QString::number().
     template<typename Real, std::enable_if_t<std::is_floating_point_v<Real>, bool> = true>
-    VxLocalizedString subs(Real argument, int fieldWidth = 0, char format = 'g', int precision = -1,
+    VxTranslatableText subs(Real argument, int fieldWidth = 0, char format = 'g', int precision = -1,
                            QChar fillChar = u' ') const
     {
         return subsDouble(double(argument), fieldWidth, format, precision, fillChar);
     }
 
     //! A character argument, aligned as for the string argument.
-    VxLocalizedString subs(QChar argument, int fieldWidth = 0, QChar fillChar = u' ') const;
+    VxTranslatableText subs(QChar argument, int fieldWidth = 0, QChar fillChar = u' ') const;
 
     //! The translation of the text, or the text itself, with the arguments filled in.
     QString toString() const;
@@ -88,27 +88,27 @@ public:
     QString untranslatedText() const;
 
 private:
-    VxLocalizedString(const char *domain, const char *context, const char *text);
-    VxLocalizedString subsSigned(qlonglong argument, int fieldWidth, int base, QChar fillChar) const;
-    VxLocalizedString subsUnsigned(qulonglong argument, int fieldWidth, int base, QChar fillChar) const;
-    VxLocalizedString subsDouble(double argument, int fieldWidth, char format, int precision, QChar fillChar) const;
-    VxLocalizedString withArgument(const QString &argument) const;
+    VxTranslatableText(const char *domain, const char *context, const char *text);
+    VxTranslatableText subsSigned(qlonglong argument, int fieldWidth, int base, QChar fillChar) const;
+    VxTranslatableText subsUnsigned(qulonglong argument, int fieldWidth, int base, QChar fillChar) const;
+    VxTranslatableText subsDouble(double argument, int fieldWidth, char format, int precision, QChar fillChar) const;
+    VxTranslatableText withArgument(const QString &argument) const;
 
-    friend VXCORE_EXPORT VxLocalizedString vxi18nd(const char *domain, const char *text);
-    friend VXCORE_EXPORT VxLocalizedString vxi18ndc(const char *domain, const char *context, const char *text);
+    friend VXCORE_EXPORT VxTranslatableText vxTranslatable(const char *domain, const char *text);
+    friend VXCORE_EXPORT VxTranslatableText vxTranslatableInContext(const char *domain, const char *context, const char *text);
 
-    QSharedDataPointer<VxLocalizedStringPrivate> d;
+    QSharedDataPointer<VxTranslatableTextPrivate> d;
 };
 
-Q_DECLARE_SHARED(VxLocalizedString)
+Q_DECLARE_SHARED(VxTranslatableText)
 
 //! \a text (UTF-8) of the catalogue \a domain, without context.
-VXCORE_EXPORT VxLocalizedString vxi18nd(const char *domain, const char *text);
+VXCORE_EXPORT VxTranslatableText vxTranslatable(const char *domain, const char *text);
 //! \a text (UTF-8) of the catalogue \a domain, in \a context (such as "@title:column").
-VXCORE_EXPORT VxLocalizedString vxi18ndc(const char *domain, const char *context, const char *text);
+VXCORE_EXPORT VxTranslatableText vxTranslatableInContext(const char *domain, const char *context, const char *text);
 
 /*!
-    The catalogues behind VxLocalizedString, one list of translators per domain.
+    The catalogues behind VxTranslatableText, one list of translators per domain.
 
     A text is looked up with its context and text in the translators installed for its
     domain, the last installed first, then in the catalogues found on disk: the first time

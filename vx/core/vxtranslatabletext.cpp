@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "vxlocalizedstring.h"
+#include "vxtranslatabletext.h"
+#include "vxcorelogging_p.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QLocale>
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStringList>
@@ -15,9 +15,7 @@
 #include <algorithm>
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcVxI18n, "vx.i18n", QtInfoMsg)
-
-class VxLocalizedStringPrivate : public QSharedData
+class VxTranslatableTextPrivate : public QSharedData
 {
 public:
     QByteArray domain;
@@ -173,43 +171,43 @@ QByteArray bytes(const char *text)
 
 } // namespace
 
-VxLocalizedString::VxLocalizedString()
-    : d(new VxLocalizedStringPrivate)
+VxTranslatableText::VxTranslatableText()
+    : d(new VxTranslatableTextPrivate)
 {
 }
 
-VxLocalizedString::VxLocalizedString(const char *domain, const char *context, const char *text)
-    : d(new VxLocalizedStringPrivate)
+VxTranslatableText::VxTranslatableText(const char *domain, const char *context, const char *text)
+    : d(new VxTranslatableTextPrivate)
 {
     d->domain = bytes(domain);
     d->context = bytes(context);
     d->text = bytes(text);
 }
 
-VxLocalizedString::VxLocalizedString(const VxLocalizedString &other) = default;
-VxLocalizedString::VxLocalizedString(VxLocalizedString &&other) noexcept = default;
-VxLocalizedString &VxLocalizedString::operator=(const VxLocalizedString &other) = default;
-VxLocalizedString &VxLocalizedString::operator=(VxLocalizedString &&other) noexcept = default;
-VxLocalizedString::~VxLocalizedString() = default;
+VxTranslatableText::VxTranslatableText(const VxTranslatableText &other) = default;
+VxTranslatableText::VxTranslatableText(VxTranslatableText &&other) noexcept = default;
+VxTranslatableText &VxTranslatableText::operator=(const VxTranslatableText &other) = default;
+VxTranslatableText &VxTranslatableText::operator=(VxTranslatableText &&other) noexcept = default;
+VxTranslatableText::~VxTranslatableText() = default;
 
-bool VxLocalizedString::isEmpty() const
+bool VxTranslatableText::isEmpty() const
 {
     return d->text.isEmpty();
 }
 
-VxLocalizedString VxLocalizedString::withArgument(const QString &argument) const
+VxTranslatableText VxTranslatableText::withArgument(const QString &argument) const
 {
-    VxLocalizedString result(*this);
+    VxTranslatableText result(*this);
     result.d->arguments.append(argument);
     return result;
 }
 
-VxLocalizedString VxLocalizedString::subs(const QString &argument, int fieldWidth, QChar fillChar) const
+VxTranslatableText VxTranslatableText::subs(const QString &argument, int fieldWidth, QChar fillChar) const
 {
     return withArgument(padded(argument, fieldWidth, fillChar));
 }
 
-VxLocalizedString VxLocalizedString::subs(QChar argument, int fieldWidth, QChar fillChar) const
+VxTranslatableText VxTranslatableText::subs(QChar argument, int fieldWidth, QChar fillChar) const
 {
     return withArgument(padded(QString(argument), fieldWidth, fillChar));
 }
@@ -222,23 +220,23 @@ static int checkedBase(int base)
     return 10;
 }
 
-VxLocalizedString VxLocalizedString::subsSigned(qlonglong argument, int fieldWidth, int base, QChar fillChar) const
+VxTranslatableText VxTranslatableText::subsSigned(qlonglong argument, int fieldWidth, int base, QChar fillChar) const
 {
     return withArgument(paddedNumber(QString::number(argument, checkedBase(base)), fieldWidth, fillChar));
 }
 
-VxLocalizedString VxLocalizedString::subsUnsigned(qulonglong argument, int fieldWidth, int base, QChar fillChar) const
+VxTranslatableText VxTranslatableText::subsUnsigned(qulonglong argument, int fieldWidth, int base, QChar fillChar) const
 {
     return withArgument(paddedNumber(QString::number(argument, checkedBase(base)), fieldWidth, fillChar));
 }
 
-VxLocalizedString VxLocalizedString::subsDouble(double argument, int fieldWidth, char format, int precision,
+VxTranslatableText VxTranslatableText::subsDouble(double argument, int fieldWidth, char format, int precision,
                                                 QChar fillChar) const
 {
     return withArgument(paddedNumber(QString::number(argument, format, precision), fieldWidth, fillChar));
 }
 
-QString VxLocalizedString::toString() const
+QString VxTranslatableText::toString() const
 {
     if (d->text.isEmpty())
         return QString();
@@ -248,19 +246,19 @@ QString VxLocalizedString::toString() const
     return substitute(pattern, d->arguments);
 }
 
-QString VxLocalizedString::untranslatedText() const
+QString VxTranslatableText::untranslatedText() const
 {
     return QString::fromUtf8(d->text);
 }
 
-VxLocalizedString vxi18nd(const char *domain, const char *text)
+VxTranslatableText vxTranslatable(const char *domain, const char *text)
 {
-    return VxLocalizedString(domain, nullptr, text);
+    return VxTranslatableText(domain, nullptr, text);
 }
 
-VxLocalizedString vxi18ndc(const char *domain, const char *context, const char *text)
+VxTranslatableText vxTranslatableInContext(const char *domain, const char *context, const char *text)
 {
-    return VxLocalizedString(domain, context, text);
+    return VxTranslatableText(domain, context, text);
 }
 
 bool VxTranslations::installTranslator(const QString &domain, QTranslator *translator)
