@@ -4,7 +4,7 @@
 #include "amicorcarddavaccounts_export.h"
 #include "carddavaccount.h"
 
-#include <vxjob.h>
+#include "vxjob.h"
 
 #include <QtCore/QScopedPointer>
 
@@ -27,7 +27,7 @@ class AMICORCARDDAVACCOUNTS_EXPORT CardDavDiscoveryJob : public VxJob
     Q_OBJECT
 public:
     enum Error {
-        ServerError = UserDefinedError, //!< the server could not be reached or refused the requests
+        ServerError = FirstSubclassError, //!< the server could not be reached or refused the requests
         CredentialsRefused,             //!< the user name or password is wrong (401)
         NoAddressBook,                  //!< the server answered but has no address book for the user
     };

@@ -3,7 +3,7 @@
 
 #include "amicorcarddavaccounts_export.h"
 
-#include <vxjob.h>
+#include "vxjob.h"
 
 #include <QtCore/QScopedPointer>
 #include <QtCore/QStringList>
@@ -24,7 +24,7 @@ class AMICORCARDDAVACCOUNTS_EXPORT CardDavSyncJob : public VxJob
     Q_OBJECT
 public:
     enum Error {
-        SyncFailed = UserDefinedError, //!< at least one account could not be synced
+        SyncFailed = FirstSubclassError, //!< at least one account could not be synced
     };
     Q_ENUM(Error)
 
