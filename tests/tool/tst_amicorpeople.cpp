@@ -17,7 +17,9 @@ struct Run {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
-    QJsonArray json() const { return QJsonDocument::fromJson(out).array(); }
+    //! The listing \a key of the JSON document printed.
+    QJsonArray json(const char *key) const { return object().value(QLatin1String(key)).toArray(); }
+    QJsonObject object() const { return QJsonDocument::fromJson(out).object(); }
     QList<QByteArray> lines() const { return out.trimmed().isEmpty() ? QList<QByteArray>() : out.trimmed().split('\n'); }
 };
 
@@ -29,6 +31,8 @@ struct Watch {
     {
         process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
         process.setArguments({QStringLiteral("--data-dir"), dataFolder, QStringLiteral("watch")});
+        // The "Watching" status line comes on standard error, the events on standard output.
+        process.setProcessChannelMode(QProcess::MergedChannels);
         process.start();
     }
     ~Watch()
@@ -125,7 +129,7 @@ private Q_SLOTS:
 
         const Run json = run({QStringLiteral("--json"), QStringLiteral("list")});
         QCOMPARE(json.exitCode, 0);
-        const QJsonArray persons = json.json();
+        const QJsonArray persons = json.json("persons");
         QCOMPARE(persons.size(), 15);
         const QJsonObject sofia = personNamed(persons, QStringLiteral("Sofía García"));
         QCOMPARE(sofia.value(QLatin1String("email")).toString(), QStringLiteral("sofia.garcia@example.com"));
@@ -143,7 +147,7 @@ private Q_SLOTS:
     {
         const Run json = run({QStringLiteral("contacts"), QStringLiteral("--json")});
         QCOMPARE(json.exitCode, 0);
-        const QJsonArray contacts = json.json();
+        const QJsonArray contacts = json.json("contacts");
         QCOMPARE(contacts.size(), 15);
         bool foundAna = false;
         for (const QJsonValue &value : contacts) {
@@ -166,21 +170,26 @@ private Q_SLOTS:
     {
         const Run found = run({QStringLiteral("--json"), QStringLiteral("duplicates")});
         QCOMPARE(found.exitCode, 0);
-        const QJsonArray matches = found.json();
-        QCOMPARE(matches.size(), 4);
-        for (const QJsonValue &match : matches)
-            QCOMPARE(match.toObject().value(QLatin1String("reasons")).toArray(), QJsonArray{QStringLiteral("Name")});
+        // One group per human being, each member with its reasons.
+        const QJsonArray groups = found.json("groups");
+        QCOMPARE(groups.size(), 4);
+        for (const QJsonValue &group : groups) {
+            const QJsonArray members = group.toObject().value(QLatin1String("members")).toArray();
+            QCOMPARE(members.size(), 2);
+            for (const QJsonValue &member : members)
+                QCOMPARE(member.toObject().value(QLatin1String("reasons")).toArray(), QJsonArray{QStringLiteral("Name")});
+        }
 
         const Run merged = run({QStringLiteral("merge"), QStringLiteral("--duplicates")});
         QCOMPARE(merged.exitCode, 0);
         QCOMPARE(merged.lines().size(), 4);
 
-        const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json();
+        const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons");
         QCOMPARE(persons.size(), 11);
         const QJsonObject ana = personNamed(persons, QStringLiteral("Ana Müller"), 2);
         QVERIFY(ana.value(QLatin1String("personUri")).toString().startsWith(QLatin1String("amicor://")));
         QCOMPARE(ana.value(QLatin1String("emails")).toArray().size(), 2);
-        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--json")}).json().size(), 0);
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--json")}).json("groups").size(), 0);
 
         const QString anaUri = ana.value(QLatin1String("personUri")).toString();
         const Run shown = run({QStringLiteral("show"), anaUri});
@@ -189,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(shown.out.contains(uriOf(s_anaWork).toUtf8()));
 
         QCOMPARE(run({QStringLiteral("unmerge"), anaUri}).exitCode, 0);
-        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).json().size(), 12);
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons").size(), 12);
     }
 
     void mergeByUriAndUnmergeOneContact()
@@ -200,14 +209,16 @@ private Q_SLOTS:
         QCOMPARE(merged.exitCode, 0);
         const QString person = QString::fromUtf8(merged.out.trimmed());
         QVERIFY(person.startsWith(QLatin1String("amicor://")));
-        const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json();
+        const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons");
         QCOMPARE(persons.size(), 14);
 
         QCOMPARE(run({QStringLiteral("unmerge"), yuki}).exitCode, 0);
-        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).json().size(), 15);
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons").size(), 15);
         const Run shown = run({QStringLiteral("--json"), QStringLiteral("show"), person});
         QCOMPARE(shown.exitCode, 0);
-        QCOMPARE(QJsonDocument::fromJson(shown.out).object().value(QLatin1String("contacts")).toArray(), QJsonArray{lars});
+        const QJsonArray contacts = shown.object().value(QLatin1String("person")).toObject().value(QLatin1String("contacts")).toArray();
+        QCOMPARE(contacts.size(), 1);
+        QCOMPARE(contacts.first().toObject().value(QLatin1String("uri")).toString(), lars);
     }
 
     void addThenListAndDelete()

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "datafolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+
+namespace
+{
+const QLatin1String s_cardsFolderName("amicorvcard");
+}
+
+QString DataFolder::cardsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + s_cardsFolderName;
+}
+
+bool DataFolder::hasCards(const QString &folder)
+{
+    QDirIterator it(folder, {QStringLiteral("*.vcf"), QStringLiteral("*.vcard")}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext();
+}
+
+QString DataFolder::misplacedCards(const QString &dataDir)
+{
+    const QDir dir(dataDir);
+    if (dir.exists(s_cardsFolderName) || !hasCards(dataDir))
+        return {};
+    const QString path = QDir::cleanPath(dir.absolutePath());
+    if (dir.dirName() == s_cardsFolderName) {
+        return QStringLiteral("\"%1\" is the card folder itself; --data-dir takes the folder that holds amicorvcard/: "
+                              "use --data-dir \"%2\"")
+            .arg(path, QFileInfo(path).absolutePath());
+    }
+    return QStringLiteral("\"%1\" holds vCard files but no amicorvcard/ folder; --data-dir takes the folder that holds "
+                          "amicorvcard/: move the cards into \"%1/amicorvcard\"")
+        .arg(path);
+}
