@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "duplicategroups.h"
 
+#include "peopletool.h"
+
 #include <duplicatesfinder.h>
 #include <match.h>
 #include <personsmodel.h>
@@ -84,8 +86,7 @@ QList<DuplicateGroup> DuplicateGroup::fromMatches(const QList<Match> &matches)
             parent.insert(b, a);
     }
 
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = PeopleTool::nameCollator();
     const auto before = [&](const QPersistentModelIndex &a, const QPersistentModelIndex &b) {
         const int order = collator.compare(a.data().toString(), b.data().toString());
         return order != 0 ? order < 0 : uriOf(a) < uriOf(b);

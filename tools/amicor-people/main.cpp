@@ -76,6 +76,7 @@ int main(int argc, char **argv)
     Output output(parser.isSet(json) ? Output::Form::Json : Output::Form::Text, isatty(STDOUT_FILENO));
     PeopleTool tool(output);
     const int code = command->handler(tool, call);
-    output.finish();
+    if (!output.finish())
+        return PeopleTool::fail(QStringLiteral("the output could not be written in full"));
     return code;
 }

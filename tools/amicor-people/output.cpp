@@ -19,14 +19,14 @@ Output::~Output() = default;
 
 bool Output::redirect(const QString &path, QString *error)
 {
-    auto *file = new QFile(path);
+    auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         *error = file->errorString();
-        delete file;
         return false;
     }
     m_out.flush();
-    m_out.setDevice(file); // lives until the process ends, as standard output does
+    m_out.setDevice(file.get());
+    m_file = std::move(file);
     m_terminal = false;
     return true;
 }
@@ -102,6 +102,10 @@ void Output::details(const QString &key, const JsonMaker &json, const std::funct
     for (const Detail &line : shown)
         labelWidth = std::max(labelWidth, TableFormatter::displayWidth(line.first) + 2);
     for (const Detail &line : shown) {
+        if (line.first.isEmpty() && line.second.isEmpty()) {
+            m_out << '\n';
+            continue;
+        }
         const QString label = line.first.isEmpty() ? QString() : line.first + QLatin1Char(':');
         m_out << label << QString(labelWidth - TableFormatter::displayWidth(label), QLatin1Char(' ')) << shownCell(line.second) << '\n';
     }
@@ -146,7 +150,7 @@ void Output::flushTable()
     m_table.reset();
 }
 
-void Output::finish()
+bool Output::finish()
 {
     if (m_form == Form::Json && !m_document.isEmpty()) {
         QJsonObject document = m_document;
@@ -155,7 +159,9 @@ void Output::finish()
     }
     flushTable();
     m_out.flush();
-    std::fflush(stdout);
+    if (m_file && !m_file->flush())
+        return false;
+    return m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
 }
 
 void Output::status(const QString &message)

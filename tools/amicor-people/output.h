@@ -9,7 +9,9 @@
 #include <QtCore/QTextStream>
 
 #include <functional>
+#include <memory>
 
+class QFile;
 class TableFormatter;
 
 /*!
@@ -62,8 +64,8 @@ public:
     //! Sends text output to \a path instead of standard output; false with \a error if it can't be written.
     [[nodiscard]] bool redirect(const QString &path, QString *error);
 
-    //! Writes what is pending (the JSON document, the terminal tables) and flushes.
-    void finish();
+    //! Writes what is pending (the JSON document, the terminal tables) and flushes; false when the output could not be written.
+    [[nodiscard]] bool finish();
 
     bool isTerminal() const { return m_terminal; }
 
@@ -78,6 +80,7 @@ private:
 
     Form m_form;
     bool m_terminal;
+    std::unique_ptr<QFile> m_file;
     QTextStream m_out;
     QString m_elidedPrefix;
     QJsonObject m_document;

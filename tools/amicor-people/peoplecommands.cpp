@@ -85,7 +85,7 @@ bool resolveAll(PeopleTool &tool, const QStringList &arguments, QStringList *uri
     for (const QString &argument : arguments) {
         const PersonAddress::Target target = address.resolve(argument);
         if (!target.isValid()) {
-            PeopleTool::failUnknown(target.error);
+            target.ambiguous ? PeopleTool::fail(target.error) : PeopleTool::failUnknown(target.error);
             return false;
         }
         uris->append(target.uri);
@@ -173,9 +173,7 @@ int contacts(PeopleTool &tool, const Invocation &call)
         QCollatorSortKey key;
         QString uri;
     };
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const QCollator collator = PeopleTool::nameCollator();
     QList<Entry> entries;
     for (const QModelIndex &person : tool.personsMatching(call.arguments)) {
         for (int row = 0; row < tool.model()->rowCount(person); ++row) {
@@ -551,7 +549,7 @@ int exportCards(PeopleTool &tool, const Invocation &call)
 }
 
 // email and phone: the mail clients' query format, "value<TAB>name<TAB>" after a status line.
-int query(PeopleTool &tool, const Invocation &call, const QString &key, const QString &property, const QString &what)
+int query(PeopleTool &tool, const Invocation &call, const QString &listKey, const QString &key, const QString &property, const QString &what)
 {
     if (!tool.loadModel())
         return PeopleTool::Failure;
@@ -566,9 +564,8 @@ int query(PeopleTool &tool, const Invocation &call, const QString &key, const QS
             hits.append({value, person.data().toString(), uriOf(person)});
     }
     const QString terms = call.arguments.join(QLatin1String("\", \""));
-    tool.out().beginList(key + QLatin1Char('s'), {what.toUpper(), QStringLiteral("NAME"), QString()},
-                         hits.isEmpty() ? QStringLiteral("No %1 found for \"%2\".").arg(what, terms)
-                                        : QStringLiteral("%1 %2 found for \"%3\".").arg(hits.size()).arg(what, terms));
+    tool.out().beginList(listKey, {key.toUpper(), QStringLiteral("NAME"), QString()},
+                         QStringLiteral("%1 matching \"%2\": %3").arg(what, terms).arg(hits.size()));
     for (const Hit &hit : std::as_const(hits)) {
         tool.out().record(
             [&] { return QJsonObject{{key, hit.value}, {QStringLiteral("name"), hit.name}, {QStringLiteral("personUri"), hit.personUri}}; },
@@ -579,12 +576,12 @@ int query(PeopleTool &tool, const Invocation &call, const QString &key, const QS
 
 int email(PeopleTool &tool, const Invocation &call)
 {
-    return query(tool, call, QStringLiteral("address"), AbstractContact::AllEmailsProperty, QStringLiteral("e-mail addresses"));
+    return query(tool, call, QStringLiteral("addresses"), QStringLiteral("address"), AbstractContact::AllEmailsProperty, QStringLiteral("E-mail addresses"));
 }
 
 int phone(PeopleTool &tool, const Invocation &call)
 {
-    return query(tool, call, QStringLiteral("number"), AbstractContact::AllPhoneNumbersProperty, QStringLiteral("phone numbers"));
+    return query(tool, call, QStringLiteral("numbers"), QStringLiteral("number"), AbstractContact::AllPhoneNumbersProperty, QStringLiteral("Phone numbers"));
 }
 
 int watch(PeopleTool &tool, const Invocation &)

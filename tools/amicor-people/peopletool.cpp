@@ -217,9 +217,7 @@ QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
         QCollatorSortKey key;
         QString uri;
     };
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const QCollator collator = PeopleTool::nameCollator();
     QList<Entry> entries;
     const int rows = m_model->rowCount();
     entries.reserve(rows);
@@ -289,6 +287,17 @@ QJsonObject PeopleTool::personObject(const QModelIndex &personIndex) const
         contacts.append(contactObject(m_model->index(row, 0, personIndex)));
     object.insert(QStringLiteral("contacts"), contacts);
     return object;
+}
+
+QCollator PeopleTool::nameCollator()
+{
+    // The C locale collates by code point, which puts every accented name after "Z":
+    // without a locale of their own, users still mean the order of an address book.
+    const QLocale system = QLocale::system();
+    QCollator collator(system.language() == QLocale::C ? QLocale(QLocale::English) : system);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    return collator;
 }
 
 bool PeopleTool::canAsk()

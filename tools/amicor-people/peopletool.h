@@ -5,6 +5,7 @@
 
 #include <abstractcontact.h>
 
+#include <QtCore/QCollator>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QModelIndex>
@@ -45,6 +46,8 @@ public:
     //! Reads the contact URIs again, after the sources changed.
     void refreshContactUris();
 
+    //! Compares names as the listings sort them: the locale's collation, without regard to case.
+    static QCollator nameCollator();
     //! The person rows, sorted by name with the locale's collation, ties by person URI.
     QList<QModelIndex> sortedPersons() const;
     //! The person rows matching any of \a terms (all rows for none), sorted as sortedPersons().

@@ -89,11 +89,11 @@ PersonAddress::Target PersonAddress::resolve(const QString &argument) const
     if (argument.isEmpty())
         return {QString(), QStringLiteral("an empty argument names no person")};
     if (looksLikeUri(argument)) {
-        // "vcard:///home/..." is the same URI as the sources' "vcard:/home/...".
+        // The sources write "vcard:/" + absolute path; "vcard:///home/..." is how URL-minded users write it.
         QString uri = argument;
         static const QRegularExpression emptyAuthority(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*:)///"));
         if (!isPersonUri(uri))
-            uri.replace(emptyAuthority, QStringLiteral("\\1/"));
+            uri.replace(emptyAuthority, QStringLiteral("\\1//"));
         if (isPersonUri(uri) ? m_tool.model()->indexForPersonUri(uri).isValid() : m_tool.isContactUri(uri))
             return {uri, QString()};
         return {QString(), QStringLiteral("unknown URI \"%1\"").arg(argument)};
@@ -126,7 +126,8 @@ PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
         return {candidates.constFirst(), QString()};
     candidates.sort();
     return {QString(),
-            QStringLiteral("\"%1\" holds %2 cards; name one of them:\n  %3").arg(argument).arg(candidates.size()).arg(candidates.join(QLatin1String("\n  ")))};
+            QStringLiteral("\"%1\" holds %2 cards; name one of them:\n  %3").arg(argument).arg(candidates.size()).arg(candidates.join(QLatin1String("\n  "))),
+            true};
 }
 
 PersonAddress::Target PersonAddress::resolveTerm(const QString &term) const
@@ -148,5 +149,5 @@ PersonAddress::Target PersonAddress::resolveTerm(const QString &term) const
     QString list;
     for (const QModelIndex &person : found)
         list += QStringLiteral("\n  %1  %2").arg(uriOf(person), person.data().toString());
-    return {QString(), QStringLiteral("\"%1\" matches %2 persons; give a more exact term or a URI:%3").arg(term).arg(found.size()).arg(list)};
+    return {QString(), QStringLiteral("\"%1\" matches %2 persons; give a more exact term or a URI:%3").arg(term).arg(found.size()).arg(list), true};
 }

@@ -19,6 +19,7 @@ public:
     struct Target {
         QString uri; //!< a person or a contact URI; empty when nothing was found
         QString error; //!< why not, for the user
+        bool ambiguous = false; //!< the argument names several, listed in the error
         bool isValid() const { return !uri.isEmpty(); }
     };
 
