@@ -143,6 +143,11 @@ void Output::flushTable()
 {
     if (!m_table)
         return;
+    // An empty listing is said on standard error, where it's said at all; a lone header helps nobody.
+    if (m_table->isEmpty()) {
+        m_table.reset();
+        return;
+    }
     if (m_wroteTable)
         m_out << '\n';
     m_out << m_table->format(TableFormatter::terminalWidth());

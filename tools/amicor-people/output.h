@@ -68,6 +68,8 @@ public:
     [[nodiscard]] bool finish();
 
     bool isTerminal() const { return m_terminal; }
+    //! \a cell as the text form shows it: escaped, and on a terminal without the elided prefix.
+    QString shownCell(const QString &cell) const;
 
     //! A message for the user, on standard error, at once.
     static void status(const QString &message);
@@ -76,7 +78,6 @@ public:
 
 private:
     void flushTable();
-    QString shownCell(const QString &cell) const;
 
     Form m_form;
     bool m_terminal;

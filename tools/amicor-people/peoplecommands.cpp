@@ -200,11 +200,13 @@ int contacts(PeopleTool &tool, const Invocation &call)
     return PeopleTool::Success;
 }
 
-// The file a data source was loaded from: the shared object that holds its meta-object.
+// The file a data source was loaded from: the shared object that holds the virtual
+// table of its most derived class (its meta-object may be a base class's).
 QString pluginFileOf(const BasePersonsDataSource *source)
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void *>(source->metaObject()), &info) == 0 || !info.dli_fname)
+    const void *vtable = *reinterpret_cast<const void *const *>(source);
+    if (dladdr(vtable, &info) == 0 || !info.dli_fname)
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absoluteFilePath();
 }
@@ -364,7 +366,7 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call)
         for (const DuplicateGroup &group : std::as_const(groups)) {
             plan += QStringLiteral("\n  %1:").arg(group.members.constFirst().data().toString());
             for (const QString &uri : group.personUris())
-                plan += QStringLiteral("\n    ") + uri;
+                plan += QStringLiteral("\n    ") + tool.out().shownCell(uri);
         }
         Output::status(plan);
         if (!PeopleTool::confirm(QStringLiteral("Merge them?"), false)) {
@@ -661,17 +663,17 @@ CommandFamily peopleCommands()
     const int any = Command::AnyNumber;
     family.commands = {
         {QStringLiteral("list"), QStringLiteral("[TERM...]"), QStringLiteral("the persons (matching a TERM), sorted by name"), 0, any, {}, list},
-        {QStringLiteral("contacts"), QStringLiteral("[TERM...]"), QStringLiteral("the contacts (of persons matching a TERM), sorted by name"), 0, any, {}, contacts},
-        {QStringLiteral("show"), QStringLiteral("PERSON"), QStringLiteral("every field of a person, by contact (--vcard: its cards)"), 1, 1, {s_vcard, s_vcardVersion}, show},
+        {QStringLiteral("contacts"), QStringLiteral("[TERM...]"), QStringLiteral("the contacts (of persons matching a TERM)"), 0, any, {}, contacts},
+        {QStringLiteral("show"), QStringLiteral("PERSON"), QStringLiteral("every field of a person, by contact; --vcard: its cards"), 1, 1, {s_vcard, s_vcardVersion}, show},
         {QStringLiteral("duplicates"), QString(), QStringLiteral("groups of persons that look like the same human being"), 0, 0, {}, duplicates},
-        {QStringLiteral("merge"), QStringLiteral("PERSON PERSON... | --duplicates"), QStringLiteral("merge persons or contacts into one person; --duplicates: every group (asks; --yes, --dry-run)"), 0, any, {s_duplicates, s_yes, s_dryRun}, merge},
-        {QStringLiteral("unmerge"), QStringLiteral("PERSON... | --all"), QStringLiteral("take contacts or whole persons out of their merge; --all: every merge (asks)"), 0, any, {s_all, s_yes}, unmerge},
+        {QStringLiteral("merge"), QStringLiteral("PERSON PERSON... | --duplicates"), QStringLiteral("merge persons into one; --duplicates: every group (asks)"), 0, any, {s_duplicates, s_yes, s_dryRun}, merge},
+        {QStringLiteral("unmerge"), QStringLiteral("PERSON... | --all"), QStringLiteral("undo merges of contacts or persons; --all: every merge (asks)"), 0, any, {s_all, s_yes}, unmerge},
         {QStringLiteral("add"), QStringLiteral("FILE"), QStringLiteral("add the cards in FILE ('-': standard input) as new contacts"), 1, 1, {}, add},
-        {QStringLiteral("delete"), QStringLiteral("CONTACT..."), QStringLiteral("delete contacts from their source (asks; --yes)"), 1, any, {s_yes}, deleteContacts},
-        {QStringLiteral("export"), QStringLiteral("[TERM...]"), QStringLiteral("the cards of all persons (matching a TERM) as one vCard stream (-o FILE)"), 0, any, {s_vcardVersion, s_output}, exportCards},
+        {QStringLiteral("delete"), QStringLiteral("CONTACT..."), QStringLiteral("delete contacts from their source (asks)"), 1, any, {s_yes}, deleteContacts},
+        {QStringLiteral("export"), QStringLiteral("[TERM...]"), QStringLiteral("the cards (of persons matching a TERM) as one vCard stream"), 0, any, {s_vcardVersion, s_output}, exportCards},
         {QStringLiteral("email"), QStringLiteral("TERM..."), QStringLiteral("matching e-mail addresses, as mail clients query them"), 1, any, {}, email},
         {QStringLiteral("phone"), QStringLiteral("TERM..."), QStringLiteral("matching phone numbers, in the same form"), 1, any, {}, phone},
-        {QStringLiteral("sources"), QString(), QStringLiteral("the data sources and their plug-in files, and the plug-in files skipped, with the reason"), 0, 0, {}, sources},
+        {QStringLiteral("sources"), QString(), QStringLiteral("the data sources, their plug-in files, and the files skipped"), 0, 0, {}, sources},
         {QStringLiteral("watch"), QString(), QStringLiteral("print every change of the persons until interrupted"), 0, 0, {}, watch},
     };
     return family;

@@ -176,6 +176,9 @@ bool PeopleTool::loadModel(bool quiet)
         }
     }
     refreshContactUris();
+    // The libraries' warning about it is for --verbose; that some contacts may be missing is for everyone.
+    if (const qsizetype skipped = PersonPluginManager::failedDataSourcePlugins().size(); skipped > 0 && !quiet)
+        Output::status(QStringLiteral("amicor-people: %1 data-source plug-in file(s) skipped; see 'amicor-people sources'").arg(skipped));
     const QString folder = DataFolder::cardsFolder();
     if (!quiet && m_model->rowCount() == 0 && !DataFolder::hasCards(folder))
         Output::status(QStringLiteral("amicor-people: no vCard files in \"%1\"; put your .vcf files there or use --data-dir").arg(folder));
