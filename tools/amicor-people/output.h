@@ -67,7 +67,6 @@ public:
     //! Writes what is pending (the JSON document, the terminal tables) and flushes; false when the output could not be written.
     [[nodiscard]] bool finish();
 
-    bool isTerminal() const { return m_terminal; }
     //! \a cell as the text form shows it: escaped, and on a terminal without the elided prefix.
     QString shownCell(const QString &cell) const;
 

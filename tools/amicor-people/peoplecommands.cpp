@@ -14,7 +14,6 @@
 #include <addressee.h>
 #include <vcardconverter.h>
 
-#include <QtCore/QCollator>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
@@ -26,6 +25,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace Amicor;
 
@@ -125,16 +125,16 @@ QByteArray cardsOf(PeopleTool &tool, const QList<QModelIndex> &persons, VxContac
     return converter.createVCards(entries, version);
 }
 
-bool vcardVersion(const Invocation &call, VxContacts::VCardConverter::Version *version)
+// The version --vcard-version asks for; none, with the reason written, for one the writer lacks.
+std::optional<VxContacts::VCardConverter::Version> vcardVersion(const Invocation &call)
 {
     const QString wanted = call.isSet(s_vcardVersion) ? call.value(s_vcardVersion) : QStringLiteral("4.0");
     if (wanted == QLatin1String("4.0") || wanted == QLatin1String("4"))
-        *version = VxContacts::VCardConverter::v4_0;
-    else if (wanted == QLatin1String("3.0") || wanted == QLatin1String("3"))
-        *version = VxContacts::VCardConverter::v3_0;
-    else
-        return false;
-    return true;
+        return VxContacts::VCardConverter::v4_0;
+    if (wanted == QLatin1String("3.0") || wanted == QLatin1String("3"))
+        return VxContacts::VCardConverter::v3_0;
+    PeopleTool::fail(QStringLiteral("--vcard-version takes 3.0 or 4.0, not \"%1\"").arg(wanted));
+    return std::nullopt;
 }
 
 void writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version)
@@ -168,32 +168,20 @@ int contacts(PeopleTool &tool, const Invocation &call)
 {
     if (!tool.loadModel())
         return PeopleTool::Failure;
-    struct Entry {
-        QModelIndex index;
-        QCollatorSortKey key;
-        QString uri;
-    };
-    const QCollator collator = PeopleTool::nameCollator();
-    QList<Entry> entries;
+    QList<QPair<QModelIndex, QString>> rows;
     for (const QModelIndex &person : tool.personsMatching(call.arguments)) {
         for (int row = 0; row < tool.model()->rowCount(person); ++row) {
             const QModelIndex contact = tool.model()->index(row, 0, person);
-            const auto pointer = contact.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-            entries.append({contact, collator.sortKey(contact.data().toString()), tool.contactUriOf(pointer)});
+            rows.append({contact, tool.contactUriOf(contact.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>())});
         }
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-        const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.uri < b.uri;
-    });
     tool.out().beginList(QStringLiteral("contacts"),
                          {QStringLiteral("CONTACT"), QStringLiteral("PERSON"), QStringLiteral("NAME"), QStringLiteral("E-MAIL")});
-    for (const Entry &entry : std::as_const(entries)) {
-        const QModelIndex &contact = entry.index;
+    for (const QModelIndex &contact : PeopleTool::sortedByName(rows)) {
         tool.out().record([&] { return tool.contactObject(contact); },
                           [&] {
                               const auto pointer = contact.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-                              return QStringList{entry.uri, uriOf(contact), contact.data().toString(),
+                              return QStringList{tool.contactUriOf(pointer), uriOf(contact), contact.data().toString(),
                                                  pointer->propertyValue(AbstractContact::EmailProperty).toString()};
                           });
     }
@@ -272,10 +260,8 @@ QList<Output::Detail> personLines(PeopleTool &tool, const QModelIndex &person)
 
 int show(PeopleTool &tool, const Invocation &call)
 {
-    VxContacts::VCardConverter::Version version;
-    if (!vcardVersion(call, &version))
-        return PeopleTool::fail(QStringLiteral("--vcard-version takes 3.0 or 4.0"));
-    if (!tool.loadModel())
+    const auto version = vcardVersion(call);
+    if (!version || !tool.loadModel())
         return PeopleTool::Failure;
     QStringList uris;
     if (!resolveAll(tool, call.arguments, &uris))
@@ -284,7 +270,7 @@ int show(PeopleTool &tool, const Invocation &call)
     if (!person.isValid())
         return PeopleTool::failUnknown(QStringLiteral("unknown URI \"%1\"").arg(uris.constFirst()));
     if (call.isSet(s_vcard)) {
-        writeCards(tool, {person}, version);
+        writeCards(tool, {person}, *version);
         return PeopleTool::Success;
     }
     tool.out().details(QStringLiteral("person"), [&] { return tool.personObject(person); }, [&] { return personLines(tool, person); });
@@ -532,10 +518,8 @@ int deleteContacts(PeopleTool &tool, const Invocation &call)
 
 int exportCards(PeopleTool &tool, const Invocation &call)
 {
-    VxContacts::VCardConverter::Version version;
-    if (!vcardVersion(call, &version))
-        return PeopleTool::fail(QStringLiteral("--vcard-version takes 3.0 or 4.0"));
-    if (!tool.loadModel())
+    const auto version = vcardVersion(call);
+    if (!version || !tool.loadModel())
         return PeopleTool::Failure;
     const QList<QModelIndex> persons = tool.personsMatching(call.arguments);
     if (persons.isEmpty() && !call.arguments.isEmpty())
@@ -545,7 +529,7 @@ int exportCards(PeopleTool &tool, const Invocation &call)
         if (!tool.out().redirect(call.value(s_output), &error))
             return PeopleTool::fail(QStringLiteral("cannot write \"%1\": %2").arg(call.value(s_output), error));
     }
-    writeCards(tool, persons, version);
+    writeCards(tool, persons, *version);
     Output::status(QStringLiteral("Exported %1 persons.").arg(persons.size()));
     return PeopleTool::Success;
 }

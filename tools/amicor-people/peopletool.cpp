@@ -207,30 +207,31 @@ QString PeopleTool::contactUriOf(const AbstractContact::Ptr &contact) const
     return m_uriOfContact.value(contact.data());
 }
 
-QList<QModelIndex> PeopleTool::sortedPersons() const
-{
-    return personsMatching({});
-}
-
 QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 {
     const PersonAddress address(*this);
+    QList<QPair<QModelIndex, QString>> rows;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex person = m_model->index(row, 0);
+        if (terms.isEmpty() || std::any_of(terms.cbegin(), terms.cend(), [&](const QString &term) { return address.matches(person, term); }))
+            rows.append({person, person.data(PersonsModel::PersonUriRole).toString()});
+    }
+    return sortedByName(rows);
+}
+
+QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QString>> &rows)
+{
+    // Sort keys, computed once a row: comparing with the collator itself is slow on large books.
     struct Entry {
         QModelIndex index;
         QCollatorSortKey key;
         QString uri;
     };
-    const QCollator collator = PeopleTool::nameCollator();
+    const QCollator collator = nameCollator();
     QList<Entry> entries;
-    const int rows = m_model->rowCount();
-    entries.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex person = m_model->index(row, 0);
-        if (!terms.isEmpty()
-            && std::none_of(terms.cbegin(), terms.cend(), [&](const QString &term) { return address.matches(person, term); }))
-            continue;
-        entries.append({person, collator.sortKey(person.data().toString()), person.data(PersonsModel::PersonUriRole).toString()});
-    }
+    entries.reserve(rows.size());
+    for (const auto &[index, uri] : rows)
+        entries.append({index, collator.sortKey(index.data().toString()), uri});
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         const int order = a.key.compare(b.key);
         return order != 0 ? order < 0 : a.uri < b.uri;

@@ -48,10 +48,10 @@ public:
 
     //! Compares names as the listings sort them: the locale's collation, without regard to case.
     static QCollator nameCollator();
-    //! The person rows, sorted by name with the locale's collation, ties by person URI.
-    QList<QModelIndex> sortedPersons() const;
-    //! The person rows matching any of \a terms (all rows for none), sorted as sortedPersons().
+    //! The person rows matching any of \a terms (all rows for none), sorted by name with nameCollator(), ties by URI.
     QList<QModelIndex> personsMatching(const QStringList &terms) const;
+    //! The \a rows (each with its URI), sorted as personsMatching() sorts.
+    static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows);
     //! The row of the person that \a contactUri belongs to, or an invalid index.
     QModelIndex personOfContact(const QString &contactUri) const;
 
