@@ -164,9 +164,10 @@ bool Output::finish()
     }
     flushTable();
     m_out.flush();
-    if (m_file && !m_file->flush())
-        return false;
-    return m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
+    const bool written = (!m_file || m_file->flush()) && m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
+    for (const QString &message : std::as_const(m_summary))
+        status(message);
+    return written;
 }
 
 void Output::status(const QString &message)

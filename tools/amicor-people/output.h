@@ -72,6 +72,8 @@ public:
 
     //! A message for the user, on standard error, at once.
     static void status(const QString &message);
+    //! A message that sums the result up, on standard error after the result (see finish()).
+    void summary(const QString &message) { m_summary.append(message); }
     //! \a text with tabs, line breaks, backslashes and control characters as escapes.
     static QString escaped(const QString &text);
 
@@ -87,5 +89,6 @@ private:
     QString m_listKey;
     QJsonArray m_list;
     QScopedPointer<TableFormatter> m_table;
+    QStringList m_summary;
     bool m_wroteTable = false;
 };

@@ -157,7 +157,7 @@ int list(PeopleTool &tool, const Invocation &call)
         return PeopleTool::Failure;
     const QList<QModelIndex> persons = tool.personsMatching(call.arguments);
     if (persons.isEmpty() && !call.arguments.isEmpty())
-        Output::status(QStringLiteral("No person matches \"%1\".").arg(call.arguments.join(QLatin1String("\", \""))));
+        tool.out().summary(QStringLiteral("No person matches \"%1\".").arg(call.arguments.join(QLatin1String("\", \""))));
     tool.out().beginList(QStringLiteral("persons"), s_personHeaders);
     for (const QModelIndex &person : persons)
         tool.out().record([&] { return tool.personObject(person); }, [&] { return personCells(tool, person); });
@@ -312,7 +312,7 @@ int duplicates(PeopleTool &tool, const Invocation &)
     if (!DuplicateGroup::find(tool.model(), &groups, &error))
         return PeopleTool::fail(error);
     writeGroups(tool, groups);
-    Output::status(groups.isEmpty() ? QStringLiteral("No duplicates found.")
+    tool.out().summary(groups.isEmpty() ? QStringLiteral("No duplicates found.")
                                     : QStringLiteral("%1 groups of duplicates.").arg(groups.size()));
     return PeopleTool::Success;
 }
@@ -344,7 +344,7 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call)
     }
     if (call.isSet(s_dryRun)) {
         writeGroups(tool, groups);
-        Output::status(QStringLiteral("Would merge %1 groups; nothing merged (dry run).").arg(groups.size()));
+        tool.out().summary(QStringLiteral("Would merge %1 groups; nothing merged (dry run).").arg(groups.size()));
         return PeopleTool::Success;
     }
     if (PeopleTool::canAsk() && !call.isSet(s_yes)) {
@@ -370,7 +370,7 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call)
         failed += mergeOne(tool, uris) ? 0 : 1;
     if (failed > 0)
         return PeopleTool::fail(QStringLiteral("%1 of %2 groups were not merged").arg(failed).arg(merges.size()));
-    Output::status(QStringLiteral("Merged %1 groups.").arg(merges.size()));
+    tool.out().summary(QStringLiteral("Merged %1 groups.").arg(merges.size()));
     return PeopleTool::Success;
 }
 
@@ -530,7 +530,7 @@ int exportCards(PeopleTool &tool, const Invocation &call)
             return PeopleTool::fail(QStringLiteral("cannot write \"%1\": %2").arg(call.value(s_output), error));
     }
     writeCards(tool, persons, *version);
-    Output::status(QStringLiteral("Exported %1 persons.").arg(persons.size()));
+    tool.out().summary(QStringLiteral("Exported %1 persons.").arg(persons.size()));
     return PeopleTool::Success;
 }
 
