@@ -40,9 +40,8 @@ void Output::beginList(const QString &key, const QStringList &headers, const QSt
 {
     flushTable();
     m_listKey = key;
-    m_list = QJsonArray();
     if (m_form == Form::Json) {
-        m_document.insert(key, QJsonArray());
+        m_lists[key]; // an empty listing is still a key of the document
         return;
     }
     if (!statusLine.isNull())
@@ -60,8 +59,8 @@ QString Output::shownCell(const QString &cell) const
 void Output::record(const JsonMaker &json, const CellsMaker &cells)
 {
     if (m_form == Form::Json) {
-        m_list.append(json());
-        m_document.insert(m_listKey, m_list);
+        // Kept apart until finish(): inserting a growing array into the document copies it each time.
+        m_lists[m_listKey].append(json());
         return;
     }
     QStringList shown = cells();
@@ -157,8 +156,10 @@ void Output::flushTable()
 
 bool Output::finish()
 {
-    if (m_form == Form::Json && !m_document.isEmpty()) {
+    if (m_form == Form::Json && !(m_document.isEmpty() && m_lists.isEmpty())) {
         QJsonObject document = m_document;
+        for (auto it = m_lists.cbegin(); it != m_lists.cend(); ++it)
+            document.insert(it.key(), it.value());
         document.insert(QStringLiteral("version"), JsonVersion);
         m_out << QJsonDocument(document).toJson();
     }

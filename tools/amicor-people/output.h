@@ -4,6 +4,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
+#include <QtCore/QMap>
 #include <QtCore/QPair>
 #include <QtCore/QStringList>
 #include <QtCore/QTextStream>
@@ -87,7 +88,7 @@ private:
     QString m_elidedPrefix;
     QJsonObject m_document;
     QString m_listKey;
-    QJsonArray m_list;
+    QMap<QString, QJsonArray> m_lists;
     QScopedPointer<TableFormatter> m_table;
     QStringList m_summary;
     bool m_wroteTable = false;
