@@ -207,7 +207,11 @@ private:
     {
         QProcess process;
         process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
-        process.setArguments(QStringList{QStringLiteral("--data-dir"), m_data->path()} + args);
+        QStringList resolved = args;
+        resolved.replaceInStrings(QStringLiteral("@ana-work"), uriOf(s_anaWork));
+        process.setArguments(QStringList{QStringLiteral("--data-dir"), m_data->path()} + resolved);
+        // Card paths in arguments are relative to the card folder, as a user there writes them.
+        process.setWorkingDirectory(cards());
         process.start();
         if (!input.isNull())
             process.write(input);
@@ -699,6 +703,21 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_data->path() + QStringLiteral("/amicor/persondb"))
                 || run({QStringLiteral("unmerge"), QStringLiteral("--all"), QStringLiteral("--yes")}).err.contains("No merges"));
         QCOMPARE(run({QStringLiteral("list")}).lines().size(), 15);
+    }
+
+    void mergingACardOfAMergedPersonJoinsThatPerson()
+    {
+        const Run first = run({QStringLiteral("merge"), QStringLiteral("./home/ana.vcf"), QStringLiteral("@ana-work")});
+        QCOMPARE(first.exitCode, 0);
+        const QByteArray person = first.out.trimmed();
+        const Run more = run({QStringLiteral("merge"), QStringLiteral("./home/ana.vcf"), QStringLiteral("lars")});
+        QCOMPARE(more.exitCode, 0);
+        QCOMPARE(more.out.trimmed(), person);
+        QCOMPARE(personNamed(run({QStringLiteral("--json"), QStringLiteral("list")}).json("persons"), QStringLiteral("Ana Müller"), 3)
+                     .value(QLatin1String("personUri")).toString().toUtf8(), person);
+        const Run again = run({QStringLiteral("merge"), QStringLiteral("./home/ana.vcf"), QString::fromUtf8(person)});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains("one person already"), again.err.constData());
     }
 
     void unmergeSeveralAndAll()

@@ -49,9 +49,9 @@ bool DuplicateGroup::find(PersonsModel *model, QList<DuplicateGroup> *groups, QS
     QTimer::singleShot(s_searchTimeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     if (!done) {
-        if (finder)
-            finder->kill();
         *error = QStringLiteral("the search for duplicates did not end within %1 s").arg(s_searchTimeoutMs / 1000);
+        if (finder && !finder->kill())
+            *error += QStringLiteral(" and could not be stopped");
         return false;
     }
     *groups = fromMatches(matches);

@@ -388,6 +388,15 @@ int merge(PeopleTool &tool, const Invocation &call)
     QStringList uris;
     if (!resolveAll(tool, call.arguments, &uris))
         return PeopleTool::Failure;
+    // A card of a merged person stands for that person: merging it means merging with it.
+    for (QString &uri : uris) {
+        const QString person = PersonAddress::isPersonUri(uri) ? QString() : PersonManager::instance()->personUriForContact(uri);
+        if (!person.isEmpty())
+            uri = person;
+    }
+    uris.removeDuplicates();
+    if (uris.size() < 2)
+        return PeopleTool::fail(QStringLiteral("nothing to merge: %1 are one person already").arg(call.arguments.join(QLatin1String(", "))));
     tool.out().beginList(QStringLiteral("persons"), {QStringLiteral("PERSON")});
     return mergeOne(tool, uris) ? PeopleTool::Success : PeopleTool::Failure;
 }
