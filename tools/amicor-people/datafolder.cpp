@@ -3,12 +3,29 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 
 namespace
 {
 const QLatin1String s_cardsFolderName("amicorvcard");
+const QLatin1String s_cardScheme("vcard:/");
+}
+
+QString DataFolder::cardUri(const QString &absolutePath)
+{
+    return s_cardScheme + absolutePath;
+}
+
+QString DataFolder::cardFile(const QString &uri)
+{
+    if (!uri.startsWith(s_cardScheme))
+        return {};
+    // "#" and the card's name follow the path for every card of a file but its first.
+    const QString path = uri.mid(s_cardScheme.size());
+    const qsizetype hash = path.lastIndexOf(QLatin1Char('#'));
+    return hash < 0 || QFile::exists(path) ? path : path.left(hash);
 }
 
 QString DataFolder::cardsFolder()

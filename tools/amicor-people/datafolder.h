@@ -8,6 +8,10 @@ namespace DataFolder
 {
 //! The folder of the vCard files, as the vCard source reads it.
 QString cardsFolder();
+//! The contact URI of the card file \a absolutePath (the first card of a file of several).
+QString cardUri(const QString &absolutePath);
+//! The card file of the vCard contact URI \a uri; empty for a URI of another source.
+QString cardFile(const QString &uri);
 //! Whether \a folder or a folder below it holds a vCard file.
 bool hasCards(const QString &folder);
 /*!

@@ -115,17 +115,6 @@ QJsonValue sizeValue(const QSize &size)
     return size.isValid() ? QJsonValue(QJsonArray{size.width(), size.height()}) : QJsonValue(QJsonValue::Null);
 }
 
-// The file of a vCard contact URI: "vcard:/" + path, "#" + the card's name in a file of several.
-QString cardFileOf(const QString &uri)
-{
-    const QLatin1String scheme("vcard:/");
-    if (!uri.startsWith(scheme))
-        return {};
-    const QString path = uri.mid(scheme.size());
-    const qsizetype hash = path.lastIndexOf(QLatin1Char('#'));
-    return hash < 0 || QFile::exists(path) ? path : path.left(hash);
-}
-
 }
 
 PeopleTool::PeopleTool(Output &output, QObject *parent)
@@ -182,7 +171,7 @@ bool PeopleTool::loadModel(bool quiet)
     const QString folder = DataFolder::cardsFolder();
     if (!quiet && m_model->rowCount() == 0 && !DataFolder::hasCards(folder))
         Output::status(QStringLiteral("amicor-people: no vCard files in \"%1\"; put your .vcf files there or use --data-dir").arg(folder));
-    m_out.setElidedPrefix(QStringLiteral("vcard:/") + folder + QLatin1Char('/'));
+    m_out.setElidedPrefix(DataFolder::cardUri(folder + QLatin1Char('/')));
     return true;
 }
 
@@ -262,7 +251,7 @@ QJsonObject PeopleTool::contactObject(const QModelIndex &contactIndex) const
     const QString uri = contactUriOf(contact);
     QJsonObject object;
     object.insert(QStringLiteral("uri"), uri);
-    const QString file = cardFileOf(uri);
+    const QString file = DataFolder::cardFile(uri);
     object.insert(QStringLiteral("file"), file.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(file));
     object.insert(QStringLiteral("personUri"), contactIndex.data(PersonsModel::PersonUriRole).toString());
     object.insert(QStringLiteral("name"), optionalString(contact->propertyValue(AbstractContact::NameProperty)));

@@ -113,11 +113,11 @@ PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
     if (!file.exists() || file.isDir())
         return {};
     QStringList candidates;
-    const QString wanted = QStringLiteral("vcard:/") + QDir::cleanPath(file.absoluteFilePath());
+    const QString wanted = QDir::cleanPath(file.absoluteFilePath());
     const QString canonical = file.canonicalFilePath();
     for (const QString &uri : m_tool.contactUris()) {
-        const QString base = uri.section(QLatin1Char('#'), 0, 0);
-        if (base == wanted || (!canonical.isEmpty() && QFileInfo(base.mid(7)).canonicalFilePath() == canonical))
+        const QString cardFile = DataFolder::cardFile(uri);
+        if (cardFile == wanted || (!canonical.isEmpty() && QFileInfo(cardFile).canonicalFilePath() == canonical))
             candidates.append(uri);
     }
     if (candidates.isEmpty())
