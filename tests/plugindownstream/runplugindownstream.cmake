@@ -56,7 +56,7 @@ file(COPY ${EXAMPLE_DIR}/contacts.json DESTINATION $ENV{XDG_DATA_HOME}/amicorjso
 file(COPY ${DEMO_CARDS}/home/ana.vcf DESTINATION $ENV{XDG_DATA_HOME}/amicorvcard)
 
 # No QT_PLUGIN_PATH: the installed tool finds every plug-in of its prefix.
-run(${prefix}/bin/amicor-people list)
+run(${prefix}/bin/amicor-people --verbose list)
 message("${out}")
 expect("${out}" "json:grace\tGrace Hopper\tgrace@navy.example.org\t1\n" "JSON contact in the persons list")
 expect("${out}" "json:ada\tAda Lovelace\t" "JSON contact in the persons list")
@@ -71,7 +71,7 @@ endif()
 
 run(${prefix}/bin/amicor-people sources)
 message("${out}")
-expect("${out}" "source\tjson\nsource\tvcard\n" "sources")
+expect("${out}" "source\tjson\t[^\t\n]*/amicor_datasource_json.so\nsource\tvcard\t[^\t\n]*/AmicorVCard.so\n" "sources")
 expect("${out}" "failed\t[^\t]*/amicor_datasource_badmetadata.so\tits metadata is not valid" "failed plug-in in sources")
 
 # The example follows its file: rewrite it, then break it, while amicor-people watches
@@ -82,7 +82,7 @@ file(WRITE ${WORK_DIR}/changed.json [=[
 ]=])
 set(watch_log ${WORK_DIR}/watch.log)
 execute_process(COMMAND sh -c [=[
-    "$1" watch > "$2" 2>&1 & pid=$!
+    "$1" --verbose watch > "$2" 2>&1 & pid=$!
     # waitfor PATTERN FILE [COUNT]: until FILE has more than COUNT (default 0) lines matching PATTERN.
     waitfor() { i=0; until [ "$(grep -c "$1" "$2")" -gt "${3:-0}" ]; do i=$((i + 1)); [ $i -gt 300 ] && return 1; sleep 0.1; done; }
     waitfor Watching "$2" && cp "$3" "$4" && waitfor hedy "$2" && waitfor 'removed.*json:ada' "$2" || { kill $pid; exit 1; }

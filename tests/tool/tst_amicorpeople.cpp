@@ -2,6 +2,7 @@
 // Runs amicor-people as a user would, on a copy of the demo address book.
 
 #include <global.h>
+#include <vcardconverter.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
@@ -10,8 +11,16 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
 #include <QtTest/QTest>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -19,18 +28,147 @@ struct Run {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
-    QJsonArray json() const { return QJsonDocument::fromJson(out).array(); }
+    //! The listing \a key of the JSON document printed.
+    QJsonArray json(const char *key) const { return object().value(QLatin1String(key)).toArray(); }
+    QJsonObject object() const { return QJsonDocument::fromJson(out).object(); }
     QList<QByteArray> lines() const { return out.trimmed().isEmpty() ? QList<QByteArray>() : out.trimmed().split('\n'); }
 };
 
 const QByteArray s_anaWork = "work/ana-mueller.vcf";
 
+// Runs the tool on a pseudo-terminal \a columns wide, typing \a answer; what the terminal showed.
+Run runOnTerminal(const QStringList &args, const QByteArray &answer = {}, int columns = 100)
+{
+    QList<QByteArray> storage{qEnvironmentVariable("AMICOR_PEOPLE").toLocal8Bit()};
+    for (const QString &arg : args)
+        storage.append(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = static_cast<unsigned short>(columns);
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        execv(argv.front(), argv.data());
+        _exit(127);
+    }
+    Run result;
+    if (child < 0)
+        return result;
+    if (!answer.isEmpty() && write(master, answer.constData(), size_t(answer.size())) < 0)
+        qWarning("cannot type the answer");
+    QElapsedTimer timer;
+    timer.start();
+    char buffer[4096];
+    while (timer.elapsed() < 60000) {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 200) <= 0)
+            continue;
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break; // the child closed the terminal
+        result.out.append(buffer, got);
+    }
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+/*
+    The JSON shape as the documentation's tables give it: objects by name, each key with
+    its type, and the key and type of each command's document.
+*/
+class JsonShape
+{
+public:
+    explicit JsonShape(const QString &file)
+    {
+        QFile doc(file);
+        if (!doc.open(QIODevice::ReadOnly))
+            return;
+        QString section;
+        static const QRegularExpression row(QStringLiteral("^\\| `([^`]+)` \\| (?:`([^`]+)` \\| )?([a-zA-Z ]+?) \\|"));
+        const QStringList lines = QString::fromUtf8(doc.readAll()).split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("### ")))
+                section = line.mid(4);
+            else if (line.startsWith(QLatin1String("## ")))
+                section.clear();
+            const QRegularExpressionMatch match = row.match(line);
+            if (!match.hasMatch())
+                continue;
+            if (!match.captured(2).isEmpty())
+                documents[match.captured(1)].insert(match.captured(2), match.captured(3));
+            else if (!section.isEmpty())
+                objects[section].insert(match.captured(1), match.captured(3));
+        }
+    }
+
+    //! Why \a value is not of \a type; empty when it is.
+    QString check(const QJsonValue &value, QString type, const QString &path) const
+    {
+        if (type.endsWith(QLatin1String(" or null"))) {
+            if (value.isNull())
+                return {};
+            type.chop(8);
+        }
+        if (type.endsWith(QLatin1String(" list"))) {
+            if (!value.isArray())
+                return path + QStringLiteral(" is no list");
+            const QJsonArray array = value.toArray();
+            for (qsizetype i = 0; i < array.size(); ++i) {
+                const QString error = check(array.at(i), type.chopped(5), path + QStringLiteral("[%1]").arg(i));
+                if (!error.isEmpty())
+                    return error;
+            }
+            return {};
+        }
+        if (type == QLatin1String("string"))
+            return value.isString() ? QString() : path + QStringLiteral(" is no string");
+        if (type == QLatin1String("number"))
+            return value.isDouble() ? QString() : path + QStringLiteral(" is no number");
+        if (type == QLatin1String("bool"))
+            return value.isBool() ? QString() : path + QStringLiteral(" is no bool");
+        if (!objects.contains(type))
+            return QStringLiteral("the documentation has no type \"%1\"").arg(type);
+        return checkKeys(value, objects.value(type), path);
+    }
+
+    //! Why \a value does not hold exactly \a keys of their types.
+    QString checkKeys(const QJsonValue &value, const QMap<QString, QString> &keys, const QString &path) const
+    {
+        if (!value.isObject())
+            return path + QStringLiteral(" is no object");
+        const QJsonObject object = value.toObject();
+        if (QStringList(object.keys()) != QStringList(keys.keys()))
+            return QStringLiteral("%1 has the keys %2, documented are %3").arg(path, object.keys().join(QLatin1Char(',')), keys.keys().join(QLatin1Char(',')));
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+            const QString error = check(object.value(it.key()), it.value(), path + QLatin1Char('.') + it.key());
+            if (!error.isEmpty())
+                return error;
+        }
+        return {};
+    }
+
+    QMap<QString, QMap<QString, QString>> objects;
+    QMap<QString, QMap<QString, QString>> documents;
+};
+
+
 // "amicor-people watch" on a data folder, stopped when it goes out of scope.
 struct Watch {
-    explicit Watch(const QString &dataFolder)
+    explicit Watch(const QString &dataFolder, const QStringList &options = {})
     {
         process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
-        process.setArguments({QStringLiteral("--data-dir"), dataFolder, QStringLiteral("watch")});
+        process.setArguments(QStringList{QStringLiteral("--data-dir"), dataFolder} + options + QStringList{QStringLiteral("watch")});
+        // The "Watching" status line comes on standard error, the events on standard output.
+        process.setProcessChannelMode(QProcess::MergedChannels);
         process.start();
     }
     ~Watch()
@@ -70,7 +208,11 @@ private:
     {
         QProcess process;
         process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
-        process.setArguments(QStringList{QStringLiteral("--data-dir"), m_data->path()} + args);
+        QStringList resolved = args;
+        resolved.replaceInStrings(QStringLiteral("@ana-work"), uriOf(s_anaWork));
+        process.setArguments(QStringList{QStringLiteral("--data-dir"), m_data->path()} + resolved);
+        // Card paths in arguments are relative to the card folder, as a user there writes them.
+        process.setWorkingDirectory(cards());
         process.start();
         if (!input.isNull())
             process.write(input);
@@ -85,6 +227,28 @@ private:
         result.out = process.readAllStandardOutput();
         result.err = process.readAllStandardError();
         return result;
+    }
+
+    Run terminal(const QStringList &args, const QByteArray &answer = {}, int columns = 100) const
+    {
+        return runOnTerminal(QStringList{QStringLiteral("--data-dir"), m_data->path()} + args, answer, columns);
+    }
+
+    void writeCard(const QString &relativeFile, const QByteArray &card) const
+    {
+        const QString file = cards() + QLatin1Char('/') + relativeFile;
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(card);
+    }
+
+    QStringList namesListed(const QStringList &args = {}) const
+    {
+        QStringList names;
+        for (const QByteArray &line : run(QStringList{QStringLiteral("list")} + args).lines())
+            names.append(QString::fromUtf8(line.split('\t').value(1)));
+        return names;
     }
 
     QString uriOf(const QByteArray &relativeFile) const
@@ -127,7 +291,7 @@ private Q_SLOTS:
 
         const Run json = run({QStringLiteral("--json"), QStringLiteral("list")});
         QCOMPARE(json.exitCode, 0);
-        const QJsonArray persons = json.json();
+        const QJsonArray persons = json.json("persons");
         QCOMPARE(persons.size(), 15);
         const QJsonObject sofia = personNamed(persons, QStringLiteral("Sofía García"));
         QCOMPARE(sofia.value(QLatin1String("email")).toString(), QStringLiteral("sofia.garcia@example.com"));
@@ -145,7 +309,7 @@ private Q_SLOTS:
     {
         const Run json = run({QStringLiteral("contacts"), QStringLiteral("--json")});
         QCOMPARE(json.exitCode, 0);
-        const QJsonArray contacts = json.json();
+        const QJsonArray contacts = json.json("contacts");
         QCOMPARE(contacts.size(), 15);
         bool foundAna = false;
         for (const QJsonValue &value : contacts) {
@@ -168,21 +332,26 @@ private Q_SLOTS:
     {
         const Run found = run({QStringLiteral("--json"), QStringLiteral("duplicates")});
         QCOMPARE(found.exitCode, 0);
-        const QJsonArray matches = found.json();
-        QCOMPARE(matches.size(), 4);
-        for (const QJsonValue &match : matches)
-            QCOMPARE(match.toObject().value(QLatin1String("reasons")).toArray(), QJsonArray{QStringLiteral("Name")});
+        // One group per human being, each member with its reasons.
+        const QJsonArray groups = found.json("groups");
+        QCOMPARE(groups.size(), 4);
+        for (const QJsonValue &group : groups) {
+            const QJsonArray members = group.toObject().value(QLatin1String("members")).toArray();
+            QCOMPARE(members.size(), 2);
+            for (const QJsonValue &member : members)
+                QCOMPARE(member.toObject().value(QLatin1String("reasons")).toArray(), QJsonArray{QStringLiteral("Name")});
+        }
 
         const Run merged = run({QStringLiteral("merge"), QStringLiteral("--duplicates")});
         QCOMPARE(merged.exitCode, 0);
         QCOMPARE(merged.lines().size(), 4);
 
-        const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json();
+        const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons");
         QCOMPARE(persons.size(), 11);
         const QJsonObject ana = personNamed(persons, QStringLiteral("Ana Müller"), 2);
         QVERIFY(Amicor::isPersonUri(ana.value(QLatin1String("personUri")).toString()));
         QCOMPARE(ana.value(QLatin1String("emails")).toArray().size(), 2);
-        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--json")}).json().size(), 0);
+        QCOMPARE(run({QStringLiteral("duplicates"), QStringLiteral("--json")}).json("groups").size(), 0);
 
         const QString anaUri = ana.value(QLatin1String("personUri")).toString();
         const Run shown = run({QStringLiteral("show"), anaUri});
@@ -191,7 +360,7 @@ private Q_SLOTS:
         QVERIFY(shown.out.contains(uriOf(s_anaWork).toUtf8()));
 
         QCOMPARE(run({QStringLiteral("unmerge"), anaUri}).exitCode, 0);
-        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).json().size(), 12);
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons").size(), 12);
     }
 
     void mergeByUriAndUnmergeOneContact()
@@ -202,14 +371,16 @@ private Q_SLOTS:
         QCOMPARE(merged.exitCode, 0);
         const QString person = QString::fromUtf8(merged.out.trimmed());
         QVERIFY(Amicor::isPersonUri(person));
-        const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json();
+        const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons");
         QCOMPARE(persons.size(), 14);
 
         QCOMPARE(run({QStringLiteral("unmerge"), yuki}).exitCode, 0);
-        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).json().size(), 15);
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons").size(), 15);
         const Run shown = run({QStringLiteral("--json"), QStringLiteral("show"), person});
         QCOMPARE(shown.exitCode, 0);
-        QCOMPARE(QJsonDocument::fromJson(shown.out).object().value(QLatin1String("contacts")).toArray(), QJsonArray{lars});
+        const QJsonArray contacts = shown.object().value(QLatin1String("person")).toObject().value(QLatin1String("contacts")).toArray();
+        QCOMPARE(contacts.size(), 1);
+        QCOMPARE(contacts.first().toObject().value(QLatin1String("uri")).toString(), lars);
     }
 
     void addThenListAndDelete()
@@ -359,6 +530,453 @@ private Q_SLOTS:
         QCOMPARE(run({QStringLiteral("unmerge"), QString::fromUtf8(person)}).exitCode, 0);
         QVERIFY2(watch.waitForLine("contact unmerged\t" + yuki), watch.seen.constData());
         QVERIFY2(watch.waitForLine("person removed\t" + person), watch.seen.constData());
+    }
+
+    void listsSortedByNameWithTheLocalesCollation()
+    {
+        // Byte order would put "Émile" after "Zoë"; the collation puts it among the E's.
+        writeCard(QStringLiteral("more/emile.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Émile Zola\r\nEND:VCARD\r\n");
+        writeCard(QStringLiteral("more/eve.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:eve adams\r\nEND:VCARD\r\n");
+        const QStringList names = namesListed();
+        QCOMPARE(names.size(), 17);
+        const QStringList expected{QStringLiteral("Amara Okafor"), QStringLiteral("Ana Müller"), QStringLiteral("Ana Müller"),
+                                   QStringLiteral("Émile Zola"), QStringLiteral("eve adams"), QStringLiteral("Jean-Luc Picard")};
+        QCOMPARE(names.mid(0, 6), expected);
+        QVERIFY(names.indexOf(QStringLiteral("Olúwásẹun Adébáyọ̀")) < names.indexOf(QStringLiteral("Priya Raman")));
+        QVERIFY(names.indexOf(QStringLiteral("Sofía García")) < names.indexOf(QStringLiteral("Zoë Kovač")));
+        // Equal names come in the order of their URIs, the same in every run.
+        const QList<QByteArray> lines = run({QStringLiteral("list")}).lines();
+        QVERIFY(lines.at(1).startsWith(QByteArray(uriOf("home/ana.vcf").toUtf8() + '\t')));
+        QVERIFY(lines.at(2).startsWith(QByteArray(uriOf(s_anaWork).toUtf8() + '\t')));
+        QCOMPARE(run({QStringLiteral("list")}).lines(), lines);
+        const Run contacts = run({QStringLiteral("contacts")});
+        QVERIFY(contacts.lines().at(3).contains("\tÉmile Zola"));
+    }
+
+    void terminalTableAndPipedValues()
+    {
+        writeCard(QStringLiteral("long.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bartholomew Maximilian Fitzgerald-Throckmorton the Third\r\n"
+                                              "EMAIL:bartholomew.maximilian.fitzgerald-throckmorton@example.com\r\nEND:VCARD\r\n");
+        const Run shown = terminal({QStringLiteral("list")}, {}, 100);
+        QCOMPARE(shown.exitCode, 0);
+        const QList<QByteArray> lines = shown.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 17); // a header and 16 persons
+        QVERIFY2(lines.first().startsWith("PERSON"), lines.first().constData());
+        const qsizetype nameColumn = lines.first().indexOf("NAME");
+        QVERIFY(nameColumn > 0);
+        QVERIFY2(QString::fromUtf8(lines.at(1)).indexOf(QStringLiteral("Amara")) == QString::fromUtf8(lines.first()).indexOf(QStringLiteral("NAME")),
+                 lines.at(1).constData());
+        // The data folder is left out of card URIs; what doesn't fit is cut with "…".
+        QVERIFY2(!shown.out.contains(cards().toUtf8()), shown.out.constData());
+        QVERIFY(shown.out.contains("work/amara-okafor.vcf"));
+        QVERIFY2(shown.out.contains("…"), shown.out.constData());
+        for (const QByteArray &line : lines)
+            QVERIFY2(QString::fromUtf8(line).trimmed().size() <= 100, line.constData());
+
+        const Run piped = run({QStringLiteral("list")});
+        QCOMPARE(piped.lines().size(), 16);
+        QVERIFY(!piped.out.contains("PERSON"));
+        QVERIFY(piped.out.contains(QByteArray(uriOf("long.vcf").toUtf8() + "\tBartholomew Maximilian Fitzgerald-Throckmorton the Third\t")));
+        for (const QByteArray &line : piped.lines())
+            QCOMPARE(line.count('\t'), 3);
+    }
+
+    void valuesCannotBreakRecordsOrReachTheTerminal()
+    {
+        // A tab, a line break (the vCard escape) and an escape sequence in the name.
+        writeCard(QStringLiteral("evil.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Evil\tName\\nSecond \x1b[31mRed\\\\\r\nEND:VCARD\r\n");
+        const Run piped = run({QStringLiteral("list")});
+        QCOMPARE(piped.lines().size(), 16);
+        QVERIFY2(piped.out.contains(QByteArray(uriOf("evil.vcf").toUtf8() + "\tEvil\\tName\\nSecond \\x1b[31mRed\\\\\t")), piped.out.constData());
+        QVERIFY(!piped.out.contains('\x1b'));
+        const Run shown = terminal({QStringLiteral("show"), uriOf("evil.vcf")});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY2(!shown.out.contains("\x1b[31m"), shown.out.constData());
+        QVERIFY(shown.out.contains("Evil\\tName\\nSecond \\x1b[31mRed"));
+        // JSON has its own escapes: the value comes through whole.
+        const QJsonObject person = run({QStringLiteral("--json"), QStringLiteral("show"), uriOf("evil.vcf")}).object().value(QLatin1String("person")).toObject();
+        QCOMPARE(person.value(QLatin1String("name")).toString(), QStringLiteral("Evil\tName\nSecond \x1b[31mRed\\"));
+    }
+
+    void statusMessagesStayOutOfTheData()
+    {
+        const Run found = run({QStringLiteral("duplicates")});
+        QCOMPARE(found.exitCode, 0);
+        QVERIFY(found.err.contains("4 groups"));
+        QVERIFY(!found.out.contains("groups"));
+        QCOMPARE(found.lines().size(), 8); // one line per member of the four groups
+        run({QStringLiteral("merge"), QStringLiteral("--duplicates")});
+        const Run none = run({QStringLiteral("duplicates")});
+        QCOMPARE(none.exitCode, 0);
+        QVERIFY(none.out.isEmpty());
+        QVERIFY(none.err.contains("No duplicates found."));
+    }
+
+    void addressing_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QByteArray>("expected"); // the card of the person, or "" for an error
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("card path relative to here") << QStringLiteral("./home/lars.vcf") << QByteArray("home/lars.vcf") << QByteArray();
+        QTest::newRow("absolute card path") << QStringLiteral("@cards/home/lars.vcf") << QByteArray("home/lars.vcf") << QByteArray();
+        QTest::newRow("vcard:/// form") << QStringLiteral("vcard://@cards/home/lars.vcf") << QByteArray("home/lars.vcf") << QByteArray();
+        QTest::newRow("contact URI") << QStringLiteral("vcard:/@cards/home/lars.vcf") << QByteArray("home/lars.vcf") << QByteArray();
+        QTest::newRow("name in another case") << QStringLiteral("lars NILSSON") << QByteArray("home/lars.vcf") << QByteArray();
+        QTest::newRow("name without accents") << QStringLiteral("zoe kovac") << QByteArray("phone/zoe.vcf") << QByteArray();
+        QTest::newRow("e-mail address") << QStringLiteral("SOFIA@example.es") << QByteArray("work/sofia-garcia.vcf") << QByteArray();
+        QTest::newRow("phone number written otherwise") << QStringLiteral("170/555-0101") << QByteArray("home/ana.vcf") << QByteArray();
+        QTest::newRow("ambiguous term") << QStringLiteral("muller") << QByteArray() << QByteArray("\"muller\" matches 2 persons");
+        QTest::newRow("unknown term") << QStringLiteral("nobody at all") << QByteArray() << QByteArray("no person matches \"nobody at all\"; see 'amicor-people list'");
+        QTest::newRow("unknown URI") << QStringLiteral("vcard:///nowhere.vcf") << QByteArray() << QByteArray("unknown URI \"vcard:///nowhere.vcf\"; see 'amicor-people list'");
+        QTest::newRow("file that is no card") << QStringLiteral("/etc/hostname") << QByteArray() << QByteArray("is no card of the address book");
+    }
+    void addressing()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QByteArray, expected);
+        QFETCH(QByteArray, message);
+        argument.replace(QLatin1String("@cards"), cards());
+        QProcess process;
+        process.setWorkingDirectory(cards());
+        process.start(qEnvironmentVariable("AMICOR_PEOPLE"), {QStringLiteral("--data-dir"), m_data->path(), QStringLiteral("--json"), QStringLiteral("show"), argument});
+        QVERIFY(process.waitForFinished(60000));
+        const QByteArray err = process.readAllStandardError();
+        if (expected.isEmpty()) {
+            QCOMPARE(process.exitCode(), 1);
+            QVERIFY2(err.contains(message), err.constData());
+            if (message.contains("matches 2"))
+                QVERIFY(err.contains(uriOf("home/ana.vcf").toUtf8()) && err.contains(uriOf(s_anaWork).toUtf8()));
+            return;
+        }
+        QCOMPARE(process.exitCode(), 0);
+        const QJsonObject person = QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QLatin1String("person")).toObject();
+        QCOMPARE(person.value(QLatin1String("personUri")).toString(), uriOf(expected));
+        // No library log line without --verbose.
+        QVERIFY2(err.isEmpty(), err.constData());
+    }
+
+    void listingsFilterByTerms()
+    {
+        QCOMPARE(namesListed({QStringLiteral("ana"), QStringLiteral("lars")}),
+                 (QStringList{QStringLiteral("Ana Müller"), QStringLiteral("Ana Müller"), QStringLiteral("Lars Nilsson"), QStringLiteral("田中 由紀")}));
+        QCOMPARE(run({QStringLiteral("contacts"), QStringLiteral("zoë")}).lines().size(), 1);
+        const Run none = run({QStringLiteral("list"), QStringLiteral("nobody")});
+        QCOMPARE(none.exitCode, 0);
+        QVERIFY(none.out.isEmpty());
+        QVERIFY(none.err.contains("No person matches"));
+    }
+
+    void mergingDuplicatesAsksOnATerminal_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("personsAfter");
+        QTest::newRow("refused") << QStringList{} << QByteArray("n\n") << 1 << 15;
+        QTest::newRow("no answer at all") << QStringList{} << QByteArray("\n") << 1 << 15;
+        QTest::newRow("accepted") << QStringList{} << QByteArray("y\n") << 0 << 11;
+        QTest::newRow("--yes asks nothing") << QStringList{QStringLiteral("--yes")} << QByteArray() << 0 << 11;
+        QTest::newRow("--dry-run changes nothing") << QStringList{QStringLiteral("--dry-run")} << QByteArray() << 0 << 15;
+    }
+    void mergingDuplicatesAsksOnATerminal()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, exitCode);
+        QFETCH(int, personsAfter);
+        const Run merged = terminal(QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} + options, answer);
+        QCOMPARE(merged.exitCode, exitCode);
+        QCOMPARE(merged.out.contains("[y/N]"), options.isEmpty());
+        if (options.isEmpty()) // the plan shows before the question
+            QVERIFY2(merged.out.contains("Merging 4 groups") && merged.out.contains("Priya Raman"), merged.out.constData());
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), personsAfter);
+        if (options.contains(QStringLiteral("--dry-run")))
+            QVERIFY2(merged.out.contains("nothing merged (dry run)"), merged.out.constData());
+        if (personsAfter == 11) // each merge run prints the persons it made
+            QCOMPARE(merged.out.count("amicor://"), 4);
+    }
+
+    void dryRunPrintsTheGroupsAndChangesNothing()
+    {
+        const Run dry = run({QStringLiteral("--json"), QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--dry-run")});
+        QCOMPARE(dry.exitCode, 0);
+        QCOMPARE(dry.json("groups").size(), 4);
+        QVERIFY(!QFile::exists(m_data->path() + QStringLiteral("/amicor/persondb"))
+                || run({QStringLiteral("unmerge"), QStringLiteral("--all"), QStringLiteral("--yes")}).err.contains("No merges"));
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 15);
+    }
+
+    void mergingACardOfAMergedPersonJoinsThatPerson()
+    {
+        const Run first = run({QStringLiteral("merge"), QStringLiteral("./home/ana.vcf"), QStringLiteral("@ana-work")});
+        QCOMPARE(first.exitCode, 0);
+        const QByteArray person = first.out.trimmed();
+        const Run more = run({QStringLiteral("merge"), QStringLiteral("./home/ana.vcf"), QStringLiteral("lars")});
+        QCOMPARE(more.exitCode, 0);
+        QCOMPARE(more.out.trimmed(), person);
+        QCOMPARE(personNamed(run({QStringLiteral("--json"), QStringLiteral("list")}).json("persons"), QStringLiteral("Ana Müller"), 3)
+                     .value(QLatin1String("personUri")).toString().toUtf8(), person);
+        const Run again = run({QStringLiteral("merge"), QStringLiteral("./home/ana.vcf"), QString::fromUtf8(person)});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.err.contains("one person already"), again.err.constData());
+    }
+
+    void unmergeSeveralAndAll()
+    {
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        const QList<QByteArray> persons = run({QStringLiteral("list"), QStringLiteral("müller"), QStringLiteral("picard")}).lines();
+        QCOMPARE(persons.size(), 2);
+        const Run two = run({QStringLiteral("unmerge"), QString::fromUtf8(persons.at(0).split('\t').first()), QStringLiteral("picard")});
+        QCOMPARE(two.exitCode, 0);
+        QCOMPARE(two.lines().size(), 2);
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 13);
+
+        // Undoing every merge is not done unasked, nor without a terminal to ask on.
+        const Run unasked = run({QStringLiteral("unmerge"), QStringLiteral("--all")});
+        QCOMPARE(unasked.exitCode, 1);
+        QVERIFY2(unasked.err.contains("--yes"), unasked.err.constData());
+        QCOMPARE(terminal({QStringLiteral("unmerge"), QStringLiteral("--all")}, "n\n").exitCode, 1);
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 13);
+        QCOMPARE(terminal({QStringLiteral("unmerge"), QStringLiteral("--all")}, "y\n").exitCode, 0);
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 15);
+        QCOMPARE(run({QStringLiteral("unmerge"), QStringLiteral("--all"), QStringLiteral("--yes")}).exitCode, 0);
+    }
+
+    void unmergeRefusedByTheStoreFails()
+    {
+        const Run merged = run({QStringLiteral("merge"), uriOf("home/lars.vcf"), uriOf("home/yuki.vcf")});
+        QCOMPARE(merged.exitCode, 0);
+        // Another program holds the store's write lock for longer than a writer waits.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locker"));
+            db.setDatabaseName(m_data->path() + QStringLiteral("/amicor/persondb"));
+            QVERIFY(db.open());
+            QSqlQuery lock(db);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            const Run refused = run({QStringLiteral("unmerge"), QString::fromUtf8(merged.out.trimmed())});
+            QCOMPARE(refused.exitCode, 1);
+            QVERIFY2(refused.err.contains("not unmerged: "), refused.err.constData());
+            QVERIFY(refused.out.isEmpty());
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locker"));
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 14);
+    }
+
+    void deleteAsksOnATerminal()
+    {
+        const QString lars = uriOf("home/lars.vcf");
+        const Run refused = terminal({QStringLiteral("delete"), QStringLiteral("Lars")}, "n\n");
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.out.contains(QByteArray("Delete the card \"" + lars.toUtf8() + "\"? [y/N]")), refused.out.constData());
+        QVERIFY(QFile::exists(lars.mid(7)));
+        QCOMPARE(terminal({QStringLiteral("delete"), QStringLiteral("Lars")}, "y\n").exitCode, 0);
+        QVERIFY(!QFile::exists(lars.mid(7)));
+        const Run unasked = terminal({QStringLiteral("delete"), QStringLiteral("--yes"), QStringLiteral("./home/yuki.vcf")});
+        QCOMPARE(unasked.exitCode, 0);
+        QVERIFY(!unasked.out.contains("[y/N]"));
+        // A merged person has several cards: the user names one.
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        const Run several = run({QStringLiteral("delete"), QStringLiteral("Priya Raman")});
+        QCOMPARE(several.exitCode, 1);
+        QVERIFY2(several.err.contains("is a person of 2 contacts"), several.err.constData());
+    }
+
+    void exportReadsBackEqual_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QByteArray>("versionLine");
+        QTest::newRow("4.0") << QStringLiteral("4.0") << QByteArray("VERSION:4.0");
+        QTest::newRow("3.0") << QStringLiteral("3.0") << QByteArray("VERSION:3.0");
+    }
+    void exportReadsBackEqual()
+    {
+        QFETCH(QString, version);
+        QFETCH(QByteArray, versionLine);
+        const Run exported = run({QStringLiteral("export"), QStringLiteral("--vcard-version"), version});
+        QCOMPARE(exported.exitCode, 0);
+        const VxContacts::VCardConverter converter;
+        const VxContacts::Addressee::List entries = converter.parseVCards(exported.out);
+        QCOMPARE(entries.size(), 15);
+        QCOMPARE(exported.out.count(versionLine), 15);
+        // Every card as the project's parser reads the original, and again once written in this version.
+        QDirIterator it(cards(), {QStringLiteral("*.vcf")}, QDir::Files, QDirIterator::Subdirectories);
+        int compared = 0;
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const VxContacts::Addressee original = converter.parseVCard(file.readAll());
+            const auto same = [&](const VxContacts::Addressee &entry) { return entry == original; };
+            QVERIFY2(std::any_of(entries.cbegin(), entries.cend(), same), qPrintable(it.filePath()));
+            ++compared;
+        }
+        QCOMPARE(compared, 15);
+
+        // A selection, to a file.
+        const QString file = m_data->path() + QStringLiteral("/ana.vcf");
+        const Run selected = run({QStringLiteral("export"), QStringLiteral("-o"), file, QStringLiteral("ana müller")});
+        QCOMPARE(selected.exitCode, 0);
+        QVERIFY(selected.out.isEmpty());
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(converter.parseVCards(written.readAll()).size(), 2);
+        const Run one = run({QStringLiteral("show"), QStringLiteral("--vcard"), QStringLiteral("sofia")});
+        QCOMPARE(one.exitCode, 0);
+        QCOMPARE(converter.parseVCards(one.out).size(), 1);
+        QCOMPARE(converter.parseVCard(one.out).emails().size(), 2);
+    }
+
+    void showPrintsEveryFieldByContact()
+    {
+        writeCard(QStringLiteral("full.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grace Hopper\r\nN:Hopper;Grace;;;\r\n"
+                                              "ORG:US Navy;Computing\r\nTITLE:Rear Admiral\r\nNICKNAME:Amazing Grace\r\n"
+                                              "ADR;TYPE=WORK:;;1 Navy Way;Arlington;VA;22201;USA\r\nNOTE:Wrote the first compiler\\, A-0\r\n"
+                                              "IMPP:xmpp:grace@example.org\r\nURL:https://example.org/grace\r\nBDAY:1906-12-09\r\nEND:VCARD\r\n");
+        const Run shown = run({QStringLiteral("show"), QStringLiteral("grace")});
+        QCOMPARE(shown.exitCode, 0);
+        for (const char *line : {"Organisation: US Navy, Computing", "Title:        Rear Admiral", "Address:      1 Navy Way, Arlington, VA, 22201, USA",
+                                 "Note:         Wrote the first compiler, A-0", "Nickname:     Amazing Grace", "IM:           xmpp:grace@example.org",
+                                 "URL:          https://example.org/grace", "Birthday:     1906-12-09"})
+            QVERIFY2(shown.out.contains(QByteArray(QByteArray("  ") + line)), shown.out.constData());
+        // Fields without a value are left out.
+        QVERIFY(!shown.out.contains("Phone"));
+        QVERIFY(!shown.out.contains("Groups"));
+        const QJsonObject details = run({QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("grace")})
+                                        .object().value(QLatin1String("person")).toObject().value(QLatin1String("contacts")).toArray()
+                                        .first().toObject().value(QLatin1String("details")).toObject();
+        QCOMPARE(details.value(QLatin1String("birthday")).toString(), QStringLiteral("1906-12-09"));
+        QCOMPARE(details.value(QLatin1String("titles")).toArray(), QJsonArray{QStringLiteral("Rear Admiral")});
+    }
+
+    void emailQueryFormat()
+    {
+        const Run found = run({QStringLiteral("email"), QStringLiteral("sofía")});
+        QCOMPARE(found.exitCode, 0);
+        // A status line, then address<TAB>name<TAB> per line: what mutt's query_command reads.
+        QCOMPARE(found.out.split('\n'), (QList<QByteArray>{"E-mail addresses matching \"sofía\": 2", "sofia.garcia@example.com\tSofía García\t",
+                                                          "sofia@example.es\tSofía García\t", ""}));
+        const Run none = run({QStringLiteral("email"), QStringLiteral("nobody")});
+        QCOMPARE(none.exitCode, 1);
+        QCOMPARE(none.lines().size(), 1);
+        const Run phone = run({QStringLiteral("phone"), QStringLiteral("sofia")});
+        QCOMPARE(phone.exitCode, 0);
+        QCOMPARE(phone.lines().size(), 2);
+        QCOMPARE(phone.out.split('\n').at(1), QByteArray("+34 600 123 456\tSofía García\t"));
+    }
+
+    void jsonOfEveryCommandHasTheDocumentedShape_data()
+    {
+        QTest::addColumn<QStringList>("prepare");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("documented");
+        QTest::addColumn<QByteArray>("input");
+        const QStringList none;
+        const QStringList mergeTwo{QStringLiteral("merge"), QStringLiteral("Lars"), QStringLiteral("Zoë")};
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nadia Haddad\r\nEND:VCARD\r\n";
+        QTest::newRow("list") << none << QStringList{QStringLiteral("list")} << "list" << QByteArray();
+        QTest::newRow("list of merged persons") << mergeTwo << QStringList{QStringLiteral("list")} << "list" << QByteArray();
+        QTest::newRow("contacts") << none << QStringList{QStringLiteral("contacts")} << "contacts" << QByteArray();
+        QTest::newRow("show") << none << QStringList{QStringLiteral("show"), QStringLiteral("sofia")} << "show" << QByteArray();
+        QTest::newRow("show --vcard") << none << QStringList{QStringLiteral("show"), QStringLiteral("--vcard"), QStringLiteral("sofia")} << "show --vcard" << QByteArray();
+        QTest::newRow("duplicates") << none << QStringList{QStringLiteral("duplicates")} << "duplicates" << QByteArray();
+        QTest::newRow("merge --duplicates --dry-run") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--dry-run")} << "merge --duplicates --dry-run" << QByteArray();
+        QTest::newRow("merge --duplicates") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} << "merge" << QByteArray();
+        QTest::newRow("merge") << none << mergeTwo << "merge" << QByteArray();
+        QTest::newRow("unmerge") << mergeTwo << QStringList{QStringLiteral("unmerge"), QStringLiteral("Lars")} << "unmerge" << QByteArray();
+        QTest::newRow("add") << none << QStringList{QStringLiteral("add"), QStringLiteral("-")} << "add" << card;
+        QTest::newRow("delete") << none << QStringList{QStringLiteral("delete"), QStringLiteral("Zoë")} << "delete" << QByteArray();
+        QTest::newRow("export") << none << QStringList{QStringLiteral("export")} << "export" << QByteArray();
+        QTest::newRow("email") << none << QStringList{QStringLiteral("email"), QStringLiteral("ana")} << "email" << QByteArray();
+        QTest::newRow("phone") << none << QStringList{QStringLiteral("phone"), QStringLiteral("ana")} << "phone" << QByteArray();
+        QTest::newRow("sources") << none << QStringList{QStringLiteral("sources")} << "sources" << QByteArray();
+    }
+    void jsonOfEveryCommandHasTheDocumentedShape()
+    {
+        QFETCH(QStringList, prepare);
+        QFETCH(QStringList, args);
+        QFETCH(QString, documented);
+        QFETCH(QByteArray, input);
+        const JsonShape shape(qEnvironmentVariable("AMICOR_TOOL_JSON_DOC"));
+        QVERIFY2(shape.documents.contains(documented), qPrintable(documented));
+        if (!prepare.isEmpty())
+            QCOMPARE(run(prepare).exitCode, 0);
+        const Run result = run(QStringList{QStringLiteral("--json")} + args, input.isEmpty() ? QByteArray() : input);
+        QCOMPARE(result.exitCode, 0);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(result.out, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError, result.out.constData());
+        QCOMPARE(document.object().value(QLatin1String("version")).toInt(), 1);
+        QMap<QString, QString> keys = shape.documents.value(documented);
+        keys.insert(QStringLiteral("version"), QStringLiteral("number"));
+        const QString mismatch = shape.checkKeys(document.object(), keys, documented);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    void watchPrintsOneJsonObjectPerEvent()
+    {
+        const JsonShape shape(qEnvironmentVariable("AMICOR_TOOL_JSON_DOC"));
+        Watch watch(m_data->path(), {QStringLiteral("--json")});
+        QVERIFY2(watch.waitForLine("Watching 15 persons"), watch.seen.constData());
+        writeCard(QStringLiteral("new/nadia.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nadia Haddad\r\nEND:VCARD\r\n");
+        QVERIFY2(watch.waitForLine("\"event\":\"person added\""), watch.seen.constData());
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("Nadia"), QStringLiteral("Lars")}).exitCode, 0);
+        QVERIFY2(watch.waitForLine("\"event\":\"contact merged\""), watch.seen.constData());
+        int checked = 0;
+        for (const QByteArray &line : watch.seen.split('\n')) {
+            if (!line.startsWith('{'))
+                continue;
+            const QJsonObject event = QJsonDocument::fromJson(line).object();
+            const QString kind = event.value(QLatin1String("event")).toString();
+            QVERIFY2(shape.objects.contains(kind), line.constData());
+            QMap<QString, QString> keys = shape.objects.value(kind);
+            keys.insert(QStringLiteral("version"), QStringLiteral("number"));
+            keys.insert(QStringLiteral("event"), QStringLiteral("string"));
+            const QString mismatch = shape.checkKeys(event, keys, kind);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+            ++checked;
+        }
+        QVERIFY(checked >= 3);
+    }
+
+    void dataFolderProblemsAreExplained()
+    {
+        QTemporaryDir empty;
+        const auto runIn = [](const QString &folder, const QStringList &args) {
+            QProcess process;
+            process.start(qEnvironmentVariable("AMICOR_PEOPLE"), QStringList{QStringLiteral("--data-dir"), folder} + args);
+            process.waitForFinished(60000);
+            return std::make_tuple(process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError());
+        };
+        const auto [code, out, err] = runIn(empty.path(), {QStringLiteral("list")});
+        QCOMPARE(code, 0);
+        QVERIFY(out.isEmpty());
+        QCOMPARE(err, QByteArray("amicor-people: no vCard files in \"" + empty.path().toUtf8()
+                                 + "/amicorvcard\"; put your .vcf files there or use --data-dir\n"));
+        // The libraries' warnings (here: searching an empty model) only with --verbose.
+        QVERIFY(!std::get<2>(runIn(empty.path(), {QStringLiteral("duplicates")})).contains("empty model"));
+        QVERIFY(std::get<2>(runIn(empty.path(), {QStringLiteral("--verbose"), QStringLiteral("duplicates")})).contains("empty model"));
+
+        // --data-dir at the card folder itself.
+        const auto [cardsCode, cardsOut, cardsErr] = runIn(cards(), {QStringLiteral("list")});
+        QCOMPARE(cardsCode, 1);
+        QVERIFY2(cardsErr.contains("is the card folder itself") && cardsErr.contains(QByteArray("--data-dir \"" + m_data->path().toUtf8() + "\"")),
+                 cardsErr.constData());
+    }
+
+    void sourcesNameTheirPluginFiles()
+    {
+        const Run sources = run({QStringLiteral("sources")});
+        QCOMPARE(sources.exitCode, 0);
+        // Every installed source has its line; the vCard one is among them.
+        QList<QByteArray> fields;
+        for (const QByteArray &line : sources.lines()) {
+            if (line.startsWith("source\tvcard\t"))
+                fields = line.split('\t');
+        }
+        QCOMPARE(fields.value(0), QByteArray("source"));
+        QCOMPARE(fields.value(1), QByteArray("vcard"));
+        QVERIFY2(QFile::exists(QString::fromUtf8(fields.value(2))), sources.out.constData());
     }
 
     void helpAndVersion()

@@ -175,14 +175,14 @@ int syncAll(const QStringList &, bool)
     return sync(QString());
 }
 
-struct Command {
+struct AccountCommand {
     const char *name;
     int arguments;
     const char *usage;
     int (*run)(const QStringList &args, bool json);
 };
 
-const Command commands[] = {
+const AccountCommand commands[] = {
     {"add", 2, "account add URL USER  add a CardDAV account, its address books found from URL; password on stdin", add},
     {"list", 0, "account list          the CardDAV accounts: id, user, server, address books", list},
     {"remove", 1, "account remove ID     remove an account with its cached contacts", remove},
@@ -195,7 +195,7 @@ namespace AccountCommands
 QString help()
 {
     QString text;
-    for (const Command &command : commands)
+    for (const AccountCommand &command : commands)
         text += QLatin1String("  ") + QLatin1String(command.usage) + QLatin1Char('\n');
     return text;
 }
@@ -206,7 +206,7 @@ int run(const QStringList &args, bool json)
     // would say the same again.
     QLoggingCategory::setFilterRules(QStringLiteral("vt.people.carddav.warning=false"));
     const QString name = args.value(0);
-    for (const Command &command : commands) {
+    for (const AccountCommand &command : commands) {
         if (name != QLatin1String(command.name))
             continue;
         if (args.size() - 1 != command.arguments) {
@@ -222,4 +222,15 @@ int run(const QStringList &args, bool json)
         err() << "amicor-people: unknown account command \"" << name << "\"; the commands are:\n" << help() << Qt::flush;
     return UsageError;
 }
+}
+
+CommandFamily accountCommands()
+{
+    CommandFamily family;
+    family.commands.append({QStringLiteral("account"), QStringLiteral("add URL USER | list | remove ID | sync"),
+                            QStringLiteral("CardDAV accounts (the password is read from standard input)"), 1, Command::AnyNumber,
+                            {}, [](PeopleTool &, const Invocation &call) {
+                                return AccountCommands::run(call.arguments, call.isSet(QStringLiteral("json")));
+                            }});
+    return family;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include "commandtable.h"
+
 #include <QtCore/QStringList>
 
 /*!
@@ -15,3 +17,6 @@ QString help();
 //! Runs "account \a args"; the exit code (0 success, 1 failure, 2 usage error).
 int run(const QStringList &args, bool json);
 }
+
+//! The "account" row of the command table.
+CommandFamily accountCommands();

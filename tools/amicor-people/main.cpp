@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "accountcommands.h"
+#include "commandtable.h"
+#include "datafolder.h"
+#include "peoplecommands.h"
 #include "peopletool.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QTextStream>
 
-static int usageError(const QString &message)
-{
-    QTextStream err(stderr);
-    err << "amicor-people: " << message << Qt::endl << "Try 'amicor-people --help'." << Qt::endl;
-    return PeopleTool::UsageError;
-}
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -20,44 +17,46 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("amicor-people"));
     QCoreApplication::setApplicationVersion(QStringLiteral(AMICOR_VERSION_STRING));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Shows and manages the persons of all your contact sources.\n\n"
-        "Commands:\n"
-        "  list                 one line per person: URI, name, e-mail, number of contacts\n"
-        "  contacts             one line per contact: URI, person URI, name, e-mail\n"
-        "  sources              the data sources found, and the plug-in files that failed, with the reason\n"
-        "  show URI             everything about one person or contact\n"
-        "  duplicates           persons that look like the same human being\n"
-        "  merge URI URI...     merge persons or contacts into one person\n"
-        "  merge --duplicates   merge every group of duplicates\n"
-        "  unmerge URI          take a contact, or a whole person, out of its merge\n"
-        "  add FILE             add the vCard in FILE ('-' for standard input) as a new contact\n"
-        "  delete URI           delete a contact from its source\n"
-        "  watch                print every change of the persons until interrupted\n")
-        + AccountCommands::help());
-    parser.addHelpOption();
-    parser.addVersionOption();
+    CommandTable table;
+    table.add(peopleCommands());
+    table.add(accountCommands());
+
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
                                      QStringLiteral("Use <dir> instead of your own data folder (holds amicorvcard/ and amicor/persondb)."),
                                      QStringLiteral("dir"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON instead of text."));
-    const QCommandLineOption duplicates(QStringLiteral("duplicates"), QStringLiteral("With merge: merge all duplicates."));
-    parser.addOptions({dataDir, json, duplicates});
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON instead of text (see docs/tool-json.md)."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Also show the libraries' log messages."));
+    const QStringList globalOptions{QStringLiteral("data-dir"), QStringLiteral("json"), QStringLiteral("verbose")};
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows and manages the persons of all your contact sources.\n"
+                                                    "A PERSON is a person or contact URI, the path of a card file, or a term\n"
+                                                    "that matches a name, an e-mail address or a phone number.\n\n")
+                                     + table.helpText());
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({dataDir, json, verbose});
+    parser.addOptions(table.options());
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
     parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("The command's arguments."), QStringLiteral("[args...]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(parser.errorText());
+        return PeopleTool::usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
+    // The libraries log for developers; a user sees the tool's own messages.
+    if (!parser.isSet(verbose))
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
 
     if (parser.isSet(dataDir)) {
         const QString dir = parser.value(dataDir);
         if (dir.isEmpty())
-            return usageError(QStringLiteral("--data-dir needs a folder"));
+            return PeopleTool::usageError(QStringLiteral("--data-dir needs a folder"));
+        const QString misplaced = DataFolder::misplacedCards(dir);
+        if (!misplaced.isEmpty())
+            return PeopleTool::fail(misplaced);
         // Qt's standard paths read XDG_DATA_HOME whenever asked, so set it before anything asks.
         if (!QDir().mkpath(dir))
             return PeopleTool::fail(QStringLiteral("cannot create the data folder \"%1\"").arg(dir));
@@ -66,43 +65,20 @@ int main(int argc, char **argv)
 
     QStringList args = parser.positionalArguments();
     if (args.isEmpty())
-        return usageError(QStringLiteral("no command given"));
-    const QString command = args.takeFirst();
-    const auto expect = [&](int count) { return args.size() == count; };
-    if (parser.isSet(duplicates) && command != QLatin1String("merge"))
-        return usageError(QStringLiteral("--duplicates goes with merge only"));
+        return PeopleTool::usageError(QStringLiteral("no command given"));
+    const QString name = args.takeFirst();
+    const Command *command = table.find(name);
+    if (!command)
+        return PeopleTool::usageError(QStringLiteral("unknown command \"%1\"").arg(name));
+    const Invocation call{args, &parser};
+    const QString misuse = table.check(*command, call, globalOptions);
+    if (!misuse.isEmpty())
+        return PeopleTool::usageError(misuse);
 
-    if (command == QLatin1String("account"))
-        return AccountCommands::run(args, parser.isSet(json));
-
-    PeopleTool tool(parser.isSet(json));
-    if (command == QLatin1String("list") && expect(0))
-        return tool.list();
-    if (command == QLatin1String("contacts") && expect(0))
-        return tool.contacts();
-    if (command == QLatin1String("sources") && expect(0))
-        return tool.sources();
-    if (command == QLatin1String("show") && expect(1))
-        return tool.show(args.first());
-    if (command == QLatin1String("duplicates") && expect(0))
-        return tool.duplicates();
-    if (command == QLatin1String("merge") && parser.isSet(duplicates) && expect(0))
-        return tool.mergeDuplicates();
-    if (command == QLatin1String("merge") && !parser.isSet(duplicates) && args.size() >= 2)
-        return tool.merge(args);
-    if (command == QLatin1String("unmerge") && expect(1))
-        return tool.unmerge(args.first());
-    if (command == QLatin1String("add") && expect(1))
-        return tool.add(args.first());
-    if (command == QLatin1String("delete") && expect(1))
-        return tool.remove(args.first());
-    if (command == QLatin1String("watch") && expect(0))
-        return tool.watch();
-
-    static const QStringList known = {QStringLiteral("list"), QStringLiteral("contacts"), QStringLiteral("sources"), QStringLiteral("show"),
-                                      QStringLiteral("duplicates"), QStringLiteral("merge"), QStringLiteral("unmerge"),
-                                      QStringLiteral("add"), QStringLiteral("delete"), QStringLiteral("watch"), QStringLiteral("account")};
-    if (!known.contains(command))
-        return usageError(QStringLiteral("unknown command \"%1\"").arg(command));
-    return usageError(QStringLiteral("wrong arguments for \"%1\"").arg(command));
+    Output output(parser.isSet(json) ? Output::Form::Json : Output::Form::Text, isatty(STDOUT_FILENO));
+    PeopleTool tool(output);
+    const int code = command->handler(tool, call);
+    if (!output.finish())
+        return PeopleTool::fail(QStringLiteral("the output could not be written in full"));
+    return code;
 }

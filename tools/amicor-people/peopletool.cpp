@@ -1,25 +1,19 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "peopletool.h"
 
+#include "contactdetails.h"
+#include "datafolder.h"
+#include "personaddress.h"
+
 #include <basepersonsdatasource.h>
-#include <duplicatesfinder.h>
-#include <match.h>
-#include <matchessolver.h>
-#include <persondata.h>
-#include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
-#include <vcardconverter.h>
-
-#include <QtCore/QCoreApplication>
+#include <QtCore/QCollator>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QScopeGuard>
-#include <QtCore/QSet>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -28,7 +22,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cstdio>
 #include <unistd.h>
 
@@ -36,27 +29,7 @@ using namespace Amicor;
 
 namespace
 {
-// How long add and delete wait for the model to show their effect.
-constexpr int s_changeTimeoutMs = 10000;
-
-// Runs the event loop until \a signal of \a sender fires or \a timeoutMs pass; true if it fired.
-template<typename Sender, typename Signal>
-bool waitFor(Sender *sender, Signal signal, int timeoutMs, const std::function<bool()> &done = {})
-{
-    if (done && done())
-        return true;
-    QEventLoop loop;
-    bool fired = false;
-    QObject::connect(sender, signal, &loop, [&] {
-        if (!done || done()) {
-            fired = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return fired;
-}
+constexpr int s_loadTimeoutMs = 60000;
 
 // While a large address book loads (the load blocks the main thread), a terminal user
 // sees that work goes on.
@@ -72,12 +45,18 @@ public:
             QElapsedTimer timer;
             timer.start();
             for (int i = 0; !m_stop.load(); ++i) {
-                std::fprintf(stderr, "\rLoading contacts %c %.1fs", frames[i % 4], timer.elapsed() / 1000.0);
-                std::fflush(stderr);
+                // Only after a moment: a small book loads before anyone could read it.
+                if (timer.elapsed() > 300) {
+                    std::fprintf(stderr, "\rLoading contacts %c %.1fs", frames[i % 4], timer.elapsed() / 1000.0);
+                    std::fflush(stderr);
+                    m_shown = true;
+                }
                 QThread::msleep(100);
             }
-            std::fprintf(stderr, "\r\033[K");
-            std::fflush(stderr);
+            if (m_shown) {
+                std::fprintf(stderr, "\r\033[K");
+                std::fflush(stderr);
+            }
         }));
         m_thread->start();
     }
@@ -90,6 +69,7 @@ public:
 
 private:
     std::atomic_bool m_stop{false};
+    bool m_shown = false;
     QScopedPointer<QThread> m_thread;
 };
 
@@ -105,6 +85,13 @@ QJsonArray stringArray(const QVariant &value)
     for (const QVariant &element : list)
         array.append(element.toString());
     return array;
+}
+
+QJsonArray uniqueStrings(const QVariant &value)
+{
+    QStringList list = value.toStringList();
+    list.removeDuplicates();
+    return QJsonArray::fromStringList(list);
 }
 
 // The size of a picture property, or an invalid size when there is no picture.
@@ -128,21 +115,11 @@ QJsonValue sizeValue(const QSize &size)
     return size.isValid() ? QJsonValue(QJsonArray{size.width(), size.height()}) : QJsonValue(QJsonValue::Null);
 }
 
-QString sizeText(const QSize &size)
-{
-    return size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) : QStringLiteral("none");
 }
 
-QString joined(const QVariant &list)
-{
-    return list.toStringList().join(QLatin1String(", "));
-}
-}
-
-PeopleTool::PeopleTool(bool json, QObject *parent)
+PeopleTool::PeopleTool(Output &output, QObject *parent)
     : QObject(parent)
-    , m_out(stdout)
-    , m_json(json)
+    , m_out(output)
 {
 }
 
@@ -150,12 +127,22 @@ PeopleTool::~PeopleTool() = default;
 
 int PeopleTool::fail(const QString &message)
 {
-    QTextStream err(stderr);
-    err << "amicor-people: " << message << Qt::endl;
+    Output::status(QStringLiteral("amicor-people: ") + message);
     return Failure;
 }
 
-bool PeopleTool::loadModel()
+int PeopleTool::usageError(const QString &message)
+{
+    Output::status(QStringLiteral("amicor-people: ") + message + QStringLiteral("\nTry 'amicor-people --help'."));
+    return UsageError;
+}
+
+int PeopleTool::failUnknown(const QString &message)
+{
+    return fail(message + QStringLiteral("; see 'amicor-people list'"));
+}
+
+bool PeopleTool::loadModel(bool quiet)
 {
     if (m_model)
         return true;
@@ -167,11 +154,24 @@ bool PeopleTool::loadModel()
         }
         m_model = new PersonsModel(this);
     }
-    if (!waitFor(m_model, &PersonsModel::modelInitialized, 60000, [this] { return m_model->isInitialized(); })) {
-        fail(QStringLiteral("the data sources did not finish loading"));
-        return false;
+    if (!m_model->isInitialized()) {
+        QEventLoop loop;
+        connect(m_model, &PersonsModel::modelInitialized, &loop, &QEventLoop::quit);
+        QTimer::singleShot(s_loadTimeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!m_model->isInitialized()) {
+            fail(QStringLiteral("the data sources did not finish loading within %1 s").arg(s_loadTimeoutMs / 1000));
+            return false;
+        }
     }
     refreshContactUris();
+    // The libraries' warning about it is for --verbose; that some contacts may be missing is for everyone.
+    if (const qsizetype skipped = PersonPluginManager::failedDataSourcePlugins().size(); skipped > 0 && !quiet)
+        Output::status(QStringLiteral("amicor-people: %1 data-source plug-in file(s) skipped; see 'amicor-people sources'").arg(skipped));
+    const QString folder = DataFolder::cardsFolder();
+    if (!quiet && m_model->rowCount() == 0 && !DataFolder::hasCards(folder))
+        Output::status(QStringLiteral("amicor-people: no vCard files in \"%1\"; put your .vcf files there or use --data-dir").arg(folder));
+    m_out.setElidedPrefix(DataFolder::cardUri(folder + QLatin1Char('/')));
     return true;
 }
 
@@ -180,11 +180,14 @@ void PeopleTool::refreshContactUris()
     // The model shows contacts, not their URIs; the sources' monitors (shared with the
     // model) know both.
     m_uriOfContact.clear();
+    m_contactUris.clear();
     const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
     for (BasePersonsDataSource *source : sources) {
         const QMap<QString, AbstractContact::Ptr> contacts = source->allContactsMonitor()->contacts();
-        for (auto it = contacts.cbegin(); it != contacts.cend(); ++it)
+        for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
             m_uriOfContact.insert(it.value().data(), it.key());
+            m_contactUris.insert(it.key());
+        }
     }
 }
 
@@ -193,32 +196,70 @@ QString PeopleTool::contactUriOf(const AbstractContact::Ptr &contact) const
     return m_uriOfContact.value(contact.data());
 }
 
-bool PeopleTool::isKnownUri(const QString &uri) const
+QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 {
-    if (m_model->indexForPersonUri(uri).isValid())
-        return true;
-    for (const QString &known : m_uriOfContact) {
-        if (known == uri)
-            return true;
+    const PersonAddress address(*this);
+    QList<QPair<QModelIndex, QString>> rows;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex person = m_model->index(row, 0);
+        if (terms.isEmpty() || std::any_of(terms.cbegin(), terms.cend(), [&](const QString &term) { return address.matches(person, term); }))
+            rows.append({person, person.data(PersonsModel::PersonUriRole).toString()});
     }
-    return false;
+    return sortedByName(rows);
+}
+
+QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QString>> &rows)
+{
+    // Sort keys, computed once a row: comparing with the collator itself is slow on large books.
+    struct Entry {
+        QModelIndex index;
+        QCollatorSortKey key;
+        QString uri;
+    };
+    const QCollator collator = nameCollator();
+    QList<Entry> entries;
+    entries.reserve(rows.size());
+    for (const auto &[index, uri] : rows)
+        entries.append({index, collator.sortKey(index.data().toString()), uri});
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.uri < b.uri;
+    });
+    QList<QModelIndex> sorted;
+    sorted.reserve(entries.size());
+    for (const Entry &entry : std::as_const(entries))
+        sorted.append(entry.index);
+    return sorted;
+}
+
+QModelIndex PeopleTool::personOfContact(const QString &contactUri) const
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex person = m_model->index(row, 0);
+        for (int child = 0; child < m_model->rowCount(person); ++child) {
+            const auto contact = m_model->index(child, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+            if (contactUriOf(contact) == contactUri)
+                return person;
+        }
+    }
+    return {};
 }
 
 QJsonObject PeopleTool::contactObject(const QModelIndex &contactIndex) const
 {
     const AbstractContact::Ptr contact = contactIndex.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
     const QString uri = contactUriOf(contact);
-    const QUrl url(uri);
     QJsonObject object;
     object.insert(QStringLiteral("uri"), uri);
-    object.insert(QStringLiteral("file"),
-                  uri.startsWith(QLatin1String("vcard:/")) ? QJsonValue(uri.mid(7)) : QJsonValue(QJsonValue::Null));
+    const QString file = DataFolder::cardFile(uri);
+    object.insert(QStringLiteral("file"), file.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(file));
     object.insert(QStringLiteral("personUri"), contactIndex.data(PersonsModel::PersonUriRole).toString());
     object.insert(QStringLiteral("name"), optionalString(contact->propertyValue(AbstractContact::NameProperty)));
     object.insert(QStringLiteral("email"), optionalString(contact->propertyValue(AbstractContact::EmailProperty)));
     object.insert(QStringLiteral("emails"), stringArray(contact->propertyValue(AbstractContact::AllEmailsProperty)));
     object.insert(QStringLiteral("phoneNumbers"), stringArray(contact->propertyValue(AbstractContact::AllPhoneNumbersProperty)));
     object.insert(QStringLiteral("photoSize"), sizeValue(pictureSize(contact->propertyValue(AbstractContact::PictureProperty))));
+    object.insert(QStringLiteral("details"), ContactDetails(contact).toJson());
     return object;
 }
 
@@ -229,8 +270,10 @@ QJsonObject PeopleTool::personObject(const QModelIndex &personIndex) const
     object.insert(QStringLiteral("personUri"), personIndex.data(PersonsModel::PersonUriRole).toString());
     object.insert(QStringLiteral("name"), optionalString(property(AbstractContact::NameProperty)));
     object.insert(QStringLiteral("email"), optionalString(property(AbstractContact::EmailProperty)));
-    object.insert(QStringLiteral("emails"), stringArray(property(AbstractContact::AllEmailsProperty)));
-    object.insert(QStringLiteral("phoneNumbers"), stringArray(property(AbstractContact::AllPhoneNumbersProperty)));
+    object.insert(QStringLiteral("emails"), uniqueStrings(property(AbstractContact::AllEmailsProperty)));
+    object.insert(QStringLiteral("phoneNumbers"), uniqueStrings(property(AbstractContact::AllPhoneNumbersProperty)));
+    object.insert(QStringLiteral("groups"), uniqueStrings(property(AbstractContact::GroupsProperty)));
+    object.insert(QStringLiteral("presence"), optionalString(property(AbstractContact::PresenceProperty)));
     object.insert(QStringLiteral("photoSize"), sizeValue(pictureSize(property(AbstractContact::PictureProperty))));
     QJsonArray contacts;
     for (int row = 0; row < m_model->rowCount(personIndex); ++row)
@@ -239,318 +282,32 @@ QJsonObject PeopleTool::personObject(const QModelIndex &personIndex) const
     return object;
 }
 
-QString PeopleTool::describe(const QModelIndex &personIndex) const
+QCollator PeopleTool::nameCollator()
 {
-    return personIndex.data(PersonsModel::PersonUriRole).toString() + QLatin1Char('\t') + personIndex.data().toString();
+    // The C locale collates by code point, which puts every accented name after "Z":
+    // without a locale of their own, users still mean the order of an address book.
+    const QLocale system = QLocale::system();
+    QCollator collator(system.language() == QLocale::C ? QLocale(QLocale::English) : system);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    return collator;
 }
 
-int PeopleTool::list()
+bool PeopleTool::canAsk()
 {
-    if (!loadModel())
-        return Failure;
-    QJsonArray array;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QModelIndex person = m_model->index(row, 0);
-        if (m_json) {
-            array.append(personObject(person));
-            continue;
-        }
-        m_out << describe(person) << '\t' << m_model->contactCustomProperty(person, AbstractContact::EmailProperty).toString()
-              << '\t' << m_model->rowCount(person) << Qt::endl;
-    }
-    if (m_json)
-        m_out << QJsonDocument(array).toJson();
-    return Success;
+    return isatty(STDIN_FILENO) && isatty(STDERR_FILENO);
 }
 
-int PeopleTool::contacts()
+bool PeopleTool::confirm(const QString &question, bool assumeYes)
 {
-    if (!loadModel())
-        return Failure;
-    QJsonArray array;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QModelIndex person = m_model->index(row, 0);
-        for (int child = 0; child < m_model->rowCount(person); ++child) {
-            const QJsonObject contact = contactObject(m_model->index(child, 0, person));
-            if (m_json) {
-                array.append(contact);
-                continue;
-            }
-            m_out << contact.value(QLatin1String("uri")).toString() << '\t'
-                  << contact.value(QLatin1String("personUri")).toString() << '\t'
-                  << contact.value(QLatin1String("name")).toString() << '\t'
-                  << contact.value(QLatin1String("email")).toString() << Qt::endl;
-        }
-    }
-    if (m_json)
-        m_out << QJsonDocument(array).toJson();
-    return Success;
-}
-
-int PeopleTool::sources()
-{
-    // No model: a source whose monitor would fail to load is still listed.
-    QStringList found;
-    const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
-    for (BasePersonsDataSource *source : sources)
-        found.append(source->sourceIdentifier());
-    found.sort();
-    const QMap<QString, QString> failed = PersonPluginManager::failedDataSourcePlugins();
-    for (const QString &id : std::as_const(found)) {
-        if (!m_json)
-            m_out << "source\t" << id << Qt::endl;
-    }
-    QJsonArray failedArray;
-    for (auto it = failed.cbegin(); it != failed.cend(); ++it) {
-        if (m_json)
-            failedArray.append(QJsonObject{{QStringLiteral("file"), it.key()}, {QStringLiteral("reason"), it.value()}});
-        else
-            m_out << "failed\t" << it.key() << '\t' << it.value() << Qt::endl;
-    }
-    if (m_json)
-        m_out << QJsonDocument(QJsonObject{{QStringLiteral("sources"), QJsonArray::fromStringList(found)},
-                                           {QStringLiteral("failed"), failedArray}})
-                     .toJson();
-    if (found.isEmpty())
-        return fail(QStringLiteral("no data source could be loaded from \"amicor/datasource\" below the Qt plug-in paths"));
-    return Success;
-}
-
-int PeopleTool::show(const QString &uri)
-{
-    if (!loadModel())
-        return Failure;
-    const PersonData person(uri);
-    if (!person.isValid() || person.contactUris().isEmpty())
-        return fail(QStringLiteral("unknown URI \"%1\"").arg(uri));
-
-    const QVariant phones = person.contactCustomProperty(AbstractContact::AllPhoneNumbersProperty);
-    const QSize photo = pictureSize(person.contactCustomProperty(AbstractContact::PictureProperty));
-    if (m_json) {
-        QJsonObject object;
-        object.insert(QStringLiteral("personUri"), person.personUri());
-        object.insert(QStringLiteral("name"), person.name());
-        object.insert(QStringLiteral("emails"), QJsonArray::fromStringList(person.allEmails()));
-        object.insert(QStringLiteral("phoneNumbers"), stringArray(phones));
-        object.insert(QStringLiteral("groups"), QJsonArray::fromStringList(person.groups()));
-        object.insert(QStringLiteral("presence"), person.presence());
-        object.insert(QStringLiteral("photoSize"), sizeValue(photo));
-        object.insert(QStringLiteral("contacts"), QJsonArray::fromStringList(person.contactUris()));
-        m_out << QJsonDocument(object).toJson();
-        return Success;
-    }
-    m_out << "Person:        " << person.personUri() << Qt::endl
-          << "Name:          " << person.name() << Qt::endl
-          << "E-mail:        " << person.allEmails().join(QLatin1String(", ")) << Qt::endl
-          << "Phone numbers: " << joined(phones) << Qt::endl
-          << "Groups:        " << person.groups().join(QLatin1String(", ")) << Qt::endl
-          << "Presence:      " << person.presence() << Qt::endl
-          << "Photo:         " << sizeText(photo) << Qt::endl
-          << "Contacts:      " << person.contactUris().join(QLatin1String(", ")) << Qt::endl;
-    return Success;
-}
-
-static QList<Match> findDuplicates(PersonsModel *model)
-{
-    auto *finder = new DuplicatesFinder(model);
-    QList<Match> matches;
-    QObject::connect(finder, &VxJob::result, finder, [&](VxJob *) { matches = finder->results(); });
-    finder->start();
-    waitFor(finder, &VxJob::finished, 600000);
-    return matches;
-}
-
-int PeopleTool::duplicates()
-{
-    if (!loadModel())
-        return Failure;
-    const QList<Match> matches = findDuplicates(m_model);
-    QJsonArray array;
-    for (const Match &match : matches) {
-        if (m_json) {
-            array.append(QJsonObject{
-                {QStringLiteral("first"), match.firstIndex.data(PersonsModel::PersonUriRole).toString()},
-                {QStringLiteral("second"), match.secondIndex.data(PersonsModel::PersonUriRole).toString()},
-                {QStringLiteral("reasons"), QJsonArray::fromStringList(match.matchReasons())},
-            });
-            continue;
-        }
-        m_out << describe(match.firstIndex) << '\t' << describe(match.secondIndex) << '\t'
-              << match.matchReasons().join(QLatin1String(", ")) << Qt::endl;
-    }
-    if (m_json)
-        m_out << QJsonDocument(array).toJson();
-    else if (matches.isEmpty())
-        m_out << "No duplicates found." << Qt::endl;
-    return Success;
-}
-
-int PeopleTool::merge(const QStringList &uris)
-{
-    if (!loadModel())
-        return Failure;
-    for (const QString &uri : uris) {
-        if (!isKnownUri(uri))
-            return fail(QStringLiteral("unknown URI \"%1\"").arg(uri));
-    }
-    PersonManager *store = PersonManager::instance();
-    const QString person = store->mergeContacts(uris);
-    if (person.isEmpty())
-        return fail(QStringLiteral("nothing merged: ") + store->errorString());
-    m_out << person << Qt::endl;
-    return Success;
-}
-
-int PeopleTool::mergeDuplicates()
-{
-    if (!loadModel())
-        return Failure;
-    const QList<Match> matches = findDuplicates(m_model);
-    if (matches.isEmpty()) {
-        m_out << "No duplicates to merge." << Qt::endl;
-        return Success;
-    }
-
-    // The solver has no result value: what it merged is what the store announces.
-    QMap<QString, QStringList> merged;
-    const QMetaObject::Connection announcement =
-        connect(PersonManager::instance(), &PersonManager::contactAddedToPerson, this,
-                [&](const QString &contactUri, const QString &personUri) { merged[personUri].append(contactUri); });
-    auto *solver = new MatchesSolver(matches, m_model);
-    solver->start();
-    waitFor(solver, &VxJob::finished, 600000);
-    disconnect(announcement);
-
-    if (merged.isEmpty())
-    {
-        const QString why = PersonManager::instance()->errorString();
-        return fail(QStringLiteral("nothing merged: ") + (why.isEmpty() ? QStringLiteral("no group could be merged") : why));
-    }
-    QJsonArray array;
-    for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
-        const QStringList contacts = PersonManager::instance()->contactsForPersonUri(it.key());
-        if (m_json) {
-            array.append(QJsonObject{{QStringLiteral("personUri"), it.key()},
-                                     {QStringLiteral("contacts"), QJsonArray::fromStringList(contacts)}});
-            continue;
-        }
-        const QModelIndex row = m_model->indexForPersonUri(it.key());
-        m_out << it.key() << '\t' << row.data().toString() << '\t' << contacts.join(QLatin1String(" ")) << Qt::endl;
-    }
-    if (m_json)
-        m_out << QJsonDocument(array).toJson();
-    return Success;
-}
-
-int PeopleTool::unmerge(const QString &uri)
-{
-    if (!loadModel())
-        return Failure;
-    PersonManager *store = PersonManager::instance();
-    const bool merged = uri.startsWith(QLatin1String("amicor://")) ? !store->contactsForPersonUri(uri).isEmpty()
-                                                                   : !store->personUriForContact(uri).isNull();
-    if (!merged)
-        return fail(isKnownUri(uri) ? QStringLiteral("\"%1\" is not part of a merged person").arg(uri)
-                                    : QStringLiteral("unknown URI \"%1\"").arg(uri));
-    if (!store->unmergeContact(uri))
-        return fail(QStringLiteral("nothing unmerged: ") + store->errorString());
-    m_out << uri << Qt::endl;
-    return Success;
-}
-
-int PeopleTool::add(const QString &file)
-{
-    QFile input;
-    const bool opened = file == QLatin1String("-") ? input.open(stdin, QIODevice::ReadOnly) : (input.setFileName(file), input.open(QIODevice::ReadOnly));
-    if (!opened || QFileInfo(file).isDir())
-        return fail(QStringLiteral("cannot read \"%1\": %2").arg(file, opened ? QStringLiteral("is a folder") : input.errorString()));
-    const QByteArray text = input.readAll();
-    // Exports hold whole address books: every card that holds anything becomes a contact.
-    const VxContacts::Addressee::List entries = VxContacts::VCardConverter().parseVCards(text);
-    const qsizetype cards = std::count_if(entries.cbegin(), entries.cend(), [](const VxContacts::Addressee &entry) { return !entry.isEmpty(); });
-    if (cards == 0)
-        return fail(QStringLiteral("\"%1\" holds no vCard").arg(file));
-    if (!loadModel())
-        return Failure;
-
-    QStringList added;
-    const QMetaObject::Connection collecting = connect(m_model, &QAbstractItemModel::rowsInserted, this,
-                                                       [&](const QModelIndex &parent, int first, int last) {
-        for (int row = first; !parent.isValid() && row <= last; ++row)
-            added.append(m_model->index(row, 0).data(PersonsModel::PersonUriRole).toString());
-    });
-    const auto disconnecting = qScopeGuard([&] { disconnect(collecting); });
-    if (!PersonPluginManager::addContact({{AbstractContact::VCardProperty, text}}))
-        return fail(QStringLiteral("no data source accepted the contact from \"%1\"").arg(file));
-    if (!waitFor(m_model, &QAbstractItemModel::rowsInserted, s_changeTimeoutMs, [&] { return added.size() >= cards; })) {
-        const QString what = cards == 1 ? QStringLiteral("the new contact")
-                                        : QStringLiteral("%1 of the %2 new contacts").arg(cards - added.size()).arg(cards);
-        return fail(QStringLiteral("%1 did not appear within %2 s").arg(what).arg(s_changeTimeoutMs / 1000));
-    }
-    for (const QString &uri : std::as_const(added))
-        m_out << uri << Qt::endl;
-    return Success;
-}
-
-int PeopleTool::remove(const QString &uri)
-{
-    if (!loadModel())
-        return Failure;
-    if (uri.startsWith(QLatin1String("amicor://")))
-        return fail(QStringLiteral("\"%1\" is a person; delete takes the URI of one of its contacts").arg(uri));
-    if (!isKnownUri(uri))
-        return fail(QStringLiteral("unknown URI \"%1\"").arg(uri));
-    const auto gone = [&] {
-        refreshContactUris();
-        return !isKnownUri(uri);
-    };
-    if (!PersonPluginManager::deleteContact(uri))
-        return fail(QStringLiteral("no data source deleted \"%1\"").arg(uri));
-    if (!waitFor(m_model, &QAbstractItemModel::rowsRemoved, s_changeTimeoutMs, gone))
-        return fail(QStringLiteral("\"%1\" was deleted but is still listed after %2 s").arg(uri).arg(s_changeTimeoutMs / 1000));
-    m_out << uri << Qt::endl;
-    return Success;
-}
-
-int PeopleTool::watch()
-{
-    if (!loadModel())
-        return Failure;
-    const auto uriOf = [this](const QModelIndex &person) { return person.data(PersonsModel::PersonUriRole).toString(); };
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, [=](const QModelIndex &parent, int first, int last) {
-        for (int row = first; row <= last; ++row) {
-            if (parent.isValid()) {
-                refreshContactUris();
-                const auto contact = m_model->index(row, 0, parent).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-                m_out << "contact added\t" << uriOf(parent) << '\t' << contactUriOf(contact) << Qt::endl;
-            } else {
-                m_out << "person added\t" << describe(m_model->index(row, 0)) << Qt::endl;
-            }
-        }
-    });
-    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [=](const QModelIndex &parent, int first, int last) {
-        for (int row = first; row <= last; ++row) {
-            if (parent.isValid()) {
-                const auto contact = m_model->index(row, 0, parent).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-                m_out << "contact removed\t" << uriOf(parent) << '\t' << contactUriOf(contact) << Qt::endl;
-            } else {
-                m_out << "person removed\t" << describe(m_model->index(row, 0)) << Qt::endl;
-            }
-        }
-    });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [=](const QModelIndex &topLeft) {
-        if (!topLeft.parent().isValid())
-            m_out << "person changed\t" << describe(topLeft) << Qt::endl;
-    });
-    // What the merge store announces, this program's merges and other programs' alike.
-    PersonManager *store = PersonManager::instance();
-    connect(store, &PersonManager::contactAddedToPerson, this, [this](const QString &contactUri, const QString &personUri) {
-        m_out << "contact merged\t" << personUri << '\t' << contactUri << Qt::endl;
-    });
-    connect(store, &PersonManager::contactRemovedFromPerson, this,
-            [this](const QString &contactUri) { m_out << "contact unmerged\t" << contactUri << Qt::endl; });
-    m_out << "Watching " << m_model->rowCount() << " persons; press Ctrl+C to stop." << Qt::endl;
-    return QCoreApplication::exec();
+    if (assumeYes || !canAsk())
+        return true;
+    std::fprintf(stderr, "%s [y/N] ", qPrintable(Output::escaped(question)));
+    std::fflush(stderr);
+    char answer[64] = {};
+    if (!std::fgets(answer, sizeof answer, stdin))
+        return false;
+    return answer[0] == 'y' || answer[0] == 'Y';
 }
 
 #include "moc_peopletool.cpp"

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include "output.h"
+
 #include <abstractcontact.h>
 
+#include <QtCore/QCollator>
 #include <QtCore/QHash>
-#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QModelIndex>
 #include <QtCore/QObject>
-#include <QtCore/QTextStream>
+#include <QtCore/QSet>
 
 namespace Amicor
 {
@@ -15,9 +18,13 @@ class PersonsModel;
 }
 
 /*!
-    The commands of amicor-people, run through the libraries' public interfaces as an
-    application would. Each command returns the process exit code: 0 on success,
-    1 on failure (with one line on standard error), 2 on a usage error.
+    What the commands of amicor-people share: the persons model, loaded on first need,
+    the contact URIs behind its rows, the JSON shape of persons and contacts, the
+    question before a change and the one output sink. The commands reach the libraries
+    through their public interfaces, as an application would.
+
+    Every command returns the process exit code: 0 on success, 1 on failure (with one
+    line on standard error), 2 on a usage error.
 */
 class PeopleTool : public QObject
 {
@@ -25,35 +32,57 @@ class PeopleTool : public QObject
 public:
     enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 
-    explicit PeopleTool(bool json, QObject *parent = nullptr);
+    explicit PeopleTool(Output &output, QObject *parent = nullptr);
     ~PeopleTool() override;
 
-    int list();
-    int contacts();
-    int sources();
-    int show(const QString &uri);
-    int duplicates();
-    int merge(const QStringList &uris);
-    int mergeDuplicates();
-    int unmerge(const QString &uri);
-    int add(const QString &file);
-    int remove(const QString &uri);
-    int watch();
+    Output &out() { return m_out; }
+
+    /*!
+        Loads the persons model; false (with the reason written) when it can't. An empty
+        address book is no failure, but it gets a note on standard error unless \a quiet.
+    */
+    [[nodiscard]] bool loadModel(bool quiet = false);
+    Amicor::PersonsModel *model() const { return m_model; }
+    //! Reads the contact URIs again, after the sources changed.
+    void refreshContactUris();
+
+    //! Compares names as the listings sort them: the locale's collation, without regard to case.
+    static QCollator nameCollator();
+    //! The person rows matching any of \a terms (all rows for none), sorted by name with nameCollator(), ties by URI.
+    QList<QModelIndex> personsMatching(const QStringList &terms) const;
+    //! The \a rows (each with its URI), sorted as personsMatching() sorts.
+    static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows);
+    //! The row of the person that \a contactUri belongs to, or an invalid index.
+    QModelIndex personOfContact(const QString &contactUri) const;
+
+    QString contactUriOf(const Amicor::AbstractContact::Ptr &contact) const;
+    bool isContactUri(const QString &uri) const { return m_contactUris.contains(uri); }
+    //! Every contact URI the sources hold.
+    const QSet<QString> &contactUris() const { return m_contactUris; }
+
+    //! A person row as JSON (see docs/tool-json.md).
+    QJsonObject personObject(const QModelIndex &personIndex) const;
+    //! A contact row as JSON (see docs/tool-json.md).
+    QJsonObject contactObject(const QModelIndex &contactIndex) const;
+
+    /*!
+        Asks \a question on the terminal and reads the answer; true for yes. Without a
+        terminal, or with \a assumeYes, nothing is asked and the answer is yes.
+    */
+    static bool confirm(const QString &question, bool assumeYes);
+    //! Whether a user can be asked: standard input and error are a terminal.
+    static bool canAsk();
 
     //! Writes "amicor-people: " and \a message to standard error; returns Failure.
     static int fail(const QString &message);
+    //! Writes "amicor-people: ", \a message and the hint to --help to standard error; returns UsageError.
+    static int usageError(const QString &message);
+    //! As fail(), with the hint to see the listing of persons.
+    static int failUnknown(const QString &message);
 
 private:
-    bool loadModel();
-    QString contactUriOf(const Amicor::AbstractContact::Ptr &contact) const;
-    bool isKnownUri(const QString &uri) const;
-    QJsonObject contactObject(const QModelIndex &contactIndex) const;
-    QJsonObject personObject(const QModelIndex &personIndex) const;
-    QString describe(const QModelIndex &personIndex) const;
-    void refreshContactUris();
-
-    QTextStream m_out;
-    bool m_json;
+    Output &m_out;
     Amicor::PersonsModel *m_model = nullptr;
     QHash<const Amicor::AbstractContact *, QString> m_uriOfContact;
+    QSet<QString> m_contactUris;
 };

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "commandtable.h"
+
+#include <QtCore/QCommandLineParser>
+
+#include <algorithm>
+
+bool Invocation::isSet(const QString &option) const
+{
+    return parser->isSet(option);
+}
+
+QString Invocation::value(const QString &option) const
+{
+    return parser->value(option);
+}
+
+void CommandTable::add(const CommandFamily &family)
+{
+    m_options += family.options;
+    m_commands += family.commands;
+}
+
+void CommandTable::allowOption(const QString &command, const QString &option)
+{
+    for (Command &row : m_commands) {
+        if (row.name == command)
+            row.options.append(option);
+    }
+}
+
+const Command *CommandTable::find(const QString &name) const
+{
+    const auto it = std::find_if(m_commands.cbegin(), m_commands.cend(), [&](const Command &row) { return row.name == name; });
+    return it == m_commands.cend() ? nullptr : &*it;
+}
+
+QString CommandTable::helpText() const
+{
+    const auto synopsis = [](const Command &row) {
+        return row.arguments.isEmpty() ? row.name : row.name + QLatin1Char(' ') + row.arguments;
+    };
+    qsizetype width = 0;
+    for (const Command &row : m_commands)
+        width = std::max(width, synopsis(row).size());
+    QString text = QStringLiteral("Commands:\n");
+    for (const Command &row : m_commands)
+        text += QStringLiteral("  ") + synopsis(row).leftJustified(width + 2) + row.help + QLatin1Char('\n');
+    return text;
+}
+
+QString CommandTable::check(const Command &command, const Invocation &call, const QStringList &globalOptions) const
+{
+    const QStringList given = call.parser->optionNames();
+    for (const QString &option : given) {
+        const auto named = [&](const QCommandLineOption &known) { return known.names().contains(option); };
+        const auto it = std::find_if(m_options.cbegin(), m_options.cend(), named);
+        const QString name = it == m_options.cend() ? option : it->names().constLast();
+        if (!globalOptions.contains(name) && !command.options.contains(name))
+            return QStringLiteral("--%1 does not go with \"%2\"").arg(name, command.name);
+    }
+    const qsizetype count = call.arguments.size();
+    if (count < command.minArguments || (command.maxArguments != Command::AnyNumber && count > command.maxArguments))
+        return QStringLiteral("wrong arguments for \"%1\" (%2 %3)").arg(command.name, command.name, command.arguments);
+    return {};
+}

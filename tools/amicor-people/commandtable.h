@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include <QtCore/QCommandLineOption>
+#include <QtCore/QList>
+#include <QtCore/QStringList>
+
+#include <functional>
+
+class QCommandLineParser;
+class PeopleTool;
+
+//! What a command was called with: its arguments and the options given.
+struct Invocation {
+    QStringList arguments;
+    const QCommandLineParser *parser = nullptr;
+
+    bool isSet(const QString &option) const;
+    QString value(const QString &option) const;
+};
+
+//! One row of the command table.
+struct Command {
+    //! Runs the command and returns the exit code (see PeopleTool::ExitCode).
+    using Handler = std::function<int(PeopleTool &tool, const Invocation &call)>;
+    static constexpr int AnyNumber = -1;
+
+    QString name;
+    QString arguments; //!< as the help shows them: "URI URI..."
+    QString help; //!< one line
+    int minArguments = 0;
+    int maxArguments = 0; //!< or AnyNumber
+    QStringList options; //!< the names of the options this command takes, beyond the global ones
+    Handler handler;
+};
+
+//! The commands of one file, with the options they bring.
+struct CommandFamily {
+    QList<QCommandLineOption> options;
+    QList<Command> commands;
+};
+
+/*!
+    The commands of amicor-people. Every family of commands contributes its rows; the table
+    makes the help text, checks the arguments and options and runs the handler.
+
+    \code
+    CommandTable table;
+    table.add(peopleCommands());
+    table.add(accountCommands());
+    table.allowOption(QStringLiteral("duplicates"), QStringLiteral("rules"));
+    \endcode
+*/
+class CommandTable
+{
+public:
+    void add(const CommandFamily &family);
+    //! Lets the existing command \a command take \a option, which some family brings.
+    void allowOption(const QString &command, const QString &option);
+
+    QList<QCommandLineOption> options() const { return m_options; }
+    //! The row named \a name, or null.
+    const Command *find(const QString &name) const;
+    //! The commands' section of --help, one aligned line per command.
+    QString helpText() const;
+    /*!
+        Checks \a call against \a command; an empty result when it fits, otherwise the
+        reason, for a usage error. Options in \a globalOptions go with every command.
+    */
+    QString check(const Command &command, const Invocation &call, const QStringList &globalOptions) const;
+
+private:
+    QList<QCommandLineOption> m_options;
+    QList<Command> m_commands;
+};

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QModelIndex>
+#include <QtCore/QStringList>
+
+namespace Amicor
+{
+class PersonsModel;
+struct Match;
+}
+
+//! Persons that look like one human being: the connected parts of the duplicate matches.
+struct DuplicateGroup {
+    QList<QPersistentModelIndex> members; //!< sorted by name, then URI
+    QHash<QString, QStringList> reasons; //!< person URI to the reasons it matched the others
+
+    QStringList personUris() const;
+
+    /*!
+        Runs the duplicates finder over \a model and joins its matches into groups, in the
+        order of their first member's name. False, with \a error set, when the search did
+        not end in time: no duplicates found and no answer are not the same.
+    */
+    [[nodiscard]] static bool find(Amicor::PersonsModel *model, QList<DuplicateGroup> *groups, QString *error);
+    //! Joins \a matches that share a person into groups.
+    static QList<DuplicateGroup> fromMatches(const QList<Amicor::Match> &matches);
+};

@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "output.h"
+
+#include "tableformatter.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+
+#include <cstdio>
+
+Output::Output(Form form, bool terminal)
+    : m_form(form)
+    , m_terminal(terminal)
+    , m_out(stdout)
+{
+}
+
+Output::~Output() = default;
+
+bool Output::redirect(const QString &path, QString *error)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = file->errorString();
+        return false;
+    }
+    m_out.flush();
+    m_out.setDevice(file.get());
+    m_file = std::move(file);
+    m_terminal = false;
+    return true;
+}
+
+void Output::beginList(const QString &key, const QStringList &headers)
+{
+    beginList(key, headers, QString());
+}
+
+void Output::beginList(const QString &key, const QStringList &headers, const QString &statusLine)
+{
+    flushTable();
+    m_listKey = key;
+    if (m_form == Form::Json) {
+        m_lists[key]; // an empty listing is still a key of the document
+        return;
+    }
+    if (!statusLine.isNull())
+        m_out << escaped(statusLine) << '\n';
+    if (m_terminal)
+        m_table.reset(new TableFormatter(headers));
+}
+
+QString Output::shownCell(const QString &cell) const
+{
+    const QString shown = m_terminal && !m_elidedPrefix.isEmpty() && cell.startsWith(m_elidedPrefix) ? cell.mid(m_elidedPrefix.size()) : cell;
+    return escaped(shown);
+}
+
+void Output::record(const JsonMaker &json, const CellsMaker &cells)
+{
+    if (m_form == Form::Json) {
+        // Kept apart until finish(): inserting a growing array into the document copies it each time.
+        m_lists[m_listKey].append(json());
+        return;
+    }
+    QStringList shown = cells();
+    for (QString &cell : shown)
+        cell = shownCell(cell);
+    if (m_table)
+        m_table->addRow(shown);
+    else
+        m_out << shown.join(QLatin1Char('\t')) << '\n';
+}
+
+void Output::recordRows(const JsonMaker &json, const std::function<QList<QStringList>()> &rows)
+{
+    if (m_form == Form::Json) {
+        record(json, {});
+        return;
+    }
+    const QList<QStringList> lines = rows();
+    for (const QStringList &cells : lines)
+        record({}, [&] { return cells; });
+}
+
+void Output::endGroup()
+{
+    if (m_table)
+        m_table->addBreak();
+}
+
+void Output::details(const QString &key, const JsonMaker &json, const std::function<QList<Detail>()> &lines)
+{
+    if (m_form == Form::Json) {
+        m_document.insert(key, json());
+        return;
+    }
+    flushTable();
+    const QList<Detail> shown = lines();
+    int labelWidth = 0;
+    for (const Detail &line : shown)
+        labelWidth = std::max(labelWidth, TableFormatter::displayWidth(line.first) + 2);
+    for (const Detail &line : shown) {
+        if (line.first.isEmpty() && line.second.isEmpty()) {
+            m_out << '\n';
+            continue;
+        }
+        const QString label = line.first.isEmpty() ? QString() : line.first + QLatin1Char(':');
+        m_out << label << QString(labelWidth - TableFormatter::displayWidth(label), QLatin1Char(' ')) << shownCell(line.second) << '\n';
+    }
+}
+
+void Output::document(const QString &key, const JsonMaker &json, const std::function<QByteArray()> &text)
+{
+    if (m_form == Form::Json) {
+        m_document.insert(key, json());
+        return;
+    }
+    m_out.flush();
+    m_out.device()->write(text());
+}
+
+void Output::event(const QString &kind, const JsonMaker &json, const CellsMaker &cells)
+{
+    if (m_form == Form::Json) {
+        QJsonObject object{{QStringLiteral("version"), JsonVersion}, {QStringLiteral("event"), kind}};
+        const QJsonObject data = json().toObject();
+        for (auto it = data.constBegin(); it != data.constEnd(); ++it)
+            object.insert(it.key(), it.value());
+        m_out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+    } else {
+        QStringList shown{kind};
+        shown += cells();
+        for (QString &cell : shown)
+            cell = shownCell(cell);
+        m_out << shown.join(QLatin1Char('\t')) << '\n';
+    }
+    m_out.flush();
+}
+
+void Output::flushTable()
+{
+    if (!m_table)
+        return;
+    // An empty listing is said on standard error, where it's said at all; a lone header helps nobody.
+    if (m_table->isEmpty()) {
+        m_table.reset();
+        return;
+    }
+    if (m_wroteTable)
+        m_out << '\n';
+    m_out << m_table->format(TableFormatter::terminalWidth());
+    m_wroteTable = true;
+    m_table.reset();
+}
+
+bool Output::finish()
+{
+    if (m_form == Form::Json && !(m_document.isEmpty() && m_lists.isEmpty())) {
+        QJsonObject document = m_document;
+        for (auto it = m_lists.cbegin(); it != m_lists.cend(); ++it)
+            document.insert(it.key(), it.value());
+        document.insert(QStringLiteral("version"), JsonVersion);
+        m_out << QJsonDocument(document).toJson();
+    }
+    flushTable();
+    m_out.flush();
+    const bool written = (!m_file || m_file->flush()) && m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
+    for (const QString &message : std::as_const(m_summary))
+        status(message);
+    return written;
+}
+
+void Output::status(const QString &message)
+{
+    QTextStream err(stderr);
+    // Line by line: a message may span lines, a value in it may not.
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        err << escaped(line) << '\n';
+}
+
+QString Output::escaped(const QString &text)
+{
+    const auto needsEscape = [](QChar c) {
+        return c == QLatin1Char('\\') || c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), needsEscape))
+        return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (!needsEscape(c)) {
+            result += c;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '\\': result += QLatin1String("\\\\"); break;
+        case '\t': result += QLatin1String("\\t"); break;
+        case '\n': result += QLatin1String("\\n"); break;
+        case '\r': result += QLatin1String("\\r"); break;
+        default:
+            result += c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                          : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return result;
+}

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QPair>
+#include <QtCore/QStringList>
+#include <QtCore/QTextStream>
+
+#include <functional>
+#include <memory>
+
+class QFile;
+class TableFormatter;
+
+/*!
+    The one place where amicor-people writes its results: either as text or as one JSON
+    document, so that no command branches on the output form.
+
+    A command hands each result over in both forms at once, as two callbacks, and the
+    sink calls only the one it writes: the text cells of a record cost nothing in JSON,
+    and the JSON object (with its photo sizes) costs nothing in text.
+
+    Text goes to a terminal as aligned tables with a header; piped, it is one record per
+    line, tab-separated, with tabs, line breaks, backslashes and control characters
+    escaped, so that a record stays one line and nothing from a card reaches the terminal
+    as an escape sequence. Output is buffered and flushed once, at finish(), or per event.
+    Status messages go to standard error and never into the data.
+*/
+class Output
+{
+public:
+    enum class Form { Text, Json };
+    //! The version of the JSON shape, written into every JSON document.
+    static constexpr int JsonVersion = 1;
+
+    using JsonMaker = std::function<QJsonValue()>;
+    using CellsMaker = std::function<QStringList()>;
+    //! Label and value of one line of a details view; an empty label continues the previous line.
+    using Detail = QPair<QString, QString>;
+
+    Output(Form form, bool terminal);
+    ~Output();
+
+    //! Starts a listing, held in JSON under \a key, shown on a terminal with \a headers.
+    void beginList(const QString &key, const QStringList &headers);
+    //! Starts a listing whose text form starts with \a statusLine (the mail clients' query format has one).
+    void beginList(const QString &key, const QStringList &headers, const QString &statusLine);
+    //! One record of the current listing.
+    void record(const JsonMaker &json, const CellsMaker &cells);
+    //! One record whose text form takes several lines (a group of persons).
+    void recordRows(const JsonMaker &json, const std::function<QList<QStringList>()> &rows);
+    //! Ends a group of records: on a terminal, a blank line follows it.
+    void endGroup();
+    //! One object, held in JSON under \a key; its text form is a column of labelled lines.
+    void details(const QString &key, const JsonMaker &json, const std::function<QList<Detail>()> &lines);
+    //! Bytes written as they are in text (a vCard stream), or \a json under \a key.
+    void document(const QString &key, const JsonMaker &json, const std::function<QByteArray()> &text);
+    //! One event, written and flushed at once: a JSON object per line, or one text record.
+    void event(const QString &kind, const JsonMaker &json, const CellsMaker &cells);
+    //! On a terminal, \a prefix is left out of cells that begin with it (the data folder in card URIs).
+    void setElidedPrefix(const QString &prefix) { m_elidedPrefix = prefix; }
+    //! Sends text output to \a path instead of standard output; false with \a error if it can't be written.
+    [[nodiscard]] bool redirect(const QString &path, QString *error);
+
+    //! Writes what is pending (the JSON document, the terminal tables) and flushes; false when the output could not be written.
+    [[nodiscard]] bool finish();
+
+    //! \a cell as the text form shows it: escaped, and on a terminal without the elided prefix.
+    QString shownCell(const QString &cell) const;
+
+    //! A message for the user, on standard error, at once.
+    static void status(const QString &message);
+    //! A message that sums the result up, on standard error after the result (see finish()).
+    void summary(const QString &message) { m_summary.append(message); }
+    //! \a text with tabs, line breaks, backslashes and control characters as escapes.
+    static QString escaped(const QString &text);
+
+private:
+    void flushTable();
+
+    Form m_form;
+    bool m_terminal;
+    std::unique_ptr<QFile> m_file;
+    QTextStream m_out;
+    QString m_elidedPrefix;
+    QJsonObject m_document;
+    QString m_listKey;
+    QMap<QString, QJsonArray> m_lists;
+    QScopedPointer<TableFormatter> m_table;
+    QStringList m_summary;
+    bool m_wroteTable = false;
+};

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include <QtCore/QModelIndex>
+#include <QtCore/QString>
+
+class PeopleTool;
+
+/*!
+    Finds the person or contact that a user means by an argument: a person URI, a contact
+    URI (also in its "vcard:///path" form), the path of a card file, or a search term
+    that matches names, e-mail addresses and phone numbers without regard to case and
+    accents. A term that matches several persons is refused with the list of them.
+*/
+class PersonAddress
+{
+public:
+    //! The outcome of resolving one argument.
+    struct Target {
+        QString uri; //!< a person or a contact URI; empty when nothing was found
+        QString error; //!< why not, for the user
+        bool ambiguous = false; //!< the argument names several, listed in the error
+        bool isValid() const { return !uri.isEmpty(); }
+    };
+
+    explicit PersonAddress(const PeopleTool &tool);
+
+    //! The person or contact \a argument names; the model must be loaded.
+    Target resolve(const QString &argument) const;
+
+    //! Whether \a term matches the person row \a person.
+    bool matches(const QModelIndex &person, const QString &term) const;
+
+    //! True for the URI of a person of the merge store ("amicor://" + number).
+    static bool isPersonUri(const QString &uri);
+    //! \a text without case and accents, for comparing what users type with what cards hold.
+    static QString folded(const QString &text);
+
+private:
+    Target resolvePath(const QString &argument) const;
+    Target resolveTerm(const QString &term) const;
+
+    const PeopleTool &m_tool;
+};
