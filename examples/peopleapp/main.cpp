@@ -2,10 +2,11 @@
 // The desktop people app: lists the persons of all installed sources.
 #include "peoplewindow.h"
 
+#include <datadiroption.h>
+
 #include <personsmodel.h>
 
 #include <QtCore/QCommandLineParser>
-#include <QtCore/QDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
@@ -20,24 +21,14 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows the persons of all your contact sources."));
     parser.addHelpOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Use <dir> instead of your own data folder (holds amicorvcard/ and amicor/persondb)."),
-                                     QStringLiteral("dir"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Write a picture of the window to <file> once the persons are loaded, then quit."),
                                         QStringLiteral("file"));
-    parser.addOptions({dataDir, screenshot});
+    parser.addOptions({DataDirOption::option(), screenshot});
     parser.process(app);
 
-    if (parser.isSet(dataDir)) {
-        const QString dir = parser.value(dataDir);
-        if (dir.isEmpty() || !QDir().mkpath(dir)) {
-            std::fprintf(stderr, "amicor-people-app: cannot use the data folder \"%s\"\n", qPrintable(dir));
-            return 1;
-        }
-        // Qt's standard paths read XDG_DATA_HOME whenever asked, so set it before anything asks.
-        qputenv("XDG_DATA_HOME", QDir(dir).absolutePath().toLocal8Bit());
-    }
+    if (!DataDirOption::apply(parser, "amicor-people-app"))
+        return 1;
 
     PeopleWindow window;
     window.show();

@@ -2,8 +2,9 @@
 // The QML people app: every person of every contact source, searchable, with the
 // details and the actions of the selected one.
 
+#include <datadiroption.h>
+
 #include <QtCore/QCommandLineParser>
-#include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlError>
@@ -17,21 +18,11 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows the persons of all your contact sources."));
     parser.addHelpOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
-                                     QStringLiteral("Use <dir> instead of your own data folder (holds amicorvcard/ and amicor/persondb)."),
-                                     QStringLiteral("dir"));
-    parser.addOption(dataDir);
+    parser.addOption(DataDirOption::option());
     parser.process(app);
 
-    if (parser.isSet(dataDir)) {
-        const QString dir = parser.value(dataDir);
-        // Qt's standard paths read XDG_DATA_HOME whenever asked, so set it before anything asks.
-        if (dir.isEmpty() || !QDir().mkpath(dir)) {
-            qCritical("amicor-people-qml: cannot use the data folder \"%s\"", qPrintable(dir));
-            return 1;
-        }
-        qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(dir).absolutePath()));
-    }
+    if (!DataDirOption::apply(parser, "amicor-people-qml"))
+        return 1;
 
     QQmlApplicationEngine engine;
     // The avatar provider answers a person without a picture with no image, which Qt
