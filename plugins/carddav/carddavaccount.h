@@ -25,33 +25,45 @@ class CardDavAccountPrivate;
 class AMICORCARDDAVACCOUNTS_EXPORT CardDavAccount
 {
     Q_GADGET
+    //! See id().
     Q_PROPERTY(QString id READ id)
+    //! See serverUrl().
     Q_PROPERTY(QUrl serverUrl READ serverUrl)
+    //! See userName().
     Q_PROPERTY(QString userName READ userName)
+    //! See addressBooks().
     Q_PROPERTY(QList<QUrl> addressBooks READ addressBooks)
 public:
     //! An invalid account.
     CardDavAccount();
     //! The account of \a userName on \a serverUrl, with no address book yet.
     CardDavAccount(const QUrl &serverUrl, const QString &userName);
+    //! A copy of \a other (cheap: the value is shared).
     CardDavAccount(const CardDavAccount &other);
+    //! Makes this account \a other.
     CardDavAccount &operator=(const CardDavAccount &other);
     ~CardDavAccount();
 
     //! True when the server URL is an http or https URL with a host and a user name is set.
     bool isValid() const;
+    //! The identifier, made from the server URL and the user name; empty for an invalid account.
     QString id() const;
+    //! The URL the account was added with.
     QUrl serverUrl() const;
+    //! The user name sent to the server.
     QString userName() const;
 
     //! The address books to sync, each a collection URL on the server's host.
     QList<QUrl> addressBooks() const;
+    //! Replaces the address books to sync by \a addressBooks.
     void setAddressBooks(const QList<QUrl> &addressBooks);
 
     //! The contact URI prefix of this account: "carddav://" + id().
     QString contactUriPrefix() const;
 
+    //! True when both name the same server, user and address books.
     bool operator==(const CardDavAccount &other) const;
+    //! The opposite of operator==().
     bool operator!=(const CardDavAccount &other) const { return !(*this == other); }
 
 private:

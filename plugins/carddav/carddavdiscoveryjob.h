@@ -26,6 +26,7 @@ class AMICORCARDDAVACCOUNTS_EXPORT CardDavDiscoveryJob : public VxJob
 {
     Q_OBJECT
 public:
+    //! Why the discovery failed; see errorString() for the details.
     enum Error {
         ServerError = FirstSubclassError, //!< the server could not be reached or refused the requests
         CredentialsRefused,             //!< the user name or password is wrong (401)
@@ -33,9 +34,11 @@ public:
     };
     Q_ENUM(Error)
 
+    //! A discovery for \a userName with \a password, starting at \a serverUrl.
     CardDavDiscoveryJob(const QUrl &serverUrl, const QString &userName, const QString &password, QObject *parent = nullptr);
     ~CardDavDiscoveryJob() override;
 
+    //! Starts the discovery on the event loop; result() follows when it is over.
     void start() override;
 
     //! The account with the address books found; valid after a successful result().

@@ -23,6 +23,7 @@ class AMICORCARDDAVACCOUNTS_EXPORT CardDavSyncJob : public VxJob
 {
     Q_OBJECT
 public:
+    //! Why the sync failed; see errorString() for the details.
     enum Error {
         SyncFailed = FirstSubclassError, //!< at least one account could not be synced
     };
@@ -32,6 +33,7 @@ public:
     explicit CardDavSyncJob(const QString &accountId = QString(), QObject *parent = nullptr);
     ~CardDavSyncJob() override;
 
+    //! Starts the sync on the event loop; result() follows when it is over.
     void start() override;
 
     //! One line per failed account or address book; empty after a full success.
