@@ -4,6 +4,7 @@
 #include "vcardcontact.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
+#include "vcardscan.h"
 
 #include <vxdirwatch.h>
 
@@ -120,8 +121,13 @@ void AmicorVCard::scanFolder(const QFileInfo &folder)
         return;
     const QString path = folder.absoluteFilePath();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-        ::close(scanFolderAt(fd, path));
+    if (fd < 0)
+        return;
+    // The walk stays on this thread; the scan reads and parses on its workers and hands
+    // each file back here, in the walk's order, before the next report is looked at.
+    VCardScan scan([this](VCardScan::FileCards &file) { takeCards(file); });
+    ::close(scanFolderAt(scan, fd, path));
+    scan.finish();
 }
 
 /*
@@ -130,7 +136,7 @@ void AmicorVCard::scanFolder(const QFileInfo &folder)
     reached relative to descriptors: resolving a path costs a step per component, which
     makes deep trees quadratic.
 */
-int AmicorVCard::scanFolderAt(int fd, const QString &path)
+int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path)
 {
     // Links to folders are followed, but every folder is read under one path only, the
     // first that led to it: a link back up the tree would otherwise make the descent
@@ -162,7 +168,7 @@ int AmicorVCard::scanFolderAt(int fd, const QString &path)
         // One folder of the descent is open at a time, however deep it goes: the way back
         // is "..", checked by identity, as a linked folder's ".." leads elsewhere.
         ::close(fd);
-        const int done = scanFolderAt(sub, path + QLatin1Char('/') + entry.decodedName);
+        const int done = scanFolderAt(scan, sub, path + QLatin1Char('/') + entry.decodedName);
         fd = done >= 0 ? ::openat(done, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         if (done >= 0)
             ::close(done);
@@ -174,10 +180,17 @@ int AmicorVCard::scanFolderAt(int fd, const QString &path)
                 return fd; // replaced meanwhile: its own reports bring the rest
         }
     }
+    // The folder's own watch reports its cards: no watch per file. A card changed after
+    // the scan handed it over is reported, and read again, after the scan.
+    QList<QByteArray> names;
+    QStringList decodedNames;
     for (const FolderEntry &entry : entries) {
-        if (isCardName(entry.decodedName))
-            readCardAt(fd, entry.name, path + QLatin1Char('/') + entry.decodedName);
+        if (isCardName(entry.decodedName)) {
+            names.append(entry.name);
+            decodedNames.append(entry.decodedName);
+        }
     }
+    scan.addFiles(fd, path, names, decodedNames);
     return fd;
 }
 
@@ -227,33 +240,31 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
 
 void AmicorVCard::readCard(const QString &path)
 {
-    m_watcher->addFile(path);
     QByteArray content;
-    takeCards(path, VCardFolderFile::readFile(path, content), content);
+    const VCardFolderFile::ReadResult result = VCardFolderFile::readFile(path, content);
+    VCardScan::FileCards file = VCardScan::parse(path, result, content);
+    content.clear();
+    takeCards(file);
 }
 
-void AmicorVCard::readCardAt(int folder, const QByteArray &name, const QString &path)
+void AmicorVCard::takeCards(VCardScan::FileCards &file)
 {
-    m_watcher->addFile(path);
-    QByteArray content;
-    takeCards(path, VCardFolderFile::readFileAt(folder, name, path, content), content);
-}
-
-void AmicorVCard::takeCards(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content)
-{
-    switch (result) {
+    const QString &path = file.path;
+    switch (file.result) {
     case VCardFolderFile::ReadResult::Read:
         break;
     case VCardFolderFile::ReadResult::Unopenable:
         qWarning() << "error: couldn't open:" << path;
         return;
     case VCardFolderFile::ReadResult::TooLarge:
-        return; // warned; what was read of it before stays
+    case VCardFolderFile::ReadResult::OutOfMemory:
+        // What was read of it before stays. A worker read it: the warning is given here.
+        VCardFolderFile::warnUnread(file.result, path);
+        return;
     }
-    const std::optional<QList<VCardFile::Card>> parsed = VCardFile::cards(content);
-    if (!parsed)
+    if (!file.cards)
         return; // warned; what was read of it before stays
-    const QList<VCardFile::Card> &cards = *parsed;
+    const QList<VCardFile::Card> &cards = *file.cards;
 
     // A file without any card (plain text, a cut-off header, binary junk) is no contact.
     if (cards.isEmpty()) {
@@ -268,10 +279,8 @@ void AmicorVCard::takeCards(const QString &path, VCardFolderFile::ReadResult res
 
     QList<ReadCard> read;
     read.reserve(cards.size());
-    for (const VCardFile::Card &card : std::as_const(cards)) {
-        read.append({contactUri(path, card.key),
-                     qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin))});
-    }
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        read.append({contactUri(path, cards.at(i).key), file.textHashes.at(i)});
     const QList<ReadCard> before = cardsOf(path);
     for (const ReadCard &old : before) {
         if (std::none_of(read.cbegin(), read.cend(), [&](const ReadCard &card) { return card.uri == old.uri; }))

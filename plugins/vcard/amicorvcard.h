@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vcardfolderfile.h"
+#include "vcardscan.h"
 
 #include <allcontactsmonitor.h>
 
@@ -71,11 +72,10 @@ private:
     };
 
     void scanFolder(const QFileInfo &folder);
-    int scanFolderAt(int fd, const QString &path);
+    int scanFolderAt(VCardScan &scan, int fd, const QString &path);
     QList<FolderEntry> listFolder(int fd, const QString &path);
     void readCard(const QString &path);
-    void readCardAt(int folder, const QByteArray &name, const QString &path);
-    void takeCards(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content);
+    void takeCards(VCardScan::FileCards &file);
     void forgetCard(const QString &path);
     bool forgetFile(const QString &path);
     void forgetFolder(const QString &path);
