@@ -10,6 +10,7 @@
 
 #include "allcontactsmonitor.h"
 #include "metacontact_p.h"
+#include "photocache_p.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -75,6 +76,9 @@ public:
     // Node i (1-based) at liveTree[i - 1] counts the live slots s with i - (i & -i) <= s < i.
     QList<int> liveTree;
     int deadSlots = 0;
+
+    // Decoded pictures, dropped whenever a contact or its person changes.
+    mutable PhotoCache photos;
 
     QList<QSharedPointer<AllContactsMonitor>> monitors;
     int completedFetches = 0;
