@@ -63,7 +63,8 @@ AmicorVCard::AmicorVCard()
 {
     const QString folder = vcardsLocation();
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
-    scanFolder(QFileInfo(folder));
+    // Nobody can be connected yet: the scan need not look at each file again.
+    scanFolder(QFileInfo(folder), false);
     emitInitialFetchComplete(true);
 
     connect(m_watcher, &VxDirWatch::dirty, this, &AmicorVCard::onDirty);
@@ -99,6 +100,14 @@ QString AmicorVCard::contactUri(const QString &path, const QString &key)
     return uriPrefix + path + QLatin1Char('#') + key;
 }
 
+QString AmicorVCard::pathOf(const QString &uri, const QString &key)
+{
+    if (!uri.startsWith(uriPrefix))
+        return QString();
+    const qsizetype keyPart = key.isEmpty() ? 0 : key.size() + 1;
+    return uri.sliced(uriPrefix.size(), qMax(qsizetype(0), uri.size() - uriPrefix.size() - keyPart));
+}
+
 bool AmicorVCard::locateCard(const QString &uri, QString &path, QString &key)
 {
     if (!uri.startsWith(uriPrefix))
@@ -114,7 +123,7 @@ bool AmicorVCard::locateCard(const QString &uri, QString &path, QString &key)
     return true;
 }
 
-void AmicorVCard::scanFolder(const QFileInfo &folder)
+void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
 {
     // A report can name a path that is no folder (any more): nothing to list or watch.
     if (!folder.isDir())
@@ -125,7 +134,7 @@ void AmicorVCard::scanFolder(const QFileInfo &folder)
         return;
     // The walk stays on this thread; the scan reads and parses on its workers and hands
     // each file back here, in the walk's order, before the next report is looked at.
-    VCardScan scan([this](VCardScan::FileCards &file) { takeCards(file); });
+    VCardScan scan([this](VCardScan::FileCards &file) { takeCards(file); }, recheck);
     ::close(scanFolderAt(scan, fd, path));
     scan.finish();
 }
@@ -291,14 +300,15 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     else
         m_files.remove(path);
 
-    const QUrl location = QUrl::fromLocalFile(path);
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const QString &uri = read.at(i).uri;
         // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
         const auto it = std::as_const(m_contacts).find(uri);
         if (it == m_contacts.cend()) {
-            const AbstractContact::Ptr contact(new VCardContact(cards.at(i).entry, location, cards.at(i).key));
-            m_contacts.insert(uri, contact);
+            auto *card = new VCardContact(cards.at(i).entry, path, cards.at(i).key);
+            const AbstractContact::Ptr contact(card);
+            // Keyed by the contact's own URI, so that the two share one string.
+            m_contacts.insert(card->uri(), contact);
             Q_EMIT contactAdded(uri, contact);
             continue;
         }
@@ -309,7 +319,6 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
             continue;
         auto *contact = static_cast<VCardContact *>(it.value().data());
         contact->setEntry(cards.at(i).entry);
-        contact->setLocation(location);
         Q_EMIT contactChanged(uri, it.value());
     }
 }

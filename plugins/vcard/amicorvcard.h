@@ -52,6 +52,8 @@ public:
     static QString ownLocation();
     //! The URI of the contact of the file \a path's card \a key (empty for its first card).
     static QString contactUri(const QString &path, const QString &key = QString());
+    //! The file of the contact URI \a uri of the card \a key: the inverse of contactUri().
+    static QString pathOf(const QString &uri, const QString &key);
     /*!
         The file and card key that the vCard contact URI \a uri names; false for a URI of
         another source. A path holding '#' is told from a key by what exists on disk.
@@ -71,7 +73,8 @@ private:
         bool isDir;
     };
 
-    void scanFolder(const QFileInfo &folder);
+    //! Reads the folder tree \a folder; \a recheck as for VCardScan.
+    void scanFolder(const QFileInfo &folder, bool recheck = true);
     int scanFolderAt(VCardScan &scan, int fd, const QString &path);
     QList<FolderEntry> listFolder(int fd, const QString &path);
     void readCard(const QString &path);

@@ -92,8 +92,9 @@ struct VCardScan::InFlight {
     QFuture<QList<Read>> reads;
 };
 
-VCardScan::VCardScan(Consumer consume)
+VCardScan::VCardScan(Consumer consume, bool recheck)
     : m_consume(std::move(consume))
+    , m_recheck(recheck)
 {
 }
 
@@ -173,12 +174,14 @@ void VCardScan::takeOldest()
     for (qsizetype i = 0; i < reads.size(); ++i) {
         // The file as it is now, looked at without opening it: the read is taken only if
         // nothing happened to the file since.
-        struct stat status;
-        const bool exists = ::fstatat(batch.folder->fd, batch.names.at(i).constData(), &status, 0) == 0
-            && S_ISREG(status.st_mode);
-        const FileState now = exists ? FileState::of(status) : FileState();
-        if (!(now == reads.at(i).state))
-            reads[i].file = readAt(batch.folder->fd, batch.filePath(i), batch.names.at(i));
+        if (m_recheck) {
+            struct stat status;
+            const bool exists = ::fstatat(batch.folder->fd, batch.names.at(i).constData(), &status, 0) == 0
+                && S_ISREG(status.st_mode);
+            const FileState now = exists ? FileState::of(status) : FileState();
+            if (!(now == reads.at(i).state))
+                reads[i].file = readAt(batch.folder->fd, batch.filePath(i), batch.names.at(i));
+        }
         m_consume(reads[i].file);
     }
 }

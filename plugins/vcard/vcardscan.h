@@ -46,8 +46,15 @@ public:
     };
     using Consumer = std::function<void(FileCards &)>;
 
-    //! A scan that hands each result to \a consume, on the thread that makes the scan.
-    explicit VCardScan(Consumer consume);
+    /*!
+        A scan that hands each result to \a consume, on the thread that makes the scan.
+        Without \a recheck, results are taken as the workers read them: for a scan whose
+        results nobody hears of while it runs (the monitor's constructor), so that nothing
+        in this process can touch a file between its read and its take. A change made by
+        another process meanwhile is reported by the folder's watch, set before the read,
+        and read then.
+    */
+    explicit VCardScan(Consumer consume, bool recheck = true);
     //! Takes every result still in flight.
     ~VCardScan();
     Q_DISABLE_COPY_MOVE(VCardScan)
@@ -73,6 +80,7 @@ private:
     void takeOldest();
 
     Consumer m_consume;
+    bool m_recheck;
     std::unique_ptr<QThreadPool> m_pool;
     std::deque<InFlight> m_inFlight;
 };
