@@ -290,7 +290,8 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     read.reserve(cards.size());
     for (qsizetype i = 0; i < cards.size(); ++i)
         read.append({contactUri(path, cards.at(i).key), file.textHashes.at(i)});
-    const QList<ReadCard> before = cardsOf(path);
+    // The first card's URI is the file's: read.at(0) spares cardsOf() making it again.
+    const QList<ReadCard> before = cardsOf(path, read.at(0).uri);
     for (const ReadCard &old : before) {
         if (std::none_of(read.cbegin(), read.cend(), [&](const ReadCard &card) { return card.uri == old.uri; }))
             removeContact(old.uri);
@@ -303,12 +304,12 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const QString &uri = read.at(i).uri;
         // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
-        const auto it = std::as_const(m_contacts).find(uri);
-        if (it == m_contacts.cend()) {
-            auto *card = new VCardContact(cards.at(i).entry, path, cards.at(i).key);
-            const AbstractContact::Ptr contact(card);
-            // Keyed by the contact's own URI, so that the two share one string.
-            m_contacts.insert(card->uri(), contact);
+        // The place found is the hint for the insertion, which then walks the tree no more.
+        const auto it = std::as_const(m_contacts).lowerBound(uri);
+        if (it == m_contacts.cend() || it.key() != uri) {
+            // The contact, the map and the announcement share the one URI string.
+            const AbstractContact::Ptr contact(new VCardContact(cards.at(i).entry, uri, cards.at(i).key));
+            m_contacts.insert(it, uri, contact);
             Q_EMIT contactAdded(uri, contact);
             continue;
         }
@@ -374,12 +375,12 @@ bool AmicorVCard::forgetFile(const QString &path)
     return removed;
 }
 
-QList<AmicorVCard::ReadCard> AmicorVCard::cardsOf(const QString &path) const
+QList<AmicorVCard::ReadCard> AmicorVCard::cardsOf(const QString &path, const QString &fileUri) const
 {
     const auto it = m_files.constFind(path);
     if (it != m_files.cend())
         return *it;
-    const QString uri = contactUri(path);
+    const QString uri = fileUri.isNull() ? contactUri(path) : fileUri;
     if (m_contacts.contains(uri))
         return {{uri, 0}};
     return {};

@@ -83,7 +83,8 @@ private:
     bool forgetFile(const QString &path);
     void forgetFolder(const QString &path);
     void awaitFolder();
-    QList<ReadCard> cardsOf(const QString &path) const;
+    //! The cards last read from \a path; \a fileUri, if given, is its contactUri().
+    QList<ReadCard> cardsOf(const QString &path, const QString &fileUri = QString()) const;
     bool removeContact(const QString &uri);
     void onDirty(const QString &path);
 

@@ -12,9 +12,9 @@
 
 using Amicor::AbstractContact;
 
-VCardContact::VCardContact(const VxContacts::Addressee &entry, const QString &path, const QString &cardKey)
+VCardContact::VCardContact(const VxContacts::Addressee &entry, const QString &uri, const QString &cardKey)
     : m_entry(entry)
-    , m_uri(AmicorVCard::contactUri(path, cardKey))
+    , m_uri(uri)
     , m_cardKey(cardKey)
 {
 }

@@ -19,11 +19,11 @@ class VCardContact : public Amicor::AbstractEditableContact
 {
 public:
     /*!
-        The contact of the card \a cardKey (see AmicorVCard; empty for the first card) of
-        the file \a path. The path is kept as the contact URI, which the monitor's map
-        of contacts shares: the path is held once.
+        The contact \a uri (see AmicorVCard::contactUri()) of the card \a cardKey (empty
+        for the first card) of its file. The file's path is not kept beside the URI, which
+        the monitor's map of contacts shares: the path is held once.
     */
-    VCardContact(const VxContacts::Addressee &entry, const QString &path, const QString &cardKey = QString());
+    VCardContact(const VxContacts::Addressee &entry, const QString &uri, const QString &cardKey = QString());
     ~VCardContact() override;
 
     QVariant propertyValue(const QString &key) const override;

@@ -27,7 +27,7 @@ QByteArray vcard(const QByteArray &properties)
 
 VCardContact contactOf(const QByteArray &card, const QString &path = QString())
 {
-    return VCardContact(VxContacts::VCardConverter().parseVCard(card), path);
+    return VCardContact(VxContacts::VCardConverter().parseVCard(card), AmicorVCard::contactUri(path));
 }
 
 QImage testImage()
@@ -284,17 +284,17 @@ void VCardContactTest::setPropertyValueOfOneCard()
     QCOMPARE(cards.at(2).key, QStringLiteral("3"));
 
     const QByteArray edited = vcard("FN:Two, edited\r\n");
-    VCardContact two(cards.at(1).entry, path, cards.at(1).key);
+    VCardContact two(cards.at(1).entry, AmicorVCard::contactUri(path, cards.at(1).key), cards.at(1).key);
     QVERIFY(two.setPropertyValue(AbstractContact::VCardProperty, edited));
     QCOMPARE(CardFiles::read(path), "exported\r\n" + first + edited + "\r\n" + third);
 
     // The last card, which has no line end: the edit keeps none either.
-    VCardContact three(cards.at(2).entry, path, cards.at(2).key);
+    VCardContact three(cards.at(2).entry, AmicorVCard::contactUri(path, cards.at(2).key), cards.at(2).key);
     QVERIFY(three.setPropertyValue(AbstractContact::VCardProperty, QByteArray("BEGIN:VCARD\nFN:3\nEND:VCARD")));
     QCOMPARE(CardFiles::read(path), "exported\r\n" + first + edited + "\r\nBEGIN:VCARD\nFN:3\nEND:VCARD");
 
     // A card the file no longer holds is not written anywhere.
-    VCardContact gone(cards.at(1).entry, path, QStringLiteral("Nobody"));
+    VCardContact gone(cards.at(1).entry, AmicorVCard::contactUri(path, QStringLiteral("Nobody")), QStringLiteral("Nobody"));
     QVERIFY(!gone.setPropertyValue(AbstractContact::VCardProperty, edited));
 }
 
