@@ -8,7 +8,8 @@
 // watching. The peer's parse from memory alone is shown too. The page cache is warmed
 // before anything is measured, and every round measures everything on every tree in turn,
 // so that a drift of the machine touches all figures alike. The first round is a warm-up.
-// AMICOR_BENCH_LOAD_ONLY=1 skips the baselines, for profiling the load.
+// At 50,000 cards, "amicor-people list" is timed as a whole process against the load.
+// AMICOR_BENCH_LOAD_ONLY=1 skips the baselines and the tool, for profiling the load.
 
 #include <benchsupport.h>
 #include <cardgenerator.h>
@@ -21,7 +22,9 @@
 #endif
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QProcess>
 #include <QtCore/QTextStream>
 
 using namespace AmicorBench;
@@ -48,7 +51,25 @@ struct Tree {
     QList<double> qtFloor;
     QList<double> peer;
     QList<double> peerParse;
+    QList<double> tool;
 };
+
+// The tool's "list" on the same tree, as a whole process, its output going nowhere; -1
+// when it fails.
+double timeToolList(const QString &tool, const QString &dataPath)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(tool, {QStringLiteral("--data-dir"), dataPath, QStringLiteral("list")});
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("amicor-people list failed");
+        return -1;
+    }
+    return msecsSince(timer);
+}
 
 void measureRound(Tree &tree, const QString &cards, bool loadOnly, bool keep)
 {
@@ -133,11 +154,19 @@ int main(int argc, char **argv)
         tree.contents = loadTree(tree.root);
     }
 
+    // The tool beside the benchmark, if it was built: timed at 50,000 cards only.
+    const QString tool = QCoreApplication::applicationDirPath() + QLatin1String("/amicor-people");
+    const bool haveTool = !loadOnly && QFileInfo(tool).isExecutable();
     for (int round = 0; round <= options.runs; ++round) {
         for (Tree &tree : trees) {
             if (!home.useCards(tree.root))
                 return 1;
             measureRound(tree, home.cardsPath(), loadOnly, round > 0);
+            if (haveTool && tree.size == 50000 && tree.version == CardGenerator::Version::V30) {
+                const double list = timeToolList(tool, home.dataPath());
+                if (round > 0 && list >= 0)
+                    tree.tool.append(list);
+            }
         }
     }
 
@@ -191,6 +220,18 @@ int main(int argc, char **argv)
         result.informative = true;
         report(result);
 #endif
+        if (!tree.tool.isEmpty()) {
+            Result list;
+            list.scenario = QStringLiteral("amicor-people list, whole process");
+            list.n = tree.size;
+            list.value = median(tree.tool);
+            list.unit = QStringLiteral("ms");
+            list.baseline = QStringLiteral("model load (same run)");
+            list.baselineValue = load;
+            list.target = QStringLiteral("<= 1.3x");
+            list.met = list.value <= 1.3 * load;
+            report(list);
+        }
         if (tree.version == CardGenerator::Version::V30)
             loadOf.insert(tree.size, load);
     }
