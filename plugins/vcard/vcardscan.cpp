@@ -11,9 +11,10 @@
 
 namespace
 {
-// Files per task: enough to outweigh handing the task over, few enough that a folder of
-// thousands still spreads over all workers.
-constexpr qsizetype filesPerBatch = 16;
+// Files per task: enough to outweigh handing the task over (waking a worker costs about
+// as much as reading a dozen cards), few enough that a folder of thousands still spreads
+// over all workers.
+constexpr qsizetype filesPerBatch = 64;
 // Batches in flight per worker: the pool stays busy while the monitor's thread takes a
 // result, and no more folders stay open than that.
 constexpr int batchesPerWorker = 4;
