@@ -6,8 +6,6 @@
 
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QUrl>
-#include <QtGui/QImage>
-#include <QtGui/QPixmap>
 
 #include <algorithm>
 
@@ -15,31 +13,6 @@ using namespace Amicor;
 
 namespace
 {
-// The first step of this chain that yields a picture answers; the dummy avatar is the last.
-QVariant photoOf(const AbstractContact::Ptr &contact)
-{
-    const QVariant picture = contact->propertyValue(AbstractContact::PictureProperty);
-    if (picture.canConvert<QImage>()) {
-        const QImage image = picture.value<QImage>();
-        if (!image.isNull())
-            return image;
-    }
-    if (picture.canConvert<QPixmap>()) {
-        const QPixmap pixmap = picture.value<QPixmap>();
-        if (!pixmap.isNull())
-            return pixmap;
-    }
-    if (picture.canConvert<QUrl>()) {
-        const QUrl url = picture.toUrl();
-        if (url.isLocalFile()) {
-            const QPixmap pixmap(url.toLocalFile());
-            if (!pixmap.isNull())
-                return pixmap;
-        }
-    }
-    return QPixmap(QStringLiteral(":/org.vantor.amicor/pixmaps/dummy_avatar.png"));
-}
-
 // The avatar image provider decodes the person URI from the Base64 part. The random tail
 // makes every answer a new URI, so that QML does not serve a stale cached picture.
 QString photoProviderUri(const QString &personUri)
@@ -143,6 +116,7 @@ void PersonsModelPrivate::removePersonRow(const QString &personUri)
     if (it == slotOfPerson.cend())
         return;
     const int slot = *it;
+    photos.forget(persons.at(slot).mergedContact().data());
     model->beginRemoveRows(QModelIndex(), slotIndex.rowOf(slot), slotIndex.rowOf(slot));
     slotOfPerson.remove(personUri);
     killSlot(slot);
@@ -151,6 +125,9 @@ void PersonsModelPrivate::removePersonRow(const QString &personUri)
 
 void PersonsModelPrivate::refreshPerson(const QString &personUri)
 {
+    const int slot = slotOf(personUri);
+    if (slot >= 0)
+        photos.forget(persons.at(slot).mergedContact().data());
     const QModelIndex index = personIndex(personUri);
     if (index.isValid())
         Q_EMIT model->dataChanged(index, index);
@@ -206,7 +183,7 @@ QVariant PersonsModelPrivate::contactData(const QString &personUri, const Abstra
     case PersonsModel::FormattedNameRole:
         return contact->propertyValue(AbstractContact::NameProperty);
     case PersonsModel::PhotoRole:
-        return photoOf(contact);
+        return photos.photo(contact);
     case PersonsModel::PersonUriRole:
         return personUri;
     case PersonsModel::PersonVCardRole:
@@ -236,6 +213,7 @@ bool PersonsModelPrivate::takeContact(const QString &personUri, const QString &c
         return false;
     if (taken)
         *taken = persons.at(slot).contacts().at(position);
+    photos.forget(persons.at(slot).contacts().at(position).data());
 
     // Slots only move when a person row goes, which views may not cause between the begin
     // and the end of this removal.
@@ -291,6 +269,11 @@ void PersonsModelPrivate::handleContactChanged(const QString &contactUri, const 
         qCWarning(lcPeopleCore) << "Source emitted contactChanged for a contact we don't know about" << contactUri;
         return;
     }
+    // The object may stay the same while its picture changes, or be replaced.
+    photos.forget(contact.data());
+    const qsizetype known = persons.at(slot).contactUris().indexOf(contactUri);
+    if (known >= 0)
+        photos.forget(persons.at(slot).contacts().at(known).data());
     const int position = persons[slot].updateContact(contactUri, contact);
     if (position < 0)
         return;

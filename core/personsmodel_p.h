@@ -11,6 +11,7 @@
 #include "allcontactsmonitor.h"
 #include "metacontact_p.h"
 #include "slotindex_p.h"
+#include "photocache_p.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -68,6 +69,9 @@ public:
     QHash<QString, int> slotOfPerson;
     QList<MetaContact> persons; // by slot; a dead slot holds an empty person
     SlotIndex slotIndex;
+
+    // Decoded pictures, dropped whenever a contact or its person changes.
+    mutable PhotoCache photos;
 
     QList<QSharedPointer<AllContactsMonitor>> monitors;
     int completedFetches = 0;

@@ -122,9 +122,10 @@ int main(int argc, char **argv)
             result.unit = QStringLiteral("KiB");
             result.baseline = QStringLiteral("card file size");
             result.baselineValue = double(summary.bytes) / size / 1024;
-            result.target = photos ? QString() : QStringLiteral("<= 3 KiB");
-            result.met = result.value <= 3;
-            result.informative = photos;
+            // The generator's mix may cost more by its photos, which stay encoded.
+            const double allowed = photos ? 2.5 : 2.0;
+            result.target = QStringLiteral("<= %1 KiB").arg(allowed);
+            result.met = result.value <= allowed;
             report(result);
         }
 

@@ -3,7 +3,9 @@
 // person URI roles over all rows, against the same calls on a plain list model of the same
 // names (index() and data() through QAbstractItemModel, a QString in a QVariant): what the
 // item-model machinery costs by itself. The photo URI role encodes the person URI; it
-// decodes no photo.
+// decodes no photo. The photo role is timed as a scrolling view asks for it: the rows of
+// a few screens that were shown before, with a photo and without (the placeholder), and
+// the first showing of a photo row, which decodes it.
 
 #include <benchsupport.h>
 #include <cardgenerator.h>
@@ -14,6 +16,7 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QTextStream>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 
 #include <iterator>
 #include <memory>
@@ -56,6 +59,21 @@ double timePerCall(const QAbstractItemModel *model, int role, qint64 *sink)
         *sink += model->data(model->index(row, 0), role).toString().size();
     return msecsSince(timer) * 1000.0 / rows;
 }
+
+// Microseconds per PhotoRole call over \a rows; the picture widths keep the answers read.
+double timePhotoCalls(const QAbstractItemModel *model, const QList<int> &rows, qint64 *sink)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const int row : rows) {
+        const QVariant photo = model->data(model->index(row, 0), PersonsModel::PhotoRole);
+        *sink += photo.metaType().id() == QMetaType::QImage ? photo.value<QImage>().width() : 1;
+    }
+    return msecsSince(timer) * 1000.0 / rows.size();
+}
+
+// A few screens of a scrolling view.
+constexpr int shownRows = 200;
 
 } // namespace
 
@@ -129,6 +147,56 @@ int main(int argc, char **argv)
             report(result);
         }
         err << " (" << sink << ')' << Qt::endl;
+
+        // The rows of a few screens with a photo and without one; the first showing
+        // decodes each photo once.
+        QList<int> withPhoto;
+        QList<int> withoutPhoto;
+        QElapsedTimer firstShowing;
+        firstShowing.start();
+        for (int row = 0; row < model->rowCount() && (withPhoto.size() < shownRows || withoutPhoto.size() < shownRows);
+             ++row) {
+            const QVariant photo = model->index(row, 0).data(PersonsModel::PhotoRole);
+            QList<int> &rows = photo.metaType().id() == QMetaType::QImage ? withPhoto : withoutPhoto;
+            if (rows.size() < shownRows)
+                rows.append(row);
+        }
+        const double firstCall = msecsSince(firstShowing) * 1000.0 / (withPhoto.size() + withoutPhoto.size());
+        QList<double> photoCalls;
+        QList<double> placeholderCalls;
+        for (int round = 0; round <= options.runs && !withPhoto.isEmpty() && !withoutPhoto.isEmpty(); ++round) {
+            const double photoCall = timePhotoCalls(model.get(), withPhoto, &sink);
+            const double placeholderCall = timePhotoCalls(model.get(), withoutPhoto, &sink);
+            if (round > 0) {
+                photoCalls.append(photoCall);
+                placeholderCalls.append(placeholderCall);
+            }
+        }
+        const struct {
+            const char *scenario;
+            double value;
+            double target;
+        } photoResults[] = {
+            {"data(), photo role, first showing (decodes)", firstCall, 0},
+            {"data(), photo role, photo shown before", median(photoCalls), 5},
+            {"data(), photo role, placeholder", median(placeholderCalls), 1},
+        };
+        err << "photo role N=" << size << ": " << withPhoto.size() << " rows with a photo, first showing "
+            << firstCall << " us per row, again " << median(photoCalls) << " us, placeholder "
+            << median(placeholderCalls) << " us (" << sink << ')' << Qt::endl;
+        for (const auto &photoResult : photoResults) {
+            Result result;
+            result.scenario = QLatin1String(photoResult.scenario);
+            result.n = size;
+            result.value = photoResult.value;
+            result.unit = QStringLiteral("us");
+            result.baseline = QStringLiteral("plain list model");
+            result.baselineValue = plainCall;
+            result.informative = photoResult.target == 0;
+            result.target = result.informative ? QString() : QStringLiteral("< %1 us").arg(photoResult.target);
+            result.met = photoResult.value < photoResult.target;
+            report(result);
+        }
     }
     return 0;
 }

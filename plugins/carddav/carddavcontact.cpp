@@ -4,8 +4,7 @@
 #include <carddavengine_p.h>
 
 CardDavContact::CardDavContact(const QString &uri, const VxContacts::Addressee &entry)
-    : VCardContact(entry, QUrl())
-    , m_uri(uri)
+    : VCardContact(entry, uri)
 {
 }
 
@@ -15,5 +14,5 @@ bool CardDavContact::setPropertyValue(const QString &key, const QVariant &value)
 {
     if (key != Amicor::AbstractContact::VCardProperty)
         return false;
-    return CardDavEngine::instance()->changeCard(m_uri, value.toByteArray());
+    return CardDavEngine::instance()->changeCard(uri(), value.toByteArray());
 }

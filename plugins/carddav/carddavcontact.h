@@ -16,7 +16,4 @@ public:
 
     //! Only "vcard": true when the change was sent.
     bool setPropertyValue(const QString &key, const QVariant &value) override;
-
-private:
-    QString m_uri;
 };

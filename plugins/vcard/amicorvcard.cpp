@@ -4,6 +4,7 @@
 #include "vcardcontact.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
+#include "vcardscan.h"
 
 #include <vxdirwatch.h>
 
@@ -62,7 +63,8 @@ AmicorVCard::AmicorVCard()
 {
     const QString folder = vcardsLocation();
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
-    scanFolder(QFileInfo(folder));
+    // Nobody can be connected yet: the scan need not look at each file again.
+    scanFolder(QFileInfo(folder), false);
     emitInitialFetchComplete(true);
 
     connect(m_watcher, &VxDirWatch::dirty, this, &AmicorVCard::onDirty);
@@ -98,6 +100,14 @@ QString AmicorVCard::contactUri(const QString &path, const QString &key)
     return uriPrefix + path + QLatin1Char('#') + key;
 }
 
+QString AmicorVCard::pathOf(const QString &uri, const QString &key)
+{
+    if (!uri.startsWith(uriPrefix))
+        return QString();
+    const qsizetype keyPart = key.isEmpty() ? 0 : key.size() + 1;
+    return uri.sliced(uriPrefix.size(), qMax(qsizetype(0), uri.size() - uriPrefix.size() - keyPart));
+}
+
 bool AmicorVCard::locateCard(const QString &uri, QString &path, QString &key)
 {
     if (!uri.startsWith(uriPrefix))
@@ -113,15 +123,20 @@ bool AmicorVCard::locateCard(const QString &uri, QString &path, QString &key)
     return true;
 }
 
-void AmicorVCard::scanFolder(const QFileInfo &folder)
+void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
 {
     // A report can name a path that is no folder (any more): nothing to list or watch.
     if (!folder.isDir())
         return;
     const QString path = folder.absoluteFilePath();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0)
-        ::close(scanFolderAt(fd, path));
+    if (fd < 0)
+        return;
+    // The walk stays on this thread; the scan reads and parses on its workers and hands
+    // each file back here, in the walk's order, before the next report is looked at.
+    VCardScan scan([this](VCardScan::FileCards &file) { takeCards(file); }, recheck);
+    ::close(scanFolderAt(scan, fd, path));
+    scan.finish();
 }
 
 /*
@@ -130,7 +145,7 @@ void AmicorVCard::scanFolder(const QFileInfo &folder)
     reached relative to descriptors: resolving a path costs a step per component, which
     makes deep trees quadratic.
 */
-int AmicorVCard::scanFolderAt(int fd, const QString &path)
+int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path)
 {
     // Links to folders are followed, but every folder is read under one path only, the
     // first that led to it: a link back up the tree would otherwise make the descent
@@ -163,7 +178,7 @@ int AmicorVCard::scanFolderAt(int fd, const QString &path)
         // One folder of the descent is open at a time, however deep it goes: the way back
         // is "..", checked by identity, as a linked folder's ".." leads elsewhere.
         ::close(fd);
-        const int done = scanFolderAt(sub, path + QLatin1Char('/') + entry.decodedName);
+        const int done = scanFolderAt(scan, sub, path + QLatin1Char('/') + entry.decodedName);
         fd = done >= 0 ? ::openat(done, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         if (done >= 0)
             ::close(done);
@@ -175,10 +190,17 @@ int AmicorVCard::scanFolderAt(int fd, const QString &path)
                 return fd; // replaced meanwhile: its own reports bring the rest
         }
     }
+    // The folder's own watch reports its cards: no watch per file. A card changed after
+    // the scan handed it over is reported, and read again, after the scan.
+    QList<QByteArray> names;
+    QStringList decodedNames;
     for (const FolderEntry &entry : entries) {
-        if (isCardName(entry.decodedName))
-            readCardAt(fd, entry.name, path + QLatin1Char('/') + entry.decodedName);
+        if (isCardName(entry.decodedName)) {
+            names.append(entry.name);
+            decodedNames.append(entry.decodedName);
+        }
     }
+    scan.addFiles(fd, path, names, decodedNames);
     return fd;
 }
 
@@ -228,35 +250,31 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
 
 void AmicorVCard::readCard(const QString &path)
 {
-    if (!m_watcher->addFile(path))
-        qDebug() << "reading a card whose changes go unseen:" << path; // the watcher said why
     QByteArray content;
-    takeCards(path, VCardFolderFile::readFile(path, content), content);
+    const VCardFolderFile::ReadResult result = VCardFolderFile::readFile(path, content);
+    VCardScan::FileCards file = VCardScan::parse(path, result, content);
+    content.clear();
+    takeCards(file);
 }
 
-void AmicorVCard::readCardAt(int folder, const QByteArray &name, const QString &path)
+void AmicorVCard::takeCards(VCardScan::FileCards &file)
 {
-    if (!m_watcher->addFile(path))
-        qDebug() << "reading a card whose changes go unseen:" << path; // the watcher said why
-    QByteArray content;
-    takeCards(path, VCardFolderFile::readFileAt(folder, name, path, content), content);
-}
-
-void AmicorVCard::takeCards(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content)
-{
-    switch (result) {
+    const QString &path = file.path;
+    switch (file.result) {
     case VCardFolderFile::ReadResult::Read:
         break;
     case VCardFolderFile::ReadResult::Unopenable:
         qWarning() << "error: couldn't open:" << path;
         return;
     case VCardFolderFile::ReadResult::TooLarge:
-        return; // warned; what was read of it before stays
+    case VCardFolderFile::ReadResult::OutOfMemory:
+        // What was read of it before stays. A worker read it: the warning is given here.
+        VCardFolderFile::warnUnread(file.result, path);
+        return;
     }
-    const std::optional<QList<VCardFile::Card>> parsed = VCardFile::cards(content);
-    if (!parsed)
+    if (!file.cards)
         return; // warned; what was read of it before stays
-    const QList<VCardFile::Card> &cards = *parsed;
+    const QList<VCardFile::Card> &cards = *file.cards;
 
     // A file without any card (plain text, a cut-off header, binary junk) is no contact.
     if (cards.isEmpty()) {
@@ -271,11 +289,10 @@ void AmicorVCard::takeCards(const QString &path, VCardFolderFile::ReadResult res
 
     QList<ReadCard> read;
     read.reserve(cards.size());
-    for (const VCardFile::Card &card : std::as_const(cards)) {
-        read.append({contactUri(path, card.key),
-                     qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin))});
-    }
-    const QList<ReadCard> before = cardsOf(path);
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        read.append({contactUri(path, cards.at(i).key), file.textHashes.at(i)});
+    // The first card's URI is the file's: read.at(0) spares cardsOf() making it again.
+    const QList<ReadCard> before = cardsOf(path, read.at(0).uri);
     for (const ReadCard &old : before) {
         if (std::none_of(read.cbegin(), read.cend(), [&](const ReadCard &card) { return card.uri == old.uri; }))
             removeContact(old.uri);
@@ -285,14 +302,15 @@ void AmicorVCard::takeCards(const QString &path, VCardFolderFile::ReadResult res
     else
         m_files.remove(path);
 
-    const QUrl location = QUrl::fromLocalFile(path);
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const QString &uri = read.at(i).uri;
         // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
-        const auto it = std::as_const(m_contacts).find(uri);
-        if (it == m_contacts.cend()) {
-            const AbstractContact::Ptr contact(new VCardContact(cards.at(i).entry, location, cards.at(i).key));
-            m_contacts.insert(uri, contact);
+        // The place found is the hint for the insertion, which then walks the tree no more.
+        const auto it = std::as_const(m_contacts).lowerBound(uri);
+        if (it == m_contacts.cend() || it.key() != uri) {
+            // The contact, the map and the announcement share the one URI string.
+            const AbstractContact::Ptr contact(new VCardContact(cards.at(i).entry, uri, cards.at(i).key));
+            m_contacts.insert(it, uri, contact);
             Q_EMIT contactAdded(uri, contact);
             continue;
         }
@@ -303,7 +321,6 @@ void AmicorVCard::takeCards(const QString &path, VCardFolderFile::ReadResult res
             continue;
         auto *contact = static_cast<VCardContact *>(it.value().data());
         contact->setEntry(cards.at(i).entry);
-        contact->setLocation(location);
         Q_EMIT contactChanged(uri, it.value());
     }
 }
@@ -359,12 +376,12 @@ bool AmicorVCard::forgetFile(const QString &path)
     return removed;
 }
 
-QList<AmicorVCard::ReadCard> AmicorVCard::cardsOf(const QString &path) const
+QList<AmicorVCard::ReadCard> AmicorVCard::cardsOf(const QString &path, const QString &fileUri) const
 {
     const auto it = m_files.constFind(path);
     if (it != m_files.cend())
         return *it;
-    const QString uri = contactUri(path);
+    const QString uri = fileUri.isNull() ? contactUri(path) : fileUri;
     if (m_contacts.contains(uri))
         return {{uri, 0}};
     return {};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vcardfolderfile.h"
+#include "vcardscan.h"
 
 #include <allcontactsmonitor.h>
 
@@ -51,6 +52,8 @@ public:
     static QString ownLocation();
     //! The URI of the contact of the file \a path's card \a key (empty for its first card).
     static QString contactUri(const QString &path, const QString &key = QString());
+    //! The file of the contact URI \a uri of the card \a key: the inverse of contactUri().
+    static QString pathOf(const QString &uri, const QString &key);
     /*!
         The file and card key that the vCard contact URI \a uri names; false for a URI of
         another source. A path holding '#' is told from a key by what exists on disk.
@@ -70,17 +73,18 @@ private:
         bool isDir;
     };
 
-    void scanFolder(const QFileInfo &folder);
-    int scanFolderAt(int fd, const QString &path);
+    //! Reads the folder tree \a folder; \a recheck as for VCardScan.
+    void scanFolder(const QFileInfo &folder, bool recheck = true);
+    int scanFolderAt(VCardScan &scan, int fd, const QString &path);
     QList<FolderEntry> listFolder(int fd, const QString &path);
     void readCard(const QString &path);
-    void readCardAt(int folder, const QByteArray &name, const QString &path);
-    void takeCards(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content);
+    void takeCards(VCardScan::FileCards &file);
     void forgetCard(const QString &path);
     bool forgetFile(const QString &path);
     void forgetFolder(const QString &path);
     void awaitFolder();
-    QList<ReadCard> cardsOf(const QString &path) const;
+    //! The cards last read from \a path; \a fileUri, if given, is its contactUri().
+    QList<ReadCard> cardsOf(const QString &path, const QString &fileUri = QString()) const;
     bool removeContact(const QString &uri);
     void onDirty(const QString &path);
 

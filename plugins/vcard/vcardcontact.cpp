@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vcardcontact.h"
 
+#include "amicorvcard.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
 
@@ -11,11 +12,16 @@
 
 using Amicor::AbstractContact;
 
-VCardContact::VCardContact(const VxContacts::Addressee &entry, const QUrl &location, const QString &cardKey)
+VCardContact::VCardContact(const VxContacts::Addressee &entry, const QString &uri, const QString &cardKey)
     : m_entry(entry)
-    , m_location(location)
+    , m_uri(uri)
     , m_cardKey(cardKey)
 {
+}
+
+QString VCardContact::path() const
+{
+    return AmicorVCard::pathOf(m_uri, m_cardKey);
 }
 
 VCardContact::~VCardContact() = default;
@@ -60,7 +66,7 @@ bool VCardContact::setPropertyValue(const QString &key, const QVariant &value)
     // (see VCardFolderFile): a failed write leaves the previous file intact. A file of
     // one card is replaced as a whole; in an export only this card's text is.
     const QByteArray text = value.toByteArray();
-    const VCardFolderFile file(m_location.toLocalFile());
+    const VCardFolderFile file(path());
     QByteArray content;
     if (file.read(content) != VCardFolderFile::ReadResult::Read)
         return m_cardKey.isEmpty() && (file.replace(text) || file.create(text));

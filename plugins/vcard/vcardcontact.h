@@ -18,8 +18,12 @@
 class VCardContact : public Amicor::AbstractEditableContact
 {
 public:
-    //! \a cardKey names the card in its file (see AmicorVCard); empty for the first card.
-    VCardContact(const VxContacts::Addressee &entry, const QUrl &location, const QString &cardKey = QString());
+    /*!
+        The contact \a uri (see AmicorVCard::contactUri()) of the card \a cardKey (empty
+        for the first card) of its file. The file's path is not kept beside the URI, which
+        the monitor's map of contacts shares: the path is held once.
+    */
+    VCardContact(const VxContacts::Addressee &entry, const QString &uri, const QString &cardKey = QString());
     ~VCardContact() override;
 
     QVariant propertyValue(const QString &key) const override;
@@ -28,9 +32,12 @@ public:
     VxContacts::Addressee entry() const { return m_entry; }
     void setEntry(const VxContacts::Addressee &entry) { m_entry = entry; }
 
-    //! The file, as a local-file URL.
-    QUrl location() const { return m_location; }
-    void setLocation(const QUrl &location) { m_location = location; }
+    //! The contact's URI (see AmicorVCard::contactUri()).
+    QString uri() const { return m_uri; }
+    //! The file that holds the card.
+    QString path() const;
+    //! The file, as a local-file URL, made on demand.
+    QUrl location() const { return QUrl::fromLocalFile(path()); }
 
     QString cardKey() const { return m_cardKey; }
 
@@ -41,6 +48,6 @@ private:
     QVariant name() const;
 
     VxContacts::Addressee m_entry;
-    QUrl m_location;
+    QString m_uri;
     QString m_cardKey;
 };

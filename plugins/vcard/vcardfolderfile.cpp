@@ -55,18 +55,16 @@ int openFolders(const QString &path, const QStringList &components, bool make)
     return fd;
 }
 
-// The whole content of the open file \a fd, which must be a regular file.
-ReadResult readDescriptor(int fd, const QString &path, QByteArray &content)
+// The whole content of the open file \a fd, which must be a regular file. Warns of
+// nothing: the scan's workers call it, and the warnings belong on the monitor's thread.
+ReadResult readDescriptorQuietly(int fd, QByteArray &content, struct stat *statusOut = nullptr)
 {
-    struct stat status;
+    struct stat ownStatus;
+    struct stat &status = statusOut ? *statusOut : ownStatus;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return ReadResult::Unopenable;
-    const auto tooLarge = [&] {
-        qWarning() << "skipping a card file larger than 128 MiB:" << path;
-        return ReadResult::TooLarge;
-    };
     if (status.st_size > VCardFolderFile::maxCardFileSize)
-        return tooLarge(); // sparse files claim any size: never allocate by it unchecked
+        return ReadResult::TooLarge; // sparse files claim any size: never allocate by it unchecked
 
     // One read() by the size fstat() gave, on a plain descriptor: for thousands of small
     // files QFile's own checks would cost more system calls than the reading. A size of
@@ -78,7 +76,7 @@ ReadResult readDescriptor(int fd, const QString &path, QByteArray &content)
         for (;;) {
             if (done == data.size()) {
                 if (done > VCardFolderFile::maxCardFileSize)
-                    return tooLarge();
+                    return ReadResult::TooLarge;
                 data.resize(qMin(data.size() * 2, qsizetype(VCardFolderFile::maxCardFileSize + 1)));
             }
             const ssize_t got = ::read(fd, data.data() + done, size_t(data.size() - done));
@@ -95,10 +93,16 @@ ReadResult readDescriptor(int fd, const QString &path, QByteArray &content)
         data.truncate(done);
         content = std::move(data);
     } catch (const std::bad_alloc &) {
-        qWarning() << "not enough memory to read:" << path;
-        return ReadResult::TooLarge;
+        return ReadResult::OutOfMemory;
     }
     return ReadResult::Read;
+}
+
+ReadResult readDescriptor(int fd, const QString &path, QByteArray &content)
+{
+    const ReadResult result = readDescriptorQuietly(fd, content);
+    VCardFolderFile::warnUnread(result, path);
+    return result;
 }
 
 bool writeAll(int fd, const QByteArray &content)
@@ -168,17 +172,32 @@ VCardFolderFile::ReadResult VCardFolderFile::readFile(const QString &path, QByte
     if (fd < 0)
         return ReadResult::Unopenable;
     const auto closing = qScopeGuard([fd] { ::close(fd); });
-    return readDescriptor(fd, path, content);
+    return readDescriptorQuietly(fd, content);
 }
 
-VCardFolderFile::ReadResult VCardFolderFile::readFileAt(int folder, const QByteArray &name, const QString &path,
-                                                       QByteArray &content)
+VCardFolderFile::ReadResult VCardFolderFile::readFileAt(int folder, const QByteArray &name, QByteArray &content,
+                                                       struct stat *status)
 {
     const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return ReadResult::Unopenable;
     const auto closing = qScopeGuard([fd] { ::close(fd); });
-    return readDescriptor(fd, path, content);
+    return readDescriptorQuietly(fd, content, status);
+}
+
+void VCardFolderFile::warnUnread(ReadResult result, const QString &path)
+{
+    switch (result) {
+    case ReadResult::Read:
+    case ReadResult::Unopenable: // the caller knows whether a missing file is worth a word
+        break;
+    case ReadResult::TooLarge:
+        qWarning() << "skipping a card file larger than 128 MiB:" << path;
+        break;
+    case ReadResult::OutOfMemory:
+        qWarning() << "not enough memory to read:" << path;
+        break;
+    }
 }
 
 bool VCardFolderFile::writeAside(const QByteArray &content, int mode, QByteArray &tempName) const

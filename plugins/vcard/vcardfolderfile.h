@@ -4,6 +4,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+struct stat;
+
 /*!
     One file of the vCard folder, reached through descriptors: the folder that holds it
     is opened component by component below the vCard folder, none of them followed if it
@@ -23,8 +25,9 @@ class VCardFolderFile
 public:
     enum class ReadResult {
         Read,
-        Unopenable, //!< missing, no regular file, or unreadable
-        TooLarge,   //!< larger than maxCardFileSize
+        Unopenable,  //!< missing, no regular file, or unreadable
+        TooLarge,    //!< larger than maxCardFileSize
+        OutOfMemory, //!< no memory for its content
     };
 
     //! No card file comes near this; a larger one is not read at all.
@@ -54,11 +57,18 @@ public:
     /*!
         Reads the regular file \a path, links followed, as the folder scan reads cards.
         Opened without blocking: a FIFO put in a card's place would block the thread.
+        Warns of nothing, so that any thread may call it: pass the result to warnUnread()
+        on the thread whose warnings tell the user.
     */
     [[nodiscard]] static ReadResult readFile(const QString &path, QByteArray &content);
-    //! Reads the regular file \a name of the open folder \a folder, reached under \a path.
-    [[nodiscard]] static ReadResult readFileAt(int folder, const QByteArray &name, const QString &path,
-                                               QByteArray &content);
+    /*!
+        Reads the regular file \a name of the open folder \a folder, as readFile() does;
+        \a status, if given, receives the file's status as it was opened.
+    */
+    [[nodiscard]] static ReadResult readFileAt(int folder, const QByteArray &name, QByteArray &content,
+                                               struct stat *status = nullptr);
+    //! The warning that read() gives for \a result of \a path, if any.
+    static void warnUnread(ReadResult result, const QString &path);
 
 private:
     //! Writes a hidden file beside the target; \a mode -1 takes the umask's default.

@@ -699,6 +699,56 @@ private Q_SLOTS:
         QCOMPARE(model.index(0, 0, model.index(0, 0)).data(PersonsModel::PhotoRole).metaType().id(), type);
     }
 
+    void photoFollowsChanges_data()
+    {
+        // The contact "a" shows an 8x4 picture, then gets a 16x16 one in place; the steps
+        // follow. The person's row and the contact's row must show \a size afterwards.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("until a change is announced, the shown picture stays") << QStringList{} << QSize(8, 4);
+        QTest::newRow("a change of the contact shows the new picture") << QStringList{"change one a"} << QSize(16, 16);
+        QTest::newRow("removed and added again, the same object shows the new picture")
+            << QStringList{"remove one a", "add one a"} << QSize(16, 16);
+        QTest::newRow("a change of its merged person's other contact shows it too")
+            << QStringList{"merge a b", "change one b"} << QSize(16, 16);
+    }
+
+    void photoFollowsChanges()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QSize, size);
+
+        installSources({"one:a,b"});
+        auto *contact = static_cast<FakeContact *>(m_contacts.value("a").data());
+        const auto picture = [](int width, int height) {
+            QImage image(width, height, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            return QVariant(image);
+        };
+        contact->setProperty(AbstractContact::PictureProperty, picture(8, 4));
+        PersonsModel model;
+        // The pictures of the person row and of the contact row of "a".
+        const auto shown = [&] {
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const QModelIndex person = model.index(row, 0);
+                for (int child = 0; child < model.rowCount(person); ++child) {
+                    const QModelIndex index = model.index(child, 0, person);
+                    if (index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>().data() == contact) {
+                        return qMakePair(person.data(PersonsModel::PhotoRole).value<QImage>().size(),
+                                         index.data(PersonsModel::PhotoRole).value<QImage>().size());
+                    }
+                }
+            }
+            return qMakePair(QSize(), QSize());
+        };
+        QCOMPARE(shown(), qMakePair(QSize(8, 4), QSize(8, 4)));
+
+        contact->setProperty(AbstractContact::PictureProperty, picture(16, 16));
+        for (const QString &step : std::as_const(steps))
+            run(step);
+        QCOMPARE(shown(), qMakePair(size, size));
+    }
+
     void photoUriNamesThePerson()
     {
         installSources({"one:a,b,x:/ü?a"});

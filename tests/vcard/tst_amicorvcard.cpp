@@ -9,8 +9,10 @@
 #include <abstracteditablecontact.h>
 #include <vxdirwatch.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -48,6 +50,9 @@ private Q_SLOTS:
     void vcardFolderComesBack();
     void watcherReports();
     void rescanThroughLinks();
+    void scanOrder_data();
+    void scanOrder();
+    void changedWhileRead();
     void writeThrough();
 
 private:
@@ -589,6 +594,89 @@ void AmicorVCardTest::rescanThroughLinks()
     seen.removeDuplicates();
     seen.sort();
     QCOMPARE(seen, uris);
+}
+
+void AmicorVCardTest::scanOrder_data()
+{
+    // The cards of a folder that turns up, in the order its scan must announce them: as a
+    // walk reading one file after the other would, subfolders first and names compared
+    // without regard to case, however many workers read them and in whatever order they
+    // finish. Far more cards than one batch of the workers holds.
+    QTest::addColumn<QStringList>("files");
+    const auto numbered = [](const QString &stem, int count) {
+        QStringList files;
+        for (int i = 0; i < count; ++i)
+            files.append(stem + QStringLiteral("%1.vcf").arg(i, 3, 10, QLatin1Char('0')));
+        return files;
+    };
+    QTest::newRow("one folder of many batches") << numbered(QStringLiteral("in/c"), 150);
+    QTest::newRow("subfolders first, depth first, then the folder's own cards")
+        << numbered(QStringLiteral("in/a/deep/d"), 20) + numbered(QStringLiteral("in/a/x"), 40)
+            + numbered(QStringLiteral("in/B/y"), 40) + numbered(QStringLiteral("in/z"), 40);
+    QTest::newRow("names compared without regard to case")
+        << QStringList{QStringLiteral("in/a.vcf"), QStringLiteral("in/B.vcf"), QStringLiteral("in/c.vcf"),
+                       QStringLiteral("in/D.vcf")};
+}
+
+void AmicorVCardTest::scanOrder()
+{
+    QFETCH(QStringList, files);
+    AmicorVCard monitor;
+    auto *watcher = monitor.findChild<VxDirWatch *>();
+    QVERIFY(watcher);
+    // Written in reverse, so that the order on disk tells nothing.
+    for (auto it = files.crbegin(); it != files.crend(); ++it)
+        QVERIFY(CardFiles::write(path(*it), CardFiles::card(*it)));
+
+    QStringList added;
+    bool elsewhere = false;
+    connect(&monitor, &AllContactsMonitor::contactAdded, this,
+            [&](const QString &added_uri, const AbstractContact::Ptr &contact) {
+                elsewhere |= QThread::currentThread() != QCoreApplication::instance()->thread();
+                added.append(added_uri);
+                QCOMPARE(contact->propertyValue(AbstractContact::NameProperty).toString(),
+                         added_uri.mid(uri(QString()).size()));
+            });
+    // Played by hand, so that the whole scan runs inside this call.
+    Q_EMIT watcher->created(path("in"));
+    QVERIFY(!elsewhere);
+    QStringList expected;
+    for (const QString &file : std::as_const(files))
+        expected.append(uri(file));
+    QCOMPARE(added, expected);
+}
+
+void AmicorVCardTest::changedWhileRead()
+{
+    // While the scan announces the first card of a folder, the workers may have read the
+    // others already. A card rewritten at that moment is announced as it is now, not as
+    // it was read, and a card removed then is not announced at all.
+    AmicorVCard monitor;
+    auto *watcher = monitor.findChild<VxDirWatch *>();
+    QVERIFY(watcher);
+    QStringList files;
+    for (int i = 0; i < 100; ++i)
+        files.append(QStringLiteral("in/c%1.vcf").arg(i, 3, 10, QLatin1Char('0')));
+    for (const QString &file : std::as_const(files))
+        QVERIFY(CardFiles::write(path(file), CardFiles::card(QStringLiteral("Before"))));
+
+    const QString rewritten = uri(files.at(70));
+    const QString removed = uri(files.at(90));
+    QHash<QString, QString> announced;
+    connect(&monitor, &AllContactsMonitor::contactAdded, this,
+            [&](const QString &addedUri, const AbstractContact::Ptr &contact) {
+                if (announced.isEmpty()) {
+                    QVERIFY(CardFiles::write(path(files.at(70)), CardFiles::card(QStringLiteral("After, longer"))));
+                    QVERIFY(QFile::remove(path(files.at(90))));
+                }
+                announced.insert(addedUri, contact->propertyValue(AbstractContact::NameProperty).toString());
+            });
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("error: couldn't open: \"%1\"").arg(path(files.at(90)))));
+    Q_EMIT watcher->created(path("in"));
+    QCOMPARE(announced.size(), 99);
+    QCOMPARE(announced.value(rewritten), QStringLiteral("After, longer"));
+    QVERIFY(!announced.contains(removed));
+    QVERIFY(!monitor.contacts().contains(removed));
 }
 
 void AmicorVCardTest::writeThrough()

@@ -26,9 +26,9 @@ QByteArray vcard(const QByteArray &properties)
     return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + properties + "END:VCARD\r\n";
 }
 
-VCardContact contactOf(const QByteArray &card, const QUrl &location = QUrl())
+VCardContact contactOf(const QByteArray &card, const QString &path = QString())
 {
-    return VCardContact(VxContacts::VCardConverter().parseVCard(card), location);
+    return VCardContact(VxContacts::VCardConverter().parseVCard(card), AmicorVCard::contactUri(path));
 }
 
 QImage testImage()
@@ -228,7 +228,7 @@ void VCardContactTest::setPropertyValue()
     const QString path = m_folder + QLatin1String("/a.vcf");
     const QByteArray original = vcard("FN:Before\r\n");
     QVERIFY(CardFiles::write(path, original));
-    VCardContact contact = contactOf(original, QUrl::fromLocalFile(path));
+    VCardContact contact = contactOf(original, path);
 
     // Only "vcard" is writable; anything else leaves the file alone.
     QVERIFY(!contact.setPropertyValue(AbstractContact::NameProperty, QStringLiteral("After")));
@@ -254,14 +254,14 @@ void VCardContactTest::setPropertyValue()
 void VCardContactTest::setPropertyValueFailsWithoutFile()
 {
     const QString path = m_folder + QLatin1String("/missing/a.vcf");
-    VCardContact contact = contactOf(vcard("FN:Nowhere\r\n"), QUrl::fromLocalFile(path));
+    VCardContact contact = contactOf(vcard("FN:Nowhere\r\n"), path);
     QVERIFY(!contact.setPropertyValue(AbstractContact::VCardProperty, vcard("FN:Somewhere\r\n")));
     QVERIFY(!QFileInfo::exists(path));
 
     // Nor is a card outside the vCard folder written.
     const QString outside = m_data.filePath(QStringLiteral("outside.vcf"));
     QVERIFY(CardFiles::write(outside, vcard("FN:Outside\r\n")));
-    VCardContact stranger = contactOf(vcard("FN:Outside\r\n"), QUrl::fromLocalFile(outside));
+    VCardContact stranger = contactOf(vcard("FN:Outside\r\n"), outside);
     QVERIFY(!stranger.setPropertyValue(AbstractContact::VCardProperty, vcard("FN:Changed\r\n")));
     QCOMPARE(CardFiles::read(outside), vcard("FN:Outside\r\n"));
 }
@@ -284,17 +284,17 @@ void VCardContactTest::setPropertyValueOfOneCard()
     QCOMPARE(cards.at(2).key, QStringLiteral("3"));
 
     const QByteArray edited = vcard("FN:Two, edited\r\n");
-    VCardContact two(cards.at(1).entry, QUrl::fromLocalFile(path), cards.at(1).key);
+    VCardContact two(cards.at(1).entry, AmicorVCard::contactUri(path, cards.at(1).key), cards.at(1).key);
     QVERIFY(two.setPropertyValue(AbstractContact::VCardProperty, edited));
     QCOMPARE(CardFiles::read(path), "exported\r\n" + first + edited + "\r\n" + third);
 
     // The last card, which has no line end: the edit keeps none either.
-    VCardContact three(cards.at(2).entry, QUrl::fromLocalFile(path), cards.at(2).key);
+    VCardContact three(cards.at(2).entry, AmicorVCard::contactUri(path, cards.at(2).key), cards.at(2).key);
     QVERIFY(three.setPropertyValue(AbstractContact::VCardProperty, QByteArray("BEGIN:VCARD\nFN:3\nEND:VCARD")));
     QCOMPARE(CardFiles::read(path), "exported\r\n" + first + edited + "\r\nBEGIN:VCARD\nFN:3\nEND:VCARD");
 
     // A card the file no longer holds is not written anywhere.
-    VCardContact gone(cards.at(1).entry, QUrl::fromLocalFile(path), QStringLiteral("Nobody"));
+    VCardContact gone(cards.at(1).entry, AmicorVCard::contactUri(path, QStringLiteral("Nobody")), QStringLiteral("Nobody"));
     QVERIFY(!gone.setPropertyValue(AbstractContact::VCardProperty, edited));
 }
 

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "vcardscan.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QThread>
+#include <QtCore/QThreadPool>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// Files per task: enough to outweigh handing the task over (waking a worker costs about
+// as much as reading a dozen cards), few enough that a folder of thousands still spreads
+// over all workers.
+constexpr qsizetype filesPerBatch = 64;
+// Batches in flight per worker: the pool stays busy while the monitor's thread takes a
+// result, and no more folders stay open than that.
+constexpr int batchesPerWorker = 4;
+
+// A folder descriptor shared by the batches of one folder, closed with the last of them.
+struct FolderDescriptor {
+    explicit FolderDescriptor(int fd)
+        : fd(fd)
+    {
+    }
+    ~FolderDescriptor() { ::close(fd); }
+    Q_DISABLE_COPY_MOVE(FolderDescriptor)
+    const int fd;
+};
+
+// What tells a state of a file from a later one: a write changes the times (and mostly
+// the size), a replacement the inode. Unknown for a file that could not be opened.
+struct FileState {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileState of(const struct stat &status)
+    {
+        return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    }
+    bool operator==(const FileState &other) const
+    {
+        const auto same = [](const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return known == other.known
+            && (!known
+                || (device == other.device && inode == other.inode && size == other.size
+                    && same(modified, other.modified) && same(changed, other.changed)));
+    }
+};
+
+VCardScan::FileCards readAt(int folder, const QString &path, const QByteArray &name, FileState *state = nullptr)
+{
+    QByteArray content;
+    struct stat status;
+    const VCardFolderFile::ReadResult result = VCardFolderFile::readFileAt(folder, name, content, &status);
+    if (state)
+        *state = result == VCardFolderFile::ReadResult::Unopenable ? FileState() : FileState::of(status);
+    return VCardScan::parse(path, result, content);
+}
+} // namespace
+
+struct VCardScan::Read {
+    FileCards file;
+    FileState state;
+};
+
+struct VCardScan::Batch {
+    std::shared_ptr<const FolderDescriptor> folder;
+    QString path;
+    QList<QByteArray> names;
+    QStringList decodedNames;
+
+    QString filePath(qsizetype i) const { return path + QLatin1Char('/') + decodedNames.at(i); }
+
+    // Runs on a worker: it reads only its own members and the files.
+    QList<Read> run() const
+    {
+        QList<Read> reads(names.size());
+        for (qsizetype i = 0; i < names.size(); ++i)
+            reads[i].file = readAt(folder->fd, filePath(i), names.at(i), &reads[i].state);
+        return reads;
+    }
+};
+
+struct VCardScan::InFlight {
+    Batch batch;
+    QFuture<QList<Read>> reads;
+};
+
+VCardScan::VCardScan(Consumer consume, bool recheck)
+    : m_consume(std::move(consume))
+    , m_recheck(recheck)
+{
+}
+
+VCardScan::~VCardScan()
+{
+    finish();
+}
+
+int VCardScan::workerCount()
+{
+    // Past eight, the monitor's own thread, which makes every contact, is the limit.
+    static const int count = qBound(1, QThread::idealThreadCount(), 8);
+    return count;
+}
+
+VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content)
+{
+    FileCards file;
+    file.path = path;
+    file.result = result;
+    if (result != VCardFolderFile::ReadResult::Read)
+        return file;
+    file.cards = VCardFile::cards(content);
+    if (file.cards) {
+        file.textHashes.reserve(file.cards->size());
+        for (const VCardFile::Card &card : std::as_const(*file.cards))
+            file.textHashes.append(qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin)));
+    }
+    return file;
+}
+
+void VCardScan::addFiles(int folder, const QString &path, const QList<QByteArray> &names, const QStringList &decodedNames)
+{
+    Q_ASSERT(names.size() == decodedNames.size());
+    if (names.isEmpty())
+        return;
+    const int own = workerCount() > 1 ? ::fcntl(folder, F_DUPFD_CLOEXEC, 0) : -1;
+    if (own < 0) {
+        // One core, where a thread would only add its hand-over to the same work, or out
+        // of descriptors: read through the caller's, here and now, after what is in flight.
+        finish();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            FileCards file = readAt(folder, path + QLatin1Char('/') + decodedNames.at(i), names.at(i));
+            m_consume(file);
+        }
+        return;
+    }
+    if (!m_pool) {
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(workerCount());
+    }
+    const auto descriptor = std::make_shared<const FolderDescriptor>(own);
+    for (qsizetype first = 0; first < names.size(); first += filesPerBatch) {
+        const qsizetype count = qMin(filesPerBatch, names.size() - first);
+        Batch batch{descriptor, path, names.mid(first, count), decodedNames.mid(first, count)};
+        while (m_inFlight.size() >= size_t(batchesPerWorker * workerCount()))
+            takeOldest();
+        QFuture<QList<Read>> reads = QtConcurrent::run(m_pool.get(), [batch] { return batch.run(); });
+        m_inFlight.push_back({std::move(batch), std::move(reads)});
+    }
+}
+
+void VCardScan::finish()
+{
+    while (!m_inFlight.empty())
+        takeOldest();
+}
+
+void VCardScan::takeOldest()
+{
+    // Blocks until the oldest batch is done (or runs it here if no worker took it yet);
+    // later batches may be done already, and wait their turn.
+    const InFlight oldest = std::move(m_inFlight.front());
+    m_inFlight.pop_front();
+    QList<Read> reads = oldest.reads.result();
+    const Batch &batch = oldest.batch;
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        // The file as it is now, looked at without opening it: the read is taken only if
+        // nothing happened to the file since.
+        if (m_recheck) {
+            struct stat status;
+            const bool exists = ::fstatat(batch.folder->fd, batch.names.at(i).constData(), &status, 0) == 0
+                && S_ISREG(status.st_mode);
+            const FileState now = exists ? FileState::of(status) : FileState();
+            if (!(now == reads.at(i).state))
+                reads[i].file = readAt(batch.folder->fd, batch.filePath(i), batch.names.at(i));
+        }
+        m_consume(reads[i].file);
+    }
+}
