@@ -25,6 +25,7 @@ packages=(
     qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qtquick qml6-module-qttest
     qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qtcore qml6-module-qtqml-models
     qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
+    libphonenumber-dev
 )
 
 ensure_packages() {
