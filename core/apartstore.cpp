@@ -182,7 +182,8 @@ bool ApartStore::isApart(const QString &contactUri, const QString &otherContactU
 bool ApartStore::markApart(const QString &contactUri, const QStringList &otherContactUris)
 {
     Q_D(ApartStore);
-    for (const QString &uri : QStringList(otherContactUris) << contactUri) {
+    const QStringList uris = QStringList(otherContactUris) << contactUri;
+    for (const QString &uri : uris) {
         if (uri.isEmpty() || uri.startsWith(s_personUriPrefix)) {
             qCWarning(lcPeopleCore) << "Not marking apart: not a contact URI" << uri;
             return false;
