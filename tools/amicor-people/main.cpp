@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "matchcommands.h"
 #include "peopletool.h"
 
 #include <QtCore/QCommandLineParser>
@@ -33,7 +34,8 @@ int main(int argc, char **argv)
         "  unmerge URI          take a contact, or a whole person, out of its merge\n"
         "  add FILE             add the vCard in FILE ('-' for standard input) as a new contact\n"
         "  delete URI           delete a contact from its source\n"
-        "  watch                print every change of the persons until interrupted"));
+        "  watch                print every change of the persons until interrupted")
+        + MatchCommands::help());
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
@@ -42,6 +44,7 @@ int main(int argc, char **argv)
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON instead of text."));
     const QCommandLineOption duplicates(QStringLiteral("duplicates"), QStringLiteral("With merge: merge all duplicates."));
     parser.addOptions({dataDir, json, duplicates});
+    MatchCommands::addOptions(parser);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
     parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("The command's arguments."), QStringLiteral("[args...]"));
 
@@ -71,6 +74,8 @@ int main(int argc, char **argv)
         return usageError(QStringLiteral("--duplicates goes with merge only"));
 
     PeopleTool tool(parser.isSet(json));
+    if (const std::optional<int> exitCode = MatchCommands::run(tool, parser, command, args, usageError))
+        return *exitCode;
     if (command == QLatin1String("list") && expect(0))
         return tool.list();
     if (command == QLatin1String("contacts") && expect(0))

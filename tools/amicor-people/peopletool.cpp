@@ -346,9 +346,11 @@ int PeopleTool::show(const QString &uri)
     return Success;
 }
 
-static QList<Match> findDuplicates(PersonsModel *model)
+static QList<Match> findDuplicates(PersonsModel *model, DuplicatesFinder::Rules rules, const QString &phoneRegion)
 {
     auto *finder = new DuplicatesFinder(model);
+    finder->setRules(rules);
+    finder->setPhoneRegion(phoneRegion);
     QList<Match> matches;
     QObject::connect(finder, &VxJob::result, finder, [&](VxJob *) { matches = finder->results(); });
     finder->start();
@@ -356,11 +358,11 @@ static QList<Match> findDuplicates(PersonsModel *model)
     return matches;
 }
 
-int PeopleTool::duplicates()
+int PeopleTool::duplicates(DuplicatesFinder::Rules rules, const QString &phoneRegion)
 {
     if (!loadModel())
         return Failure;
-    const QList<Match> matches = findDuplicates(m_model);
+    const QList<Match> matches = findDuplicates(m_model, rules, phoneRegion);
     QJsonArray array;
     for (const Match &match : matches) {
         if (m_json) {
@@ -396,11 +398,11 @@ int PeopleTool::merge(const QStringList &uris)
     return Success;
 }
 
-int PeopleTool::mergeDuplicates()
+int PeopleTool::mergeDuplicates(DuplicatesFinder::Rules rules, const QString &phoneRegion)
 {
     if (!loadModel())
         return Failure;
-    const QList<Match> matches = findDuplicates(m_model);
+    const QList<Match> matches = findDuplicates(m_model, rules, phoneRegion);
     if (matches.isEmpty()) {
         m_out << "No duplicates to merge." << Qt::endl;
         return Success;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <abstractcontact.h>
+#include <duplicatesfinder.h>
 
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
@@ -32,9 +33,11 @@ public:
     int contacts();
     int sources();
     int show(const QString &uri);
-    int duplicates();
+    int duplicates(Amicor::DuplicatesFinder::Rules rules = Amicor::DuplicatesFinder::NameRule,
+                   const QString &phoneRegion = QString());
     int merge(const QStringList &uris);
-    int mergeDuplicates();
+    int mergeDuplicates(Amicor::DuplicatesFinder::Rules rules = Amicor::DuplicatesFinder::NameRule,
+                        const QString &phoneRegion = QString());
     int unmerge(const QString &uri);
     int add(const QString &file);
     int remove(const QString &uri);
@@ -44,6 +47,8 @@ public:
     static int fail(const QString &message);
 
 private:
+    friend class MatchCommands;
+
     bool loadModel();
     QString contactUriOf(const Amicor::AbstractContact::Ptr &contact) const;
     bool isKnownUri(const QString &uri) const;
