@@ -72,6 +72,9 @@ public:
     bool hasTable() const { return exec(TableExists).next(); }
     // Runs \a change between BEGIN IMMEDIATE and COMMIT; rolls back when either fails.
     bool write(const char *what, const QString &uri, const std::function<bool()> &change);
+    // Runs \a statement on the pair of \a contactUri with each of \a others and notes in
+    // \a changed the others whose row it inserted or deleted; false when one failed.
+    bool changePairs(Statement statement, const QString &contactUri, const QStringList &others, QStringList *changed);
 
     QSqlDatabase db;
     QString connectionName;
@@ -110,6 +113,20 @@ bool ApartStorePrivate::write(const char *what, const QString &uri, const std::f
     }
     exec(Rollback);
     return false;
+}
+
+bool ApartStorePrivate::changePairs(Statement statement, const QString &contactUri, const QStringList &others,
+                                    QStringList *changed)
+{
+    for (const QString &other : others) {
+        const auto [first, second] = ordered(contactUri, other);
+        const QSqlQuery query = exec(statement, {first, second});
+        if (!query.isActive())
+            return false;
+        if (query.numRowsAffected() > 0 && !changed->contains(other))
+            changed->append(other);
+    }
+    return true;
 }
 
 ApartStore *ApartStore::instance()
@@ -196,17 +213,8 @@ bool ApartStore::markApart(const QString &contactUri, const QStringList &otherCo
 
     QStringList marked;
     const bool stored = d->write("marking apart", contactUri, [&] {
-        if (!d->exec(CreateTable).isActive() || !d->exec(CreateOtherIndex).isActive())
-            return false;
-        for (const QString &other : otherContactUris) {
-            const auto [first, second] = ordered(contactUri, other);
-            const QSqlQuery insert = d->exec(InsertPair, {first, second});
-            if (!insert.isActive())
-                return false;
-            if (insert.numRowsAffected() > 0 && !marked.contains(other))
-                marked.append(other);
-        }
-        return true;
+        return d->exec(CreateTable).isActive() && d->exec(CreateOtherIndex).isActive()
+            && d->changePairs(InsertPair, contactUri, otherContactUris, &marked);
     });
     if (!stored)
         return false;
@@ -225,17 +233,8 @@ bool ApartStore::unmarkApart(const QString &contactUri, const QStringList &other
         return true;
 
     QStringList unmarked;
-    const bool stored = d->write("unmarking apart", contactUri, [&] {
-        for (const QString &other : otherContactUris) {
-            const auto [first, second] = ordered(contactUri, other);
-            const QSqlQuery remove = d->exec(DeletePair, {first, second});
-            if (!remove.isActive())
-                return false;
-            if (remove.numRowsAffected() > 0 && !unmarked.contains(other))
-                unmarked.append(other);
-        }
-        return true;
-    });
+    const bool stored = d->write("unmarking apart", contactUri,
+                                 [&] { return d->changePairs(DeletePair, contactUri, otherContactUris, &unmarked); });
     if (!stored)
         return false;
     for (const QString &other : std::as_const(unmarked))

@@ -95,6 +95,17 @@ class WidgetsRenderTest : public QObject
 {
     Q_OBJECT
 
+    // Shows \a dialog over \a model, once loaded, and waits for its list of duplicates in \a view.
+    static void showMergeDialog(MergeDialog *dialog, PersonsModel *model, QListView **view)
+    {
+        QTRY_VERIFY(model->isInitialized());
+        dialog->setPersonsModel(model);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        *view = dialog->findChild<QListView *>();
+        QTRY_VERIFY(qobject_cast<MergeDelegate *>((*view)->itemDelegate()));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -163,13 +174,11 @@ private Q_SLOTS:
     void mergeDialog()
     {
         PersonsModel model;
-        QTRY_VERIFY(model.isInitialized());
         MergeDialog dialog;
-        dialog.setPersonsModel(&model);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto *view = dialog.findChild<QListView *>();
-        QTRY_VERIFY(qobject_cast<MergeDelegate *>(view->itemDelegate()));
+        QListView *view = nullptr;
+        showMergeDialog(&dialog, &model, &view);
+        if (QTest::currentTestFailed())
+            return;
         auto *delegate = qobject_cast<MergeDelegate *>(view->itemDelegate());
 
         const QAbstractItemModel *duplicates = view->model();
@@ -248,14 +257,12 @@ private Q_SLOTS:
         const QString cards = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/amicorvcard/");
         QVERIFY(writeFile(cards + QStringLiteral("phone/ana.vcf"), card(QStringLiteral("müller, ana"), {"ana@work.example"})));
         PersonsModel model;
-        QTRY_VERIFY(model.isInitialized());
         MergeDialog dialog;
         dialog.setDuplicateRules(DuplicatesFinder::NameRule | DuplicatesFinder::EmailRule | DuplicatesFinder::NormalizedNameRule);
-        dialog.setPersonsModel(&model);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto *view = dialog.findChild<QListView *>();
-        QTRY_VERIFY(qobject_cast<MergeDelegate *>(view->itemDelegate()));
+        QListView *view = nullptr;
+        showMergeDialog(&dialog, &model, &view);
+        if (QTest::currentTestFailed())
+            return;
         auto *delegate = qobject_cast<MergeDelegate *>(view->itemDelegate());
 
         const QAbstractItemModel *duplicates = view->model();
