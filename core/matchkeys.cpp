@@ -91,21 +91,32 @@ static QString asciiDigits(const QString &number)
     return digits;
 }
 
-QString phoneTail(const QString &number)
+PhoneTail phoneTail(const QString &number)
 {
-    // Letters may be digits in disguise (1-800-FLOWERS) or start an extension ("ext. 12"),
-    // both of which only the parser reads right.
-    if (std::any_of(number.cbegin(), number.cend(), [](QChar c) { return c.isLetter(); }))
-        return QString();
-    qsizetype end = number.size();
-    for (QChar marker : {QLatin1Char('#'), QLatin1Char(';'), QLatin1Char(',')}) {
-        const qsizetype at = number.indexOf(marker);
-        if (at >= 0)
-            end = qMin(end, at);
-    }
     // Six digits: the shortest national number that the trunk and international prefixes
     // of any form of writing leave untouched at the end.
-    return asciiDigits(number.left(end)).right(6).prepend(QLatin1Char('t'));
+    constexpr quint64 tailDigits = 1000000;
+    PhoneTail result;
+    quint64 tail = 0;
+    quint64 fingerprint = 14695981039346656037ull; // FNV-1a
+    for (QChar c : number) {
+        if (c.isLetter())
+            return PhoneTail(); // 1-800-FLOWERS, "ext. 12": only the parser reads them right
+        if (c == QLatin1Char('#') || c == QLatin1Char(';') || c == QLatin1Char(','))
+            break; // an extension follows
+        if (!c.isDigit() && c != QLatin1Char('+'))
+            continue;
+        const int digit = c.isDigit() ? c.digitValue() : 10;
+        fingerprint = (fingerprint ^ quint64(digit)) * 1099511628211ull;
+        if (digit == 10)
+            continue;
+        tail = (tail * 10 + quint64(digit)) % tailDigits;
+        ++result.digits;
+    }
+    // The count keeps "012" apart from "12"; +1 keeps every tail apart from "parse it always".
+    result.tail = (quint64(qMin(result.digits, 6) + 1) << 20) | tail;
+    result.fingerprint = fingerprint;
+    return result;
 }
 
 static i18n::phonenumbers::PhoneNumberUtil *phoneNumberUtil()

@@ -9,6 +9,7 @@
 // library's implementation and may change from version to version without notice.
 
 #include <QtCore/QString>
+#include <QtCore/QtGlobal>
 
 namespace Amicor
 {
@@ -34,10 +35,16 @@ QString emailKey(const QString &address);
 // info@, admin@, noreply@, support@ and the like.
 bool isRoleAddress(const QString &emailKey);
 
-// The last digits of a number as written, equal for every way of writing one number
-// (international, 00 or trunk prefix), so that only numbers that share it need parsing.
-// Empty for a number whose digits can't be read off cheaply (letters); parse those always.
-QString phoneTail(const QString &number);
+// What can be read off a number as written without parsing it: its last digits, which
+// every way of writing one number (international, 00 or trunk prefix) ends with, and a
+// fingerprint of its "+" and digits. Only numbers that share a tail can be one number;
+// numbers of one fingerprint are one number whatever the parser makes of them.
+struct PhoneTail {
+    quint64 tail = 0;        // 0: letters, which may be digits in disguise: parse it always
+    quint64 fingerprint = 0; // of the "+" and the digits up to an extension
+    int digits = 0;
+};
+PhoneTail phoneTail(const QString &number);
 
 // The number in E.164 form ("+4930123456"), parsed with \a region (an ISO 3166 code) for
 // numbers written without a country code; a number that doesn't parse falls back to its

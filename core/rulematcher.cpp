@@ -15,14 +15,15 @@ RuleMatcher::RuleMatcher(DuplicatesFinder::Rules rules, const QString &phoneRegi
 {
 }
 
-// The values of a list key and of its single-valued sibling, each once, in order.
+// The values of a list key, or of its single-valued sibling when the contact has no list.
 static QStringList valuesOf(const AbstractContact::Ptr &contact, const QString &allKey, const QString &oneKey)
 {
     QStringList values = contact->propertyValue(allKey).toStringList();
-    const QString one = contact->propertyValue(oneKey).toString();
-    if (!one.isEmpty())
-        values.prepend(one);
-    values.removeDuplicates();
+    if (values.isEmpty()) {
+        const QString one = contact->propertyValue(oneKey).toString();
+        if (!one.isEmpty())
+            values.append(one);
+    }
     return values;
 }
 
@@ -36,8 +37,14 @@ void RuleMatcher::read(PersonsModel *model)
 
     const bool phones = m_rules.testFlag(DuplicatesFinder::PhoneRule);
     QList<QStringList> numbers(phones ? rows : 0);
-    QHash<QString, int> rowsOfTail;  // how many rows write a number ending so
-    QHash<QString, int> lastRowOfTail;
+    QList<QList<MatchKeys::PhoneTail>> tails(phones ? rows : 0);
+    struct TailHolders {
+        int rows = 0;
+        int lastRow = -1;
+        quint64 fingerprint = 0;
+        bool oneForm = true; // every holder wrote it alike
+    };
+    QHash<quint64, TailHolders> holdersOfTail;
 
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = model->index(row, 0);
@@ -68,27 +75,39 @@ void RuleMatcher::read(PersonsModel *model)
         if (phones) {
             numbers[row] = valuesOf(contact, AbstractContact::AllPhoneNumbersProperty, AbstractContact::PhoneNumberProperty);
             for (const QString &number : std::as_const(numbers[row])) {
-                const QString tail = MatchKeys::phoneTail(number);
-                if (tail.isEmpty() || lastRowOfTail.value(tail, -1) == row)
+                const MatchKeys::PhoneTail tail = MatchKeys::phoneTail(number);
+                tails[row].append(tail);
+                if (tail.tail == 0)
                     continue;
-                lastRowOfTail.insert(tail, row);
-                ++rowsOfTail[tail];
+                TailHolders &holders = holdersOfTail[tail.tail];
+                if (holders.rows == 0)
+                    holders.fingerprint = tail.fingerprint;
+                holders.oneForm = holders.oneForm && holders.fingerprint == tail.fingerprint;
+                if (holders.lastRow != row) {
+                    holders.lastRow = row;
+                    ++holders.rows;
+                }
             }
         }
     }
 
     if (!phones)
         return;
-    // Parsing is by far the dearest step: only numbers whose tail another row shares can
-    // match, and those are few.
+    // Parsing is by far the dearest step. Only numbers whose tail another row shares can
+    // match, and of those, numbers written alike by all are one number without parsing:
+    // their digits are their key.
     QHash<QString, QString> nameOfPhone;
     for (int row = 0; row < rows; ++row) {
         Row &r = m_rows[row];
-        for (const QString &number : std::as_const(numbers[row])) {
-            const QString tail = MatchKeys::phoneTail(number);
-            if (!tail.isEmpty() && rowsOfTail.value(tail) < 2)
+        for (qsizetype i = 0; i < numbers.at(row).size(); ++i) {
+            const MatchKeys::PhoneTail &tail = tails.at(row).at(i);
+            const auto holders = holdersOfTail.constFind(tail.tail);
+            if (tail.tail != 0 && holders->rows < 2)
                 continue;
-            const QString key = MatchKeys::phoneKey(number, m_region);
+            const QString &number = numbers.at(row).at(i);
+            const QString key = tail.tail != 0 && holders->oneForm && tail.digits >= 8
+                ? QStringLiteral("=%1").arg(tail.fingerprint, 0, 16)
+                : MatchKeys::phoneKey(number, m_region);
             if (key.isEmpty() || r.phones.contains(key))
                 continue;
             r.phones.append(key);
@@ -104,25 +123,24 @@ void RuleMatcher::read(PersonsModel *model)
     }
 }
 
-QStringList RuleMatcher::strongKeys(int row) const
+template<typename Fn>
+void RuleMatcher::forEachStrongKey(int row, Fn fn) const
 {
     const Row &r = m_rows.at(row);
-    QStringList keys;
     if (!r.candidate)
-        return keys;
+        return;
     if (m_rules.testFlag(DuplicatesFinder::NameRule) && !r.name.isEmpty())
-        keys.append(QLatin1Char('n') + r.name);
+        fn(ExactName, r.name);
     if (m_rules.testFlag(DuplicatesFinder::NormalizedNameRule) && !r.nameKey.isEmpty())
-        keys.append(QLatin1Char('f') + r.nameKey);
+        fn(NormalizedName, r.nameKey);
     for (const QString &email : r.emails) {
         if (!m_roleEmails.contains(email))
-            keys.append(QLatin1Char('e') + email);
+            fn(Email, email);
     }
     for (const QString &phone : r.phones) {
         if (!m_weakPhones.contains(phone))
-            keys.append(QLatin1Char('p') + phone);
+            fn(Phone, phone);
     }
-    return keys;
 }
 
 QList<Match::MatchReason> RuleMatcher::reasons(int row, int other) const
@@ -165,15 +183,15 @@ Match RuleMatcher::makeMatch(const QList<Match::MatchReason> &reasons, int row, 
 QList<Match> RuleMatcher::allMatches() const
 {
     QList<Match> matches;
-    QHash<QString, QList<int>> earlierRows;
+    std::array<QHash<QString, QList<int>>, KeyKinds> earlierRows;
     QList<int> candidates;
     for (int row = 0; row < m_rows.size(); ++row) {
         candidates.clear();
-        for (const QString &key : strongKeys(row)) {
-            QList<int> &holders = earlierRows[key];
+        forEachStrongKey(row, [&](KeyKind kind, const QString &key) {
+            QList<int> &holders = earlierRows[kind][key];
             candidates.append(holders);
             holders.append(row);
-        }
+        });
         std::sort(candidates.begin(), candidates.end());
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         for (int other : std::as_const(candidates)) {
@@ -188,14 +206,13 @@ QList<Match> RuleMatcher::allMatches() const
 QList<Match> RuleMatcher::matchesOf(int row) const
 {
     QList<Match> matches;
-    const QStringList mine = strongKeys(row);
-    if (mine.isEmpty())
-        return matches;
+    std::array<QSet<QString>, KeyKinds> mine;
+    forEachStrongKey(row, [&](KeyKind kind, const QString &key) { mine[kind].insert(key); });
     for (int other = 0; other < m_rows.size(); ++other) {
-        if (other == row)
-            continue;
-        const QStringList theirs = strongKeys(other);
-        if (std::none_of(theirs.cbegin(), theirs.cend(), [&](const QString &key) { return mine.contains(key); }))
+        bool shares = false;
+        if (other != row)
+            forEachStrongKey(other, [&](KeyKind kind, const QString &key) { shares = shares || mine[kind].contains(key); });
+        if (!shares)
             continue;
         const QList<Match::MatchReason> found = reasons(row, other);
         if (!found.isEmpty())

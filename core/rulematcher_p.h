@@ -16,6 +16,8 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 
+#include <array>
+
 namespace Amicor
 {
 class PersonsModel;
@@ -52,9 +54,13 @@ private:
         bool candidate = false;
     };
 
+    // The kinds of key under which rows propose pairs.
+    enum KeyKind { ExactName, NormalizedName, Email, Phone, KeyKinds };
+
     QList<Match::MatchReason> reasons(int row, int other) const;
-    // The keys under which \a row proposes pairs.
-    QStringList strongKeys(int row) const;
+    // Calls \a fn(kind, key) for each key under which \a row proposes pairs.
+    template<typename Fn>
+    void forEachStrongKey(int row, Fn fn) const;
     Match makeMatch(const QList<Match::MatchReason> &reasons, int row, int other) const;
 
     DuplicatesFinder::Rules m_rules;
