@@ -56,7 +56,11 @@ QString emailKey(const QString &address)
     const qsizetype at = trimmed.lastIndexOf(QLatin1Char('@'));
     if (at <= 0 || at == trimmed.size() - 1)
         return QString();
-    return trimmed.left(at + 1) + trimmed.mid(at + 1).toLower();
+    const QStringView domain = QStringView(trimmed).mid(at + 1);
+    // Most domains are written in lower case already: keep the shared string then.
+    if (std::none_of(domain.cbegin(), domain.cend(), [](QChar c) { return c.isUpper(); }))
+        return trimmed;
+    return trimmed.left(at + 1) + domain.toString().toLower();
 }
 
 bool isRoleAddress(const QString &emailKey)

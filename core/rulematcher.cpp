@@ -45,6 +45,7 @@ void RuleMatcher::read(PersonsModel *model)
         bool oneForm = true; // every holder wrote it alike
     };
     QHash<quint64, TailHolders> holdersOfTail;
+    holdersOfTail.reserve(phones ? rows : 0);
 
     for (int row = 0; row < rows; ++row) {
         const QModelIndex index = model->index(row, 0);
@@ -183,14 +184,29 @@ Match RuleMatcher::makeMatch(const QList<Match::MatchReason> &reasons, int row, 
 QList<Match> RuleMatcher::allMatches() const
 {
     QList<Match> matches;
-    std::array<QHash<QString, QList<int>>, KeyKinds> earlierRows;
+    // The rows of a key as a chain through one list, latest first: no list per key.
+    struct Link {
+        int row;
+        int next;
+    };
+    QList<Link> links;
+    links.reserve(m_rows.size() * 2);
+    std::array<QHash<QString, int>, KeyKinds> latestLink;
+    for (auto &hash : latestLink)
+        hash.reserve(m_rows.size());
     QList<int> candidates;
     for (int row = 0; row < m_rows.size(); ++row) {
         candidates.clear();
         forEachStrongKey(row, [&](KeyKind kind, const QString &key) {
-            QList<int> &holders = earlierRows[kind][key];
-            candidates.append(holders);
-            holders.append(row);
+            QHash<QString, int> &latestOfKind = latestLink[kind];
+            auto found = latestOfKind.find(key);
+            if (found == latestOfKind.end())
+                found = latestOfKind.insert(key, -1);
+            int &latest = found.value();
+            for (int link = latest; link >= 0; link = links.at(link).next)
+                candidates.append(links.at(link).row);
+            links.append({row, latest});
+            latest = int(links.size() - 1);
         });
         std::sort(candidates.begin(), candidates.end());
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
