@@ -2,21 +2,17 @@
 #include "matchkeys_p.h"
 
 #include <QtCore/QLocale>
-#include <QtCore/QSet>
+#include <QtCore/QVarLengthArray>
 #include <QtCore/QStringList>
 
 #include <phonenumbers/logger.h>
 #include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>
+#include <array>
 
 namespace Amicor::MatchKeys
 {
-
-static bool isAscii(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-}
 
 // Apostrophes join the parts of a name ("O'Brien" is "OBrien"); other punctuation
 // separates words ("Müller,Anna", "Jean-Luc").
@@ -25,27 +21,71 @@ static bool isApostrophe(QChar c)
     return c == QLatin1Char('\'') || c == QChar(0x2019) || c == QChar(0x02BC) || c == QLatin1Char('`');
 }
 
+// The Latin letters up to U+024F without their accents, from their compatibility
+// decomposition; 0 where that is more than a letter and marks (the ligature "ĳ").
+static char16_t baseLetter(char16_t c)
+{
+    constexpr char16_t first = 0xC0;
+    constexpr char16_t last = 0x24F;
+    static const auto table = [] {
+        std::array<char16_t, last - first + 1> bases{};
+        for (char16_t letter = first; letter <= last; ++letter) {
+            const QString decomposed = QString(QChar(letter)).normalized(QString::NormalizationForm_KD);
+            const bool onlyMarks = std::all_of(decomposed.cbegin() + 1, decomposed.cend(), [](QChar m) { return m.isMark(); });
+            bases[letter - first] = !decomposed.isEmpty() && onlyMarks ? decomposed.at(0).unicode() : 0;
+        }
+        return bases;
+    }();
+    if (c < 0x80)
+        return c;
+    return c >= first && c <= last ? table[c - first] : 0;
+}
+
 QString nameKey(const QString &name)
 {
-    // Compatibility decomposition (NFKD) is NFKC with the accents split off as marks,
-    // which are then dropped. ASCII needs neither.
-    const QString folded = (isAscii(name) ? name : name.normalized(QString::NormalizationForm_KD)).toCaseFolded();
-    QStringList words;
-    QString word;
-    for (QChar c : folded) {
-        if (c.isLetterOrNumber()) {
-            word.append(c);
-        } else if (c.isMark() || isApostrophe(c)) {
-            continue;
-        } else if (!word.isEmpty()) {
-            words.append(word);
-            word.clear();
+    // Compatibility decomposition (NFKD) is NFKC with the accents split off as marks, which
+    // are then dropped. Most names are Latin letters, whose bases a table knows.
+    QString letters;
+    letters.reserve(name.size());
+    const auto addLetters = [&letters](const QString &text, bool decomposed) {
+        for (QChar c : text) {
+            if (!decomposed) {
+                const char16_t base = baseLetter(c.unicode());
+                if (base == 0)
+                    return false;
+                c = QChar(base);
+            }
+            if (c.isLetterOrNumber())
+                letters.append(c.toCaseFolded());
+            else if (c.isMark() || isApostrophe(c))
+                continue;
+            else if (!letters.isEmpty() && !letters.endsWith(QLatin1Char(' ')))
+                letters.append(QLatin1Char(' '));
         }
+        return true;
+    };
+    if (!addLetters(name, false)) {
+        letters.clear();
+        addLetters(name.normalized(QString::NormalizationForm_KD).toCaseFolded(), true);
     }
-    if (!word.isEmpty())
+    if (letters.endsWith(QLatin1Char(' ')))
+        letters.chop(1);
+
+    // Word order doesn't count: sort the words, unless they are in order already.
+    QVarLengthArray<QStringView, 8> words;
+    for (QStringView word : QStringView(letters).split(QLatin1Char(' ')))
         words.append(word);
-    words.sort();
-    return words.join(QLatin1Char(' '));
+    if (std::is_sorted(words.cbegin(), words.cend()))
+        return letters;
+    std::sort(words.begin(), words.end());
+    QString key;
+    key.reserve(letters.size());
+    for (QStringView word : words) {
+        if (!key.isEmpty())
+            key.append(QLatin1Char(' '));
+        key.append(word);
+    }
+    return key;
 }
 
 QString emailKey(const QString &address)
@@ -65,23 +105,26 @@ QString emailKey(const QString &address)
 
 bool isRoleAddress(const QString &emailKey)
 {
-    static const QSet<QString> roles = {
-        QStringLiteral("abuse"),      QStringLiteral("admin"),      QStringLiteral("administrator"),
-        QStringLiteral("billing"),    QStringLiteral("contact"),    QStringLiteral("do-not-reply"),
-        QStringLiteral("donotreply"), QStringLiteral("enquiries"),  QStringLiteral("help"),
-        QStringLiteral("hello"),      QStringLiteral("hostmaster"), QStringLiteral("info"),
-        QStringLiteral("inquiries"),  QStringLiteral("mail"),       QStringLiteral("mailer-daemon"),
-        QStringLiteral("marketing"),  QStringLiteral("no-reply"),   QStringLiteral("noreply"),
-        QStringLiteral("office"),     QStringLiteral("postmaster"), QStringLiteral("press"),
-        QStringLiteral("root"),       QStringLiteral("sales"),      QStringLiteral("service"),
-        QStringLiteral("support"),    QStringLiteral("team"),       QStringLiteral("webmaster"),
+    // Sorted, for a binary search that compares without regard to case.
+    static constexpr QLatin1String roles[] = {
+        QLatin1String("abuse"),      QLatin1String("admin"),      QLatin1String("administrator"),
+        QLatin1String("billing"),    QLatin1String("contact"),    QLatin1String("do-not-reply"),
+        QLatin1String("donotreply"), QLatin1String("enquiries"),  QLatin1String("hello"),
+        QLatin1String("help"),       QLatin1String("hostmaster"), QLatin1String("info"),
+        QLatin1String("inquiries"),  QLatin1String("mail"),       QLatin1String("mailer-daemon"),
+        QLatin1String("marketing"),  QLatin1String("no-reply"),   QLatin1String("noreply"),
+        QLatin1String("office"),     QLatin1String("postmaster"), QLatin1String("press"),
+        QLatin1String("root"),       QLatin1String("sales"),      QLatin1String("service"),
+        QLatin1String("support"),    QLatin1String("team"),       QLatin1String("webmaster"),
     };
-    QString local = emailKey.left(emailKey.lastIndexOf(QLatin1Char('@'))).toLower();
+    QStringView local = QStringView(emailKey).left(emailKey.lastIndexOf(QLatin1Char('@')));
     // "support+tickets@" is still the support desk.
     const qsizetype tag = local.indexOf(QLatin1Char('+'));
     if (tag > 0)
         local.truncate(tag);
-    return roles.contains(local);
+    const auto less = [](QLatin1String role, QStringView text) { return role.compare(text, Qt::CaseInsensitive) < 0; };
+    const auto found = std::lower_bound(std::cbegin(roles), std::cend(roles), local, less);
+    return found != std::cend(roles) && found->compare(local, Qt::CaseInsensitive) == 0;
 }
 
 static QString asciiDigits(const QString &number)

@@ -27,6 +27,13 @@ static QStringList valuesOf(const AbstractContact::Ptr &contact, const QString &
     return values;
 }
 
+// Whether \a keys holds \a key within \a run.
+template<typename Run>
+static bool runContains(const QStringList &keys, const Run &run, const QString &key)
+{
+    return std::find(keys.cbegin() + run.begin, keys.cbegin() + run.end, key) != keys.cbegin() + run.end;
+}
+
 void RuleMatcher::read(PersonsModel *model)
 {
     m_model = model;
@@ -34,10 +41,17 @@ void RuleMatcher::read(PersonsModel *model)
     m_rows = QList<Row>(rows);
     m_weakPhones.clear();
     m_roleEmails.clear();
+    m_emails.clear();
+    m_phones.clear();
 
     const bool phones = m_rules.testFlag(DuplicatesFinder::PhoneRule);
-    QList<QStringList> numbers(phones ? rows : 0);
-    QList<QList<MatchKeys::PhoneTail>> tails(phones ? rows : 0);
+    // Every row's numbers as written and their tails, row after row from numbersBegin[row].
+    QStringList numbers;
+    QList<MatchKeys::PhoneTail> tails;
+    QList<int> numbersBegin(rows + 1, 0);
+    numbers.reserve(phones ? rows : 0);
+    tails.reserve(phones ? rows : 0);
+    m_emails.reserve(m_rules.testFlag(DuplicatesFinder::EmailRule) ? rows : 0);
     struct TailHolders {
         int rows = 0;
         int lastRow = -1;
@@ -48,6 +62,7 @@ void RuleMatcher::read(PersonsModel *model)
     holdersOfTail.reserve(phones ? rows : 0);
 
     for (int row = 0; row < rows; ++row) {
+        numbersBegin[row + 1] = int(numbers.size());
         const QModelIndex index = model->index(row, 0);
         if (model->rowCount(index) >= s_maxContacts)
             continue;
@@ -64,20 +79,22 @@ void RuleMatcher::read(PersonsModel *model)
                 r.nameKey = MatchKeys::nameKey(name);
         }
         if (m_rules.testFlag(DuplicatesFinder::EmailRule)) {
+            r.emails.begin = r.emails.end = int(m_emails.size());
             for (const QString &address : valuesOf(contact, AbstractContact::AllEmailsProperty, AbstractContact::EmailProperty)) {
                 const QString key = MatchKeys::emailKey(address);
-                if (key.isEmpty() || r.emails.contains(key))
+                if (key.isEmpty() || runContains(m_emails, r.emails, key))
                     continue;
-                r.emails.append(key);
+                m_emails.append(key);
+                ++r.emails.end;
                 if (MatchKeys::isRoleAddress(key))
                     m_roleEmails.insert(key);
             }
         }
         if (phones) {
-            numbers[row] = valuesOf(contact, AbstractContact::AllPhoneNumbersProperty, AbstractContact::PhoneNumberProperty);
-            for (const QString &number : std::as_const(numbers[row])) {
+            for (const QString &number : valuesOf(contact, AbstractContact::AllPhoneNumbersProperty, AbstractContact::PhoneNumberProperty)) {
                 const MatchKeys::PhoneTail tail = MatchKeys::phoneTail(number);
-                tails[row].append(tail);
+                numbers.append(number);
+                tails.append(tail);
                 if (tail.tail == 0)
                     continue;
                 TailHolders &holders = holdersOfTail[tail.tail];
@@ -89,6 +106,7 @@ void RuleMatcher::read(PersonsModel *model)
                     ++holders.rows;
                 }
             }
+            numbersBegin[row + 1] = int(numbers.size());
         }
     }
 
@@ -100,18 +118,20 @@ void RuleMatcher::read(PersonsModel *model)
     QHash<QString, QString> nameOfPhone;
     for (int row = 0; row < rows; ++row) {
         Row &r = m_rows[row];
-        for (qsizetype i = 0; i < numbers.at(row).size(); ++i) {
-            const MatchKeys::PhoneTail &tail = tails.at(row).at(i);
+        r.phones.begin = r.phones.end = int(m_phones.size());
+        for (int i = numbersBegin.at(row); i < numbersBegin.at(row + 1); ++i) {
+            const MatchKeys::PhoneTail &tail = tails.at(i);
             const auto holders = holdersOfTail.constFind(tail.tail);
             if (tail.tail != 0 && holders->rows < 2)
                 continue;
-            const QString &number = numbers.at(row).at(i);
+            const QString &number = numbers.at(i);
             const QString key = tail.tail != 0 && holders->oneForm && tail.digits >= 8
                 ? QStringLiteral("=%1").arg(tail.fingerprint, 0, 16)
                 : MatchKeys::phoneKey(number, m_region);
-            if (key.isEmpty() || r.phones.contains(key))
+            if (key.isEmpty() || runContains(m_phones, r.phones, key))
                 continue;
-            r.phones.append(key);
+            m_phones.append(key);
+            ++r.phones.end;
             // A number that persons of different names share is a family's or a firm's.
             if (r.nameKey.isEmpty())
                 continue;
@@ -134,13 +154,13 @@ void RuleMatcher::forEachStrongKey(int row, Fn fn) const
         fn(ExactName, r.name);
     if (m_rules.testFlag(DuplicatesFinder::NormalizedNameRule) && !r.nameKey.isEmpty())
         fn(NormalizedName, r.nameKey);
-    for (const QString &email : r.emails) {
-        if (!m_roleEmails.contains(email))
-            fn(Email, email);
+    for (int i = r.emails.begin; i < r.emails.end; ++i) {
+        if (!m_roleEmails.contains(m_emails.at(i)))
+            fn(Email, m_emails.at(i));
     }
-    for (const QString &phone : r.phones) {
-        if (!m_weakPhones.contains(phone))
-            fn(Phone, phone);
+    for (int i = r.phones.begin; i < r.phones.end; ++i) {
+        if (!m_weakPhones.contains(m_phones.at(i)))
+            fn(Phone, m_phones.at(i));
     }
 }
 
@@ -159,20 +179,19 @@ QList<Match::MatchReason> RuleMatcher::reasons(int row, int other) const
         strong = true;
     }
     // Shared keys of one kind: its reason, and whether any of them is strong evidence.
-    const auto compare = [&](const QStringList &mine, const QStringList &theirs, const QSet<QString> &weak,
-                             Match::MatchReason reason) {
+    const auto compare = [&](const QStringList &keys, Run mine, Run theirs, const QSet<QString> &weak, Match::MatchReason reason) {
         bool shared = false;
-        for (const QString &key : mine) {
-            if (!theirs.contains(key))
+        for (int i = mine.begin; i < mine.end; ++i) {
+            if (!runContains(keys, theirs, keys.at(i)))
                 continue;
             shared = true;
-            strong = strong || !weak.contains(key);
+            strong = strong || !weak.contains(keys.at(i));
         }
         if (shared)
             found.append(reason);
     };
-    compare(a.emails, b.emails, m_roleEmails, Match::EmailMatch);
-    compare(a.phones, b.phones, m_weakPhones, Match::PhoneMatch);
+    compare(m_emails, a.emails, b.emails, m_roleEmails, Match::EmailMatch);
+    compare(m_phones, a.phones, b.phones, m_weakPhones, Match::PhoneMatch);
     return strong ? found : QList<Match::MatchReason>();
 }
 

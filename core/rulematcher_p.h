@@ -46,11 +46,16 @@ public:
     QList<Match> matchesOf(int row) const;
 
 private:
+    // A row's run of keys in one of the flat key lists: no list per row.
+    struct Run {
+        int begin = 0;
+        int end = 0;
+    };
     struct Row {
-        QString name;        // as written, for NameRule
-        QString nameKey;     // for NormalizedNameRule
-        QStringList emails;  // emailKey()s
-        QStringList phones;  // phoneKey()s
+        QString name;    // as written, for NameRule
+        QString nameKey; // for NormalizedNameRule
+        Run emails;      // in m_emails
+        Run phones;      // in m_phones
         bool candidate = false;
     };
 
@@ -67,6 +72,8 @@ private:
     QString m_region;
     PersonsModel *m_model = nullptr;
     QList<Row> m_rows;
+    QStringList m_emails; // emailKey()s of every row, row after row
+    QStringList m_phones; // phoneKey()s of every row, row after row
     QSet<QString> m_weakPhones; // numbers that persons of different names share
     QSet<QString> m_roleEmails; // addresses of a role, not of a human being
 };

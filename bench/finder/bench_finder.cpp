@@ -221,53 +221,15 @@ public:
     {
         ConsoleReporter::Finalize();
         std::ostream &out = GetOutputStream();
-        out << '\n'
-            << QString::asprintf("%10s %18s %18s %10s", "persons", "grouped (cpu ms)", "pairwise (cpu ms)", "ratio")
-                   .toStdString()
-            << '\n';
         QList<AmicorBench::Result> results;
-        const std::map<long, double> &pairwiseTimes = m_times["BM_PairwiseLoop"];
-        for (const auto &[size, grouped] : m_times["BM_GroupedSearch"]) {
-            const auto pairwise = pairwiseTimes.find(size);
-            if (pairwise == pairwiseTimes.end())
-                continue;
-            out << QString::asprintf("%10ld %18.2f %18.2f %9.0fx", size, grouped, pairwise->second,
-                                     pairwise->second / grouped)
-                       .toStdString()
-                << '\n';
-
-            AmicorBench::Result result;
-            result.scenario = QStringLiteral("duplicates finder, all persons");
-            result.n = int(size);
-            result.value = grouped;
-            result.unit = QStringLiteral("ms");
-            result.baseline = QStringLiteral("pairwise loop");
-            result.baselineValue = pairwise->second;
-            result.target = QStringLiteral("faster than the pairwise loop");
-            result.met = grouped < pairwise->second;
-            results.append(result);
-        }
-
-        out << '\n' << QString::asprintf("%10s %18s %18s %10s", "persons", "all rules (cpu ms)", "default (cpu ms)", "ratio").toStdString()
-            << '\n';
-        const std::map<long, double> &defaultTimes = m_times["BM_DefaultRule"];
-        for (const auto &[size, all] : m_times["BM_AllRules"]) {
-            const auto base = defaultTimes.find(size);
-            if (base == defaultTimes.end())
-                continue;
-            out << QString::asprintf("%10ld %18.2f %18.2f %9.2fx", size, all, base->second, all / base->second).toStdString() << '\n';
-
-            AmicorBench::Result result;
-            result.scenario = QStringLiteral("duplicates finder, all rules, 10% written differently");
-            result.n = int(size);
-            result.value = all;
-            result.unit = QStringLiteral("ms");
-            result.baseline = QStringLiteral("default rule");
-            result.baselineValue = base->second;
-            result.target = QStringLiteral("at most 3x the default rule");
-            result.met = all <= 3 * base->second;
-            results.append(result);
-        }
+        compare({"BM_GroupedSearch", "BM_PairwiseLoop", "grouped (cpu ms)", "pairwise (cpu ms)",
+                 QStringLiteral("duplicates finder, all persons"), QStringLiteral("pairwise loop"),
+                 QStringLiteral("faster than the pairwise loop"), 1.0, true},
+                &results);
+        compare({"BM_AllRules", "BM_DefaultRule", "all rules (cpu ms)", "default (cpu ms)",
+                 QStringLiteral("duplicates finder, all rules, 10% written differently"), QStringLiteral("default rule"),
+                 QStringLiteral("at most 3x the default rule"), 3.0, false},
+                &results);
         out.flush();
         // The same figures as lines of bench/run's table.
         for (const AmicorBench::Result &result : std::as_const(results))
@@ -275,6 +237,52 @@ public:
     }
 
 private:
+    // A benchmark measured against a baseline, per size.
+    struct Comparison {
+        const char *value;
+        const char *baseline;
+        const char *valueHeader;
+        const char *baselineHeader;
+        QString scenario;
+        QString baselineName;
+        QString target;
+        double maxRatio; // value / baseline must stay below (or at) it
+        bool speedUp;    // print the ratio as baseline / value, the speed-up
+    };
+
+    // Prints one table of \a comparison and adds its lines of bench/run's table to \a results.
+    void compare(const Comparison &comparison, QList<AmicorBench::Result> *results)
+    {
+        std::ostream &out = GetOutputStream();
+        out << '\n'
+            << QString::asprintf("%10s %18s %18s %10s", "persons", comparison.valueHeader, comparison.baselineHeader, "ratio")
+                   .toStdString()
+            << '\n';
+        const std::map<long, double> &baselines = m_times[comparison.baseline];
+        for (const auto &[size, value] : m_times[comparison.value]) {
+            const auto baseline = baselines.find(size);
+            if (baseline == baselines.end())
+                continue;
+            const double ratio = comparison.speedUp ? baseline->second / value : value / baseline->second;
+            out << QString::asprintf(comparison.speedUp ? "%10ld %18.2f %18.2f %9.0fx" : "%10ld %18.2f %18.2f %9.2fx", size,
+                                     value, baseline->second, ratio)
+                       .toStdString()
+                << '\n';
+
+            AmicorBench::Result result;
+            result.scenario = comparison.scenario;
+            result.n = int(size);
+            result.value = value;
+            result.unit = QStringLiteral("ms");
+            result.baseline = comparison.baselineName;
+            result.baselineValue = baseline->second;
+            result.target = comparison.target;
+            const double limit = comparison.maxRatio * baseline->second;
+            result.met = comparison.speedUp ? value < limit : value <= limit;
+            results->append(result);
+        }
+    }
+
     std::map<std::string, std::map<long, double>> m_times; // benchmark -> persons -> cpu ms
 };
 

@@ -78,6 +78,9 @@ private Q_SLOTS:
         QTest::newRow("compatibility forms and composed accents")
             << person(QStringLiteral("Ｊosé Ｇarcía")) << person(QString::fromUtf8("Jose\xcc\x81 Garci\xcc\x81" "a")) << similar
             << Reasons{Match::NormalizedNameMatch};
+        QTest::newRow("precomposed and decomposed accents")
+            << person(QStringLiteral("Zoë Kovač")) << person(QString::fromUtf8("ZOE\xcc\x88 KOVAC\xcc\x8c")) << similar
+            << Reasons{Match::NormalizedNameMatch};
         QTest::newRow("equal names stay a plain name match") << person(anna) << person(anna) << similar
                                                              << Reasons{Match::NameMatch};
         QTest::newRow("the exact rule still minds case") << person(anna) << person(QStringLiteral("anna müller"))
