@@ -40,7 +40,7 @@ bool isRoleAddress(const QString &emailKey);
 // fingerprint of its "+" and digits. Only numbers that share a tail can be one number;
 // numbers of one fingerprint are one number whatever the parser makes of them.
 struct PhoneTail {
-    quint64 tail = 0;        // 0: letters, which may be digits in disguise: parse it always
+    quint64 tail = 0;        // 0: letters, which may be digits in disguise or an extension: parse it
     quint64 fingerprint = 0; // of the "+" and the digits up to an extension
     int digits = 0;
 };

@@ -60,6 +60,7 @@ void RuleMatcher::read(PersonsModel *model)
     };
     QHash<quint64, TailHolders> holdersOfTail;
     holdersOfTail.reserve(phones ? rows : 0);
+    QHash<int, QString> parsedKeys; // numbers with letters, parsed already, by their place in numbers
 
     for (int row = 0; row < rows; ++row) {
         numbersBegin[row + 1] = int(numbers.size());
@@ -92,15 +93,24 @@ void RuleMatcher::read(PersonsModel *model)
         }
         if (phones) {
             for (const QString &number : valuesOf(contact, AbstractContact::AllPhoneNumbersProperty, AbstractContact::PhoneNumberProperty)) {
-                const MatchKeys::PhoneTail tail = MatchKeys::phoneTail(number);
+                MatchKeys::PhoneTail tail = MatchKeys::phoneTail(number);
+                bool parsed = false;
+                if (tail.tail == 0) {
+                    // Only the parser reads a number with letters; its key then gives the
+                    // tail that the other ways of writing the number share.
+                    const QString key = MatchKeys::phoneKey(number, m_region);
+                    if (key.isEmpty())
+                        continue;
+                    parsedKeys.insert(int(numbers.size()), key);
+                    tail = MatchKeys::phoneTail(key);
+                    parsed = true;
+                }
                 numbers.append(number);
                 tails.append(tail);
-                if (tail.tail == 0)
-                    continue;
                 TailHolders &holders = holdersOfTail[tail.tail];
                 if (holders.rows == 0)
                     holders.fingerprint = tail.fingerprint;
-                holders.oneForm = holders.oneForm && holders.fingerprint == tail.fingerprint;
+                holders.oneForm = holders.oneForm && !parsed && holders.fingerprint == tail.fingerprint;
                 if (holders.lastRow != row) {
                     holders.lastRow = row;
                     ++holders.rows;
@@ -121,13 +131,13 @@ void RuleMatcher::read(PersonsModel *model)
         r.phones.begin = r.phones.end = int(m_phones.size());
         for (int i = numbersBegin.at(row); i < numbersBegin.at(row + 1); ++i) {
             const MatchKeys::PhoneTail &tail = tails.at(i);
-            const auto holders = holdersOfTail.constFind(tail.tail);
-            if (tail.tail != 0 && holders->rows < 2)
+            const TailHolders &holders = *holdersOfTail.constFind(tail.tail);
+            if (holders.rows < 2)
                 continue;
-            const QString &number = numbers.at(i);
-            const QString key = tail.tail != 0 && holders->oneForm && tail.digits >= 8
-                ? QStringLiteral("=%1").arg(tail.fingerprint, 0, 16)
-                : MatchKeys::phoneKey(number, m_region);
+            const auto parsed = parsedKeys.constFind(i);
+            const QString key = parsed != parsedKeys.cend() ? *parsed
+                : holders.oneForm && tail.digits >= 8   ? QStringLiteral("=%1").arg(tail.fingerprint, 0, 16)
+                                                        : MatchKeys::phoneKey(numbers.at(i), m_region);
             if (key.isEmpty() || runContains(m_phones, r.phones, key))
                 continue;
             m_phones.append(key);

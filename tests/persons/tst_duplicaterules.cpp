@@ -126,6 +126,9 @@ private Q_SLOTS:
         QTest::newRow("0049 and +49 forms of one number")
             << person(QString(), {}, {QStringLiteral("0049 (30) 123-45-67")}) << person(anna, {}, {QStringLiteral("+4930 1234567")})
             << phone << Reasons{Match::PhoneMatch};
+        QTest::newRow("an extension in words, against a number of its own")
+            << person(anna, {}, {QStringLiteral("+49 30 1234567 ext. 5")}) << person(QString(), {}, {QStringLiteral("030 1234567")})
+            << phone << Reasons{Match::PhoneMatch};
         QTest::newRow("one number among several") << person(anna, {}, {QStringLiteral("0171 111111"), QStringLiteral("030 1234567")})
                                                   << person(anna, {}, {QStringLiteral("+49 30 1234567")}) << (phone | similar)
                                                   << Reasons{Match::NameMatch, Match::PhoneMatch};
