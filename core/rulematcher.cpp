@@ -122,6 +122,7 @@ void RuleMatcher::read(PersonsModel *model)
 
     if (!phones)
         return;
+    m_phones.reserve(holdersOfTail.size());
     // Parsing is by far the dearest step. Only numbers whose tail another row shares can
     // match, and of those, numbers written alike by all are one number without parsing:
     // their digits are their key.
@@ -160,7 +161,8 @@ void RuleMatcher::forEachStrongKey(int row, Fn fn) const
     const Row &r = m_rows.at(row);
     if (!r.candidate)
         return;
-    if (m_rules.testFlag(DuplicatesFinder::NameRule) && !r.name.isEmpty())
+    // Equal names are equal normalised too: one index of names is enough then.
+    if (m_rules.testFlag(DuplicatesFinder::NameRule) && !m_rules.testFlag(DuplicatesFinder::NormalizedNameRule) && !r.name.isEmpty())
         fn(ExactName, r.name);
     if (m_rules.testFlag(DuplicatesFinder::NormalizedNameRule) && !r.nameKey.isEmpty())
         fn(NormalizedName, r.nameKey);

@@ -197,8 +197,9 @@ BENCHMARK(BM_GroupedSearch)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::
 BENCHMARK(BM_PairwiseLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 // Over a billion comparisons: one pass is enough to measure.
 BENCHMARK(BM_PairwiseLoop)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DefaultRule)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AllRules)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+// Two seconds each: a few passes of a quarter second are swayed by a busy machine.
+BENCHMARK(BM_DefaultRule)->Arg(10000)->Arg(50000)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllRules)->Arg(10000)->Arg(50000)->MinTime(2)->Unit(benchmark::kMillisecond);
 
 // The console report, followed by the pairwise/grouped ratio of each size, also as RESULT lines.
 class RatioReporter : public benchmark::ConsoleReporter
