@@ -37,7 +37,7 @@ public:
 private:
     using Pairs = QList<std::pair<QString, QString>>;
 
-    MatchCommands(PeopleTool &tool);
+    explicit MatchCommands(PeopleTool &tool);
 
     int apart(const QString &uri, const QString &otherUri);
     int unapart(const QString &uri, const QString &otherUri);
