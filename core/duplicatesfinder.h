@@ -24,7 +24,7 @@ class DuplicatesFinderPrivate;
     written differently. Each match then carries every reason that holds for its pair.
     Some evidence only counts beside other evidence: a role address (info@, support@ and
     the like) or a number that persons of different names share (a family's landline)
-    never makes a match alone. A person of RuleMatcher's 50 contacts or more is never
+    never makes a match alone. A person of 50 contacts or more is never
     proposed under these rules. Whatever the rules, two persons that the user marked
     apart (ApartStore) are never proposed.
 
