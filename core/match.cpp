@@ -51,10 +51,10 @@ QStringList Match::matchReasons() const
             texts.append(vxTranslatableInContext("amicor6", "@title:column", "E-mail").toString());
             break;
         case PhoneMatch:
-            texts.append(vxi18ndc("amicor6", "@title:column", "Phone").toString());
+            texts.append(vxTranslatableInContext("amicor6", "@title:column", "Phone").toString());
             break;
         case NormalizedNameMatch:
-            texts.append(vxi18ndc("amicor6", "@title:column", "Similar name").toString());
+            texts.append(vxTranslatableInContext("amicor6", "@title:column", "Similar name").toString());
             break;
         }
     }
