@@ -3,7 +3,6 @@
 
 #include "peopletool.h"
 
-#include <duplicatesfinder.h>
 #include <match.h>
 #include <personsmodel.h>
 
@@ -34,9 +33,11 @@ QStringList DuplicateGroup::personUris() const
     return uris;
 }
 
-bool DuplicateGroup::find(PersonsModel *model, QList<DuplicateGroup> *groups, QString *error)
+bool DuplicateGroup::find(PersonsModel *model, const DuplicateRules &rules, QList<DuplicateGroup> *groups, QString *error)
 {
     QPointer<DuplicatesFinder> finder = new DuplicatesFinder(model);
+    finder->setRules(rules.rules);
+    finder->setPhoneRegion(rules.phoneRegion);
     QList<Match> matches;
     bool done = false;
     QEventLoop loop;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include <duplicatesfinder.h>
+
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QModelIndex>
@@ -12,6 +14,12 @@ class PersonsModel;
 struct Match;
 }
 
+//! What a search for duplicates compares: the finder's rules and the region phone numbers are read in.
+struct DuplicateRules {
+    Amicor::DuplicatesFinder::Rules rules = Amicor::DuplicatesFinder::NameRule;
+    QString phoneRegion; //!< empty: the locale's
+};
+
 //! Persons that look like one human being: the connected parts of the duplicate matches.
 struct DuplicateGroup {
     QList<QPersistentModelIndex> members; //!< sorted by name, then URI
@@ -20,11 +28,11 @@ struct DuplicateGroup {
     QStringList personUris() const;
 
     /*!
-        Runs the duplicates finder over \a model and joins its matches into groups, in the
+        Runs the duplicates finder with \a rules over \a model and joins its matches into groups, in the
         order of their first member's name. False, with \a error set, when the search did
         not end in time: no duplicates found and no answer are not the same.
     */
-    [[nodiscard]] static bool find(Amicor::PersonsModel *model, QList<DuplicateGroup> *groups, QString *error);
+    [[nodiscard]] static bool find(Amicor::PersonsModel *model, const DuplicateRules &rules, QList<DuplicateGroup> *groups, QString *error);
     //! Joins \a matches that share a person into groups.
     static QList<DuplicateGroup> fromMatches(const QList<Amicor::Match> &matches);
 };

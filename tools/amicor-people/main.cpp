@@ -2,6 +2,7 @@
 #include "accountcommands.h"
 #include "commandtable.h"
 #include "datafolder.h"
+#include "matchcommands.h"
 #include "peoplecommands.h"
 #include "peopletool.h"
 
@@ -19,7 +20,9 @@ int main(int argc, char **argv)
 
     CommandTable table;
     table.add(peopleCommands());
+    table.add(matchCommands());
     table.add(accountCommands());
+    allowMatchOptions(table);
 
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
                                      QStringLiteral("Use <dir> instead of your own data folder (holds amicorvcard/ and amicor/persondb)."),

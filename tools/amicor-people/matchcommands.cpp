@@ -2,147 +2,61 @@
 #include "matchcommands.h"
 
 #include "peopletool.h"
+#include "personaddress.h"
 
 #include <apartstore.h>
 #include <personmanager.h>
 
-#include <QtCore/QCommandLineParser>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+
+#include <algorithm>
+#include <utility>
 
 using namespace Amicor;
 
 namespace
 {
-const QString s_rulesOption = QStringLiteral("rules");
-const QString s_regionOption = QStringLiteral("region");
-const QString s_apartOption = QStringLiteral("apart");
+const QString s_rules = QStringLiteral("rules");
+const QString s_region = QStringLiteral("region");
+const QString s_apart = QStringLiteral("apart");
 
 // The names of the rules on the command line.
-const QList<std::pair<QString, DuplicatesFinder::Rule>> s_rules = {
+const QList<std::pair<QString, DuplicatesFinder::Rule>> s_ruleNames = {
     {QStringLiteral("name"), DuplicatesFinder::NameRule},
     {QStringLiteral("email"), DuplicatesFinder::EmailRule},
     {QStringLiteral("phone"), DuplicatesFinder::PhoneRule},
     {QStringLiteral("fuzzy-name"), DuplicatesFinder::NormalizedNameRule},
 };
 
-// The rules named in \a list, or nothing with \a error set.
-std::optional<DuplicatesFinder::Rules> parseRules(const QString &list, QString *error)
+using Pairs = QList<std::pair<QString, QString>>;
+
+// The contacts a resolved URI stands for: those of a merged person, or the contact itself.
+QStringList contactsOf(const QString &uri)
 {
-    DuplicatesFinder::Rules rules;
-    QStringList known;
-    for (const auto &rule : s_rules)
-        known.append(rule.first);
-    for (const QString &name : list.split(QLatin1Char(','))) {
-        const auto rule = std::find_if(s_rules.cbegin(), s_rules.cend(), [&](const auto &r) { return r.first == name.trimmed(); });
-        if (rule == s_rules.cend()) {
-            *error = QStringLiteral("unknown rule \"%1\" (the rules are %2)").arg(name, known.join(QLatin1String(", ")));
-            return std::nullopt;
-        }
-        rules |= rule->second;
-    }
-    return rules;
+    return PersonAddress::isPersonUri(uri) ? PersonManager::instance()->contactsForPersonUri(uri) : QStringList{uri};
 }
 
-bool isPersonUri(const QString &uri)
+QJsonObject pairObject(const QString &contact, const QString &other)
 {
-    return uri.startsWith(QLatin1String("amicor://"));
-}
-} // namespace
-
-QString MatchCommands::help()
-{
-    return QStringLiteral(
-        "\n"
-        "  duplicates --rules R duplicates by the rules R, comma-separated: name (the default),\n"
-        "                       email, phone, fuzzy-name; also with merge --duplicates.\n"
-        "                       --region CC reads numbers without country code as of CC (\"DE\")\n"
-        "  apart URI URI        remember that two persons or contacts are different people\n"
-        "  unapart URI URI      forget that they are\n"
-        "  unmerge URI --apart  take a contact out of its person and remember that it is someone else");
+    return {{QStringLiteral("contactUri"), contact}, {QStringLiteral("otherContactUri"), other}};
 }
 
-void MatchCommands::addOptions(QCommandLineParser &parser)
+// One listing of marked pairs, held in JSON under \a key.
+void writePairs(PeopleTool &tool, const QString &key, const QString &otherHeader, const Pairs &pairs)
 {
-    parser.addOptions({
-        {s_rulesOption, QStringLiteral("With duplicates and merge --duplicates: the rules <list> (name,email,phone,fuzzy-name)."),
-         QStringLiteral("list")},
-        {s_regionOption, QStringLiteral("With --rules: the country <code> of numbers written without one (default: your locale's)."),
-         QStringLiteral("code")},
-        {s_apartOption, QStringLiteral("With unmerge: also remember that the contact is someone else.")},
-    });
+    tool.out().beginList(key, {QStringLiteral("CONTACT"), otherHeader});
+    for (const auto &[contact, other] : pairs)
+        tool.out().record([&] { return pairObject(contact, other); }, [&] { return QStringList{contact, other}; });
 }
 
-MatchCommands::MatchCommands(PeopleTool &tool)
-    : m_tool(tool)
+int apart(PeopleTool &tool, const Invocation &call)
 {
-}
-
-std::optional<int> MatchCommands::run(PeopleTool &tool, const QCommandLineParser &parser, const QString &command,
-                                      const QStringList &args, const std::function<int(const QString &)> &usageError)
-{
-    const bool rulesSet = parser.isSet(s_rulesOption);
-    const bool mergeDuplicates = command == QLatin1String("merge") && parser.isSet(QStringLiteral("duplicates"));
-    if (rulesSet && command != QLatin1String("duplicates") && !mergeDuplicates)
-        return usageError(QStringLiteral("--rules goes with duplicates and merge --duplicates only"));
-    if (parser.isSet(s_regionOption) && !rulesSet)
-        return usageError(QStringLiteral("--region goes with --rules only"));
-    if (parser.isSet(s_apartOption) && command != QLatin1String("unmerge"))
-        return usageError(QStringLiteral("--apart goes with unmerge only"));
-
-    MatchCommands commands(tool);
-    if (rulesSet) {
-        QString error;
-        const std::optional<DuplicatesFinder::Rules> rules = parseRules(parser.value(s_rulesOption), &error);
-        if (!rules)
-            return usageError(error);
-        if (!args.isEmpty())
-            return usageError(QStringLiteral("wrong arguments for \"%1\"").arg(command));
-        const QString region = parser.value(s_regionOption);
-        return mergeDuplicates ? tool.mergeDuplicates(*rules, region) : tool.duplicates(*rules, region);
-    }
-    const bool pair = args.size() == 2;
-    if (command == QLatin1String("apart"))
-        return pair ? commands.apart(args.at(0), args.at(1)) : usageError(QStringLiteral("apart takes two URIs"));
-    if (command == QLatin1String("unapart"))
-        return pair ? commands.unapart(args.at(0), args.at(1)) : usageError(QStringLiteral("unapart takes two URIs"));
-    if (command == QLatin1String("unmerge") && parser.isSet(s_apartOption)) {
-        if (args.size() != 1)
-            return usageError(QStringLiteral("wrong arguments for \"unmerge\""));
-        if (isPersonUri(args.first()))
-            return usageError(QStringLiteral("--apart takes the URI of a contact, not of a person"));
-        return commands.unmergeApart(args.first());
-    }
-    return std::nullopt;
-}
-
-QStringList MatchCommands::contactsOf(const QString &uri)
-{
-    return isPersonUri(uri) ? PersonManager::instance()->contactsForPersonUri(uri) : QStringList{uri};
-}
-
-void MatchCommands::printPairs(const Pairs &pairs)
-{
-    QJsonArray array;
-    for (const auto &[contact, other] : pairs) {
-        if (m_tool.m_json)
-            array.append(QJsonObject{{QStringLiteral("contact"), contact}, {QStringLiteral("otherContact"), other}});
-        else
-            m_tool.m_out << contact << '\t' << other << Qt::endl;
-    }
-    if (m_tool.m_json)
-        m_tool.m_out << QJsonDocument(array).toJson();
-}
-
-int MatchCommands::apart(const QString &uri, const QString &otherUri)
-{
-    if (!m_tool.loadModel())
+    QStringList uris;
+    if (!tool.loadModel() || !PersonAddress(tool).resolveAll(call.arguments, &uris))
         return PeopleTool::Failure;
-    for (const QString &given : {uri, otherUri}) {
-        if (!m_tool.isKnownUri(given))
-            return PeopleTool::fail(QStringLiteral("unknown URI \"%1\"").arg(given));
-    }
+    const QString &uri = uris.at(0);
+    const QString &otherUri = uris.at(1);
     const QStringList contacts = contactsOf(uri);
     const QStringList others = contactsOf(otherUri);
     PersonManager *merges = PersonManager::instance();
@@ -151,7 +65,7 @@ int MatchCommands::apart(const QString &uri, const QString &otherUri)
         const QString person = merges->personUriForContact(contact);
         for (const QString &other : others) {
             if (other == contact || (!person.isNull() && merges->personUriForContact(other) == person))
-                return PeopleTool::fail(QStringLiteral("\"%1\" and \"%2\" are one person; unmerge them first").arg(uri, otherUri));
+                return PeopleTool::fail(QStringLiteral("\"%1\" and \"%2\" are one person; unmerge them first").arg(call.arguments.at(0), call.arguments.at(1)));
             pairs.append({contact, other});
         }
     }
@@ -159,17 +73,29 @@ int MatchCommands::apart(const QString &uri, const QString &otherUri)
         if (!ApartStore::instance()->markApart(contact, others))
             return PeopleTool::fail(QStringLiteral("could not remember that \"%1\" and \"%2\" are different people").arg(uri, otherUri));
     }
-    printPairs(pairs);
+    writePairs(tool, QStringLiteral("marked"), QStringLiteral("APART FROM"), pairs);
+    tool.out().summary(QStringLiteral("Marked %1 pairs of contacts apart.").arg(pairs.size()));
     return PeopleTool::Success;
 }
 
-int MatchCommands::unapart(const QString &uri, const QString &otherUri)
+int unapart(PeopleTool &tool, const Invocation &call)
 {
-    // No model: marks of contacts that are gone from their sources can be taken away too.
+    if (!tool.loadModel(true))
+        return PeopleTool::Failure;
+    // A contact gone from its source keeps its marks: its URI still names it here.
+    QStringList uris;
+    const PersonAddress address(tool);
+    for (const QString &argument : call.arguments) {
+        const bool gone = PersonAddress::looksLikeUri(argument) && !PersonAddress::isPersonUri(argument) && !address.resolve(argument).isValid();
+        if (gone)
+            uris.append(argument);
+        else if (!address.resolveAll({argument}, &uris))
+            return PeopleTool::Failure;
+    }
     ApartStore *store = ApartStore::instance();
-    const QStringList others = contactsOf(otherUri);
+    const QStringList others = contactsOf(uris.at(1));
     Pairs pairs;
-    for (const QString &contact : contactsOf(uri)) {
+    for (const QString &contact : contactsOf(uris.at(0))) {
         QStringList marked;
         for (const QString &other : others) {
             if (store->isApart(contact, other)) {
@@ -178,41 +104,118 @@ int MatchCommands::unapart(const QString &uri, const QString &otherUri)
             }
         }
         if (!marked.isEmpty() && !store->unmarkApart(contact, marked))
-            return PeopleTool::fail(QStringLiteral("could not forget that \"%1\" and \"%2\" are different people").arg(uri, otherUri));
+            return PeopleTool::fail(QStringLiteral("could not forget that \"%1\" and \"%2\" are different people").arg(uris.at(0), uris.at(1)));
     }
     if (pairs.isEmpty())
-        return PeopleTool::fail(QStringLiteral("\"%1\" and \"%2\" are not marked apart").arg(uri, otherUri));
-    printPairs(pairs);
+        return PeopleTool::fail(QStringLiteral("\"%1\" and \"%2\" are not marked apart").arg(call.arguments.at(0), call.arguments.at(1)));
+    writePairs(tool, QStringLiteral("unmarked"), QStringLiteral("NO LONGER APART FROM"), pairs);
+    tool.out().summary(QStringLiteral("Took %1 marks away.").arg(pairs.size()));
     return PeopleTool::Success;
 }
+} // namespace
 
-int MatchCommands::unmergeApart(const QString &contactUri)
+CommandFamily matchCommands()
 {
-    if (!m_tool.loadModel())
+    CommandFamily family;
+    family.options = {
+        {s_rules, QStringLiteral("With duplicates and merge --duplicates: compare by the rules <list>, comma-separated: "
+                                 "name (the default), email, phone, fuzzy-name."),
+         QStringLiteral("list")},
+        {s_region, QStringLiteral("With --rules: read numbers without a country code as of the country <code> (\"DE\"; "
+                                  "default: your locale's)."),
+         QStringLiteral("code")},
+        {s_apart, QStringLiteral("With unmerge: also remember that the contact is someone else.")},
+    };
+    family.commands = {
+        {QStringLiteral("apart"), QStringLiteral("PERSON PERSON"), QStringLiteral("remember that two persons or contacts are different people"), 2, 2, {}, apart},
+        {QStringLiteral("unapart"), QStringLiteral("PERSON PERSON"), QStringLiteral("forget that they are"), 2, 2, {}, unapart},
+    };
+    return family;
+}
+
+void allowMatchOptions(CommandTable &table)
+{
+    for (const QString &command : {QStringLiteral("duplicates"), QStringLiteral("merge")}) {
+        table.allowOption(command, s_rules);
+        table.allowOption(command, s_region);
+    }
+    table.allowOption(QStringLiteral("unmerge"), s_apart);
+}
+
+std::optional<DuplicateRules> duplicateRules(const Invocation &call)
+{
+    if (!call.isSet(s_rules)) {
+        if (call.isSet(s_region)) {
+            PeopleTool::usageError(QStringLiteral("--region goes with --rules"));
+            return std::nullopt;
+        }
+        return DuplicateRules{};
+    }
+    DuplicateRules rules{{}, call.value(s_region)};
+    const QStringList names = call.value(s_rules).split(QLatin1Char(','));
+    for (const QString &name : names) {
+        const auto named = [&](const auto &rule) { return rule.first == name.trimmed(); };
+        const auto rule = std::find_if(s_ruleNames.cbegin(), s_ruleNames.cend(), named);
+        if (rule == s_ruleNames.cend()) {
+            QStringList known;
+            for (const auto &[knownName, value] : s_ruleNames)
+                known.append(knownName);
+            PeopleTool::usageError(QStringLiteral("unknown rule \"%1\" (the rules are %2)").arg(name, known.join(QLatin1String(", "))));
+            return std::nullopt;
+        }
+        rules.rules |= rule->second;
+    }
+    return rules;
+}
+
+bool marksApart(const Invocation &call)
+{
+    return call.isSet(s_apart);
+}
+
+int unmergeApart(PeopleTool &tool, const Invocation &call)
+{
+    if (call.isSet(QStringLiteral("all")) || call.arguments.isEmpty())
+        return PeopleTool::usageError(QStringLiteral("wrong arguments for \"unmerge --apart\" (unmerge CONTACT... --apart)"));
+    for (const QString &argument : call.arguments) {
+        if (PersonAddress::isPersonUri(argument))
+            return PeopleTool::usageError(QStringLiteral("--apart takes the URI of a contact, not of a person"));
+    }
+    QStringList uris;
+    if (!tool.loadModel() || !PersonAddress(tool).resolveAll(call.arguments, &uris))
         return PeopleTool::Failure;
     PersonManager *merges = PersonManager::instance();
-    const QString person = merges->personUriForContact(contactUri);
-    if (person.isNull())
-        return PeopleTool::fail(m_tool.isKnownUri(contactUri) ? QStringLiteral("\"%1\" is not part of a merged person").arg(contactUri)
-                                                              : QStringLiteral("unknown URI \"%1\"").arg(contactUri));
-    QStringList others = merges->contactsForPersonUri(person);
-    others.removeAll(contactUri);
-    if (!merges->unmergeContact(contactUri))
-        return PeopleTool::fail(QStringLiteral("could not unmerge \"%1\"").arg(contactUri));
-    if (!others.isEmpty() && !ApartStore::instance()->markApart(contactUri, others))
-        return PeopleTool::fail(QStringLiteral("\"%1\" was unmerged, but could not be remembered as apart from \"%2\"").arg(contactUri, person));
-
-    if (m_tool.m_json) {
-        m_tool.m_out << QJsonDocument(QJsonObject{{QStringLiteral("contact"), contactUri},
-                                                  {QStringLiteral("person"), person},
-                                                  {QStringLiteral("apartFrom"), QJsonArray::fromStringList(others)}})
-                            .toJson();
-        return PeopleTool::Success;
+    for (const QString &uri : std::as_const(uris)) {
+        // A term named a merged person: which of its contacts is someone else is for the user to say.
+        if (PersonAddress::isPersonUri(uri))
+            return PeopleTool::fail(QStringLiteral("\"%1\" is a person of several contacts; --apart takes one of them:\n  %2")
+                                        .arg(uri, merges->contactsForPersonUri(uri).join(QLatin1String("\n  "))));
+        if (merges->personUriForContact(uri).isNull())
+            return PeopleTool::fail(QStringLiteral("\"%1\" is not part of a merged person").arg(uri));
     }
-    m_tool.m_out << contactUri << Qt::endl;
-    Pairs pairs;
-    for (const QString &other : std::as_const(others))
-        pairs.append({contactUri, other});
-    printPairs(pairs);
+    tool.out().beginList(QStringLiteral("unmerged"), {QStringLiteral("UNMERGED"), QStringLiteral("FROM PERSON"), QStringLiteral("APART FROM")});
+    for (const QString &uri : std::as_const(uris)) {
+        const QString person = merges->personUriForContact(uri);
+        // An earlier one of the arguments left this one alone in its person: apart from it already.
+        if (person.isNull())
+            continue;
+        QStringList others = merges->contactsForPersonUri(person);
+        others.removeAll(uri);
+        if (!merges->unmergeContact(uri))
+            return PeopleTool::fail(QStringLiteral("\"%1\" not unmerged: %2").arg(uri, merges->errorString()));
+        if (!others.isEmpty() && !ApartStore::instance()->markApart(uri, others))
+            return PeopleTool::fail(QStringLiteral("\"%1\" was unmerged, but could not be remembered as apart from \"%2\"").arg(uri, person));
+        tool.out().recordRows(
+            [&] {
+                return QJsonObject{{QStringLiteral("contactUri"), uri}, {QStringLiteral("personUri"), person},
+                                   {QStringLiteral("apartFrom"), QJsonArray::fromStringList(others)}};
+            },
+            [&] {
+                QList<QStringList> rows;
+                for (const QString &other : std::as_const(others))
+                    rows.append({uri, person, other});
+                return rows;
+            });
+    }
     return PeopleTool::Success;
 }

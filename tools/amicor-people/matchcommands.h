@@ -1,51 +1,31 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
-#include <duplicatesfinder.h>
+#include "commandtable.h"
+#include "duplicategroups.h"
 
-#include <QtCore/QString>
-#include <QtCore/QStringList>
-
-#include <functional>
 #include <optional>
-#include <utility>
 
 class PeopleTool;
-class QCommandLineParser;
 
 /*!
-    The commands of amicor-people around duplicate rules and persons marked apart:
-    "duplicates --rules", "merge --duplicates --rules", "apart", "unapart" and
-    "unmerge --apart". They run through the PeopleTool's model and output form.
+    The commands around duplicate rules and persons marked apart: "apart" and "unapart",
+    with the options --rules and --region (for duplicates and merge --duplicates) and
+    --apart (for unmerge), which the people commands read through the functions below.
 */
-class MatchCommands
-{
-public:
-    //! The help lines of these commands, to follow the tool's own.
-    static QString help();
-    //! Adds --rules, --region and --apart to \a parser.
-    static void addOptions(QCommandLineParser &parser);
+CommandFamily matchCommands();
 
-    /*!
-        Runs \a command with \a args when it is one of these commands or carries one of
-        their options; nothing when the tool's own dispatch takes it. \a usageError reports
-        a usage error and gives its exit code.
-    */
-    static std::optional<int> run(PeopleTool &tool, const QCommandLineParser &parser, const QString &command,
-                                  const QStringList &args, const std::function<int(const QString &)> &usageError);
+//! Lets the people commands take this family's options; call after adding both families.
+void allowMatchOptions(CommandTable &table);
 
-private:
-    using Pairs = QList<std::pair<QString, QString>>;
+/*!
+    The rules that --rules and --region of \a call ask for, the finder's default without
+    them; none, with the usage error written, for an unknown rule or --region alone.
+*/
+std::optional<DuplicateRules> duplicateRules(const Invocation &call);
 
-    explicit MatchCommands(PeopleTool &tool);
+//! Whether \a call asks for persons or contacts to be remembered apart (unmerge --apart).
+bool marksApart(const Invocation &call);
 
-    int apart(const QString &uri, const QString &otherUri);
-    int unapart(const QString &uri, const QString &otherUri);
-    int unmergeApart(const QString &contactUri);
-
-    // The contacts a URI stands for: those of a person, or the contact itself.
-    static QStringList contactsOf(const QString &uri);
-    void printPairs(const Pairs &pairs);
-
-    PeopleTool &m_tool;
-};
+//! "unmerge CONTACT... --apart": takes each contact out of its person and marks it apart from the rest.
+int unmergeApart(PeopleTool &tool, const Invocation &call);
