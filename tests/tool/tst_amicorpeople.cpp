@@ -528,6 +528,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("no command") << QStringList{} << 2 << QByteArray("no command");
         QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << QByteArray("unknown command \"frobnicate\"");
+        QTest::newRow("family without its command") << QStringList{QStringLiteral("account")} << 2 << QByteArray("\"account\" needs a command; the account commands are add, list, remove, sync");
+        QTest::newRow("unknown command of a family") << QStringList{QStringLiteral("account"), QStringLiteral("frob")} << 2 << QByteArray("unknown command \"account frob\"");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--frob"), QStringLiteral("list")} << 2 << QByteArray("frob");
         QTest::newRow("merge needs two") << QStringList{QStringLiteral("merge"), QStringLiteral("vcard://x")} << 2 << QByteArray("wrong arguments");
         QTest::newRow("duplicates option elsewhere") << QStringList{QStringLiteral("list"), QStringLiteral("--duplicates")} << 2 << QByteArray("--duplicates");
@@ -991,6 +993,8 @@ private Q_SLOTS:
         QTest::newRow("email") << none << QStringList{QStringLiteral("email"), QStringLiteral("ana")} << "email" << QByteArray();
         QTest::newRow("phone") << none << QStringList{QStringLiteral("phone"), QStringLiteral("ana")} << "phone" << QByteArray();
         QTest::newRow("sources") << none << QStringList{QStringLiteral("sources")} << "sources" << QByteArray();
+        QTest::newRow("account list") << none << QStringList{QStringLiteral("account"), QStringLiteral("list")} << "account list" << QByteArray();
+        QTest::newRow("account sync") << none << QStringList{QStringLiteral("account"), QStringLiteral("sync")} << "account sync" << QByteArray();
     }
     void jsonOfEveryCommandHasTheDocumentedShape()
     {
