@@ -3,6 +3,7 @@
 
 #include "amicorcore_debug_p.h"
 #include "personmanager.h"
+#include "sqlstatements_p.h"
 
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlError>
@@ -14,8 +15,6 @@
 namespace
 {
 constexpr QLatin1String s_personUriPrefix("amicor://");
-// The merge store's connection, under the name it always has; it knows the file.
-constexpr QLatin1String s_mergeStoreConnection("amicorPersonsManager");
 // Another program may hold the write lock; a merge or a mark takes milliseconds.
 constexpr int s_busyTimeoutMs = 2000;
 
@@ -82,18 +81,7 @@ public:
 
 QSqlQuery ApartStorePrivate::exec(Statement statement, std::initializer_list<QVariant> values) const
 {
-    QSqlQuery query(db);
-    if (!db.isOpen())
-        return query;
-    if (!query.prepare(QLatin1String(s_statements[statement]))) {
-        qCDebug(lcPeopleCore) << "Couldn't prepare" << s_statements[statement] << query.lastError().text();
-        return query;
-    }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        qCDebug(lcPeopleCore) << "Couldn't run" << s_statements[statement] << query.lastError().text();
-    return query;
+    return execStatement(db, s_statements[statement], values);
 }
 
 bool ApartStorePrivate::write(const char *what, const QString &uri, const std::function<bool()> &change)
@@ -131,10 +119,7 @@ bool ApartStorePrivate::changePairs(Statement statement, const QString &contactU
 
 ApartStore *ApartStore::instance()
 {
-    static ApartStore *const s_instance = [] {
-        PersonManager::instance();
-        return new ApartStore(QSqlDatabase::database(s_mergeStoreConnection, false).databaseName(), nullptr);
-    }();
+    static ApartStore *const s_instance = new ApartStore(PersonManager::instance()->databasePath(), nullptr);
     return s_instance;
 }
 

@@ -57,7 +57,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")));
-        QCOMPARE(ApartStore::instance()->databasePath(), m_dir.filePath(QStringLiteral("persondb")));
+        QCOMPARE(PersonManager::instance()->databasePath(), m_dir.filePath(QStringLiteral("persondb")));
+        QCOMPARE(ApartStore::instance()->databasePath(), PersonManager::instance()->databasePath());
     }
 
     void cleanup()
