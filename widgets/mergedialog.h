@@ -3,7 +3,7 @@
 
 #include "amicorwidgets_export.h"
 
-#include <duplicatesfinder.h>
+#include "duplicatesfinder.h"
 
 #include <QtCore/QScopedPointer>
 #include <QtWidgets/QDialog>
