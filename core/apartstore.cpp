@@ -4,11 +4,16 @@
 #include "amicorcore_debug_p.h"
 #include "personmanager.h"
 #include "sqlstatements_p.h"
+#include "storefilewatcher_p.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 
@@ -53,7 +58,9 @@ constexpr const char *s_statements[] = {
     "DELETE FROM apart WHERE contactID = ? AND otherContactID = ?",
 };
 
-std::pair<QString, QString> ordered(const QString &a, const QString &b)
+using Pair = std::pair<QString, QString>; // the lesser URI first, as stored
+
+Pair ordered(const QString &a, const QString &b)
 {
     return a < b ? std::pair(a, b) : std::pair(b, a);
 }
@@ -74,9 +81,16 @@ public:
     // Runs \a statement on the pair of \a contactUri with each of \a others and notes in
     // \a changed the others whose row it inserted or deleted; false when one failed.
     bool changePairs(Statement statement, const QString &contactUri, const QStringList &others, QStringList *changed);
+    // Every stored pair; false when the file could not be read (a file without the table holds none).
+    bool readPairs(QSet<Pair> *pairs) const;
+    // Announces the marks another process stored or took away since this store last looked.
+    void announceOtherWritersChanges(ApartStore *q);
 
     QSqlDatabase db;
     QString connectionName;
+    // The pairs as this store last saw them, so that another process's changes can be told from our own.
+    QSet<Pair> knownPairs;
+    QScopedPointer<StoreFileWatcher> watcher;
 };
 
 QSqlQuery ApartStorePrivate::exec(Statement statement, std::initializer_list<QVariant> values) const
@@ -101,6 +115,38 @@ bool ApartStorePrivate::write(const char *what, const QString &uri, const std::f
     }
     exec(Rollback);
     return false;
+}
+
+bool ApartStorePrivate::readPairs(QSet<Pair> *pairs) const
+{
+    QSqlQuery table = exec(TableExists);
+    if (!table.isActive())
+        return false;
+    pairs->clear();
+    if (!table.next())
+        return true;
+    QSqlQuery query = exec(SelectAllPairs);
+    while (query.next())
+        pairs->insert({query.value(0).toString(), query.value(1).toString()});
+    return query.isActive() && !query.lastError().isValid();
+}
+
+void ApartStorePrivate::announceOtherWritersChanges(ApartStore *q)
+{
+    QSet<Pair> pairs;
+    // Unreadable (locked, or gone for a moment): looked at again with the next change.
+    if (!readPairs(&pairs) || pairs == knownPairs)
+        return;
+    QList<Pair> unmarked = QSet<Pair>(knownPairs).subtract(pairs).values();
+    QList<Pair> marked = QSet<Pair>(pairs).subtract(knownPairs).values();
+    std::sort(unmarked.begin(), unmarked.end());
+    std::sort(marked.begin(), marked.end());
+    // Known before anything is announced, so that a listener that marks right away starts from here.
+    knownPairs = pairs;
+    for (const auto &[contact, other] : std::as_const(unmarked))
+        Q_EMIT q->unmarkedApart(contact, other);
+    for (const auto &[contact, other] : std::as_const(marked))
+        Q_EMIT q->markedApart(contact, other);
 }
 
 bool ApartStorePrivate::changePairs(Statement statement, const QString &contactUri, const QStringList &others,
@@ -137,12 +183,21 @@ ApartStore::ApartStore(const QString &databasePath, QObject *parent)
     if (databasePath.isEmpty() || !d->db.open() || !d->exec(CheckFile).isActive()) {
         qCWarning(lcPeopleCore) << "Couldn't open the database at" << databasePath;
         d->db.close();
+        return;
+    }
+    if (!d->readPairs(&d->knownPairs))
+        qCWarning(lcPeopleCore) << "Couldn't read the marks in" << databasePath;
+    // Only a file can be shared with other programs (SQLite's ":memory:" is no file).
+    if (QFileInfo(databasePath).isFile()) {
+        d->watcher.reset(new StoreFileWatcher(databasePath));
+        connect(d->watcher.get(), &StoreFileWatcher::changed, this, [this] { d_func()->announceOtherWritersChanges(this); });
     }
 }
 
 ApartStore::~ApartStore()
 {
     Q_D(ApartStore);
+    d->watcher.reset();
     d->db.close();
     d->db = QSqlDatabase();
     QSqlDatabase::removeDatabase(d->connectionName);
@@ -203,6 +258,9 @@ bool ApartStore::markApart(const QString &contactUri, const QStringList &otherCo
     });
     if (!stored)
         return false;
+    // Known before anything is announced: the watcher then finds nothing new in our own write.
+    for (const QString &other : std::as_const(marked))
+        d->knownPairs.insert(ordered(contactUri, other));
     for (const QString &other : std::as_const(marked))
         Q_EMIT markedApart(contactUri, other);
     return true;
@@ -222,6 +280,8 @@ bool ApartStore::unmarkApart(const QString &contactUri, const QStringList &other
                                  [&] { return d->changePairs(DeletePair, contactUri, otherContactUris, &unmarked); });
     if (!stored)
         return false;
+    for (const QString &other : std::as_const(unmarked))
+        d->knownPairs.remove(ordered(contactUri, other));
     for (const QString &other : std::as_const(unmarked))
         Q_EMIT unmarkedApart(contactUri, other);
     return true;

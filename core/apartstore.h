@@ -24,7 +24,9 @@ class ApartStorePrivate;
 
     One instance serves the process, on the file of the merge store; reach it through
     instance() and use it from the thread that created it. Another connection (another
-    program) may write the same file; the store waits for its lock for a while.
+    program) may write the same file; the store waits for its lock for a while, and the
+    marks that another program stores or takes away are announced with the same signals
+    as local ones, once the event loop runs, the lesser contact URI first.
 
     \code
     Amicor::ApartStore *apart = Amicor::ApartStore::instance();

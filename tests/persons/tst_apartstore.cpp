@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "personstestutils.h"
+#include "../core/otherwriter.h"
 
 #include <apartstore.h>
 
@@ -68,6 +69,32 @@ private Q_SLOTS:
         const QMultiHash<QString, QString> marks = apart->allApart();
         for (auto it = marks.cbegin(); it != marks.cend(); ++it)
             QVERIFY(apart->unmarkApart(it.key(), {it.value()}));
+    }
+
+    void marksOfAnotherProcessAreAnnounced()
+    {
+        const QString path = freshFile();
+        ApartStore store(path);
+        QSignalSpy marked(&store, &ApartStore::markedApart);
+        QSignalSpy unmarked(&store, &ApartStore::unmarkedApart);
+        const QString a = contactUri(0), b = contactUri(1), c = contactUri(2);
+        QString why;
+        // The first mark of a file also makes its table.
+        QVERIFY2(changeInAnotherProcess(path, {QStringLiteral("apart"), c, a, b}, &why), qPrintable(why));
+        QTRY_COMPARE_WITH_TIMEOUT(marked.size(), 2, 10000);
+        QCOMPARE(marked.at(0), (QVariantList{a, c}));
+        QCOMPARE(marked.at(1), (QVariantList{b, c}));
+        QVERIFY2(changeInAnotherProcess(path, {QStringLiteral("unapart"), a, c}, &why), qPrintable(why));
+        QTRY_COMPARE_WITH_TIMEOUT(unmarked.size(), 1, 10000);
+        QCOMPARE(unmarked.at(0), (QVariantList{a, c}));
+        QVERIFY(store.isApart(c, b));
+
+        // This store's own change is announced once, not again when the watcher sees the file change.
+        QVERIFY(store.markApart(a, {b}));
+        QCOMPARE(marked.size(), 3);
+        QTest::qWait(300);
+        QCOMPARE(marked.size(), 3);
+        QCOMPARE(unmarked.size(), 1);
     }
 
     void marksAndSignals()
