@@ -467,6 +467,22 @@ private Q_SLOTS:
         QVERIFY(!personNamed(persons, QStringLiteral("Mark Jones"), 2).isEmpty());
     }
 
+    void mergingByRulesKeepsPersonsMarkedApart()
+    {
+        // Similar to both Anas, who are marked apart: the rules join all three into one group.
+        writeCardOf(QStringLiteral("home/ana-desk.vcf"), "FN:müller, ana\r\nTEL:0049 30 1234567\r\n");
+        QCOMPARE(run({QStringLiteral("apart"), QStringLiteral("./home/ana.vcf"), QStringLiteral("@ana-work")}).exitCode, 0);
+        const QStringList rules{QStringLiteral("--rules"), QStringLiteral("name,phone,fuzzy-name"), QStringLiteral("--region"), QStringLiteral("DE")};
+        const Run merged = run(QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} + rules);
+        QCOMPARE(merged.exitCode, 0);
+        QVERIFY2(merged.err.contains("are marked apart"), merged.err.constData());
+        QCOMPARE(merged.lines().size(), 3);
+        const QJsonArray persons = run({QStringLiteral("--json"), QStringLiteral("list")}).json("persons");
+        QCOMPARE(persons.size(), 16 - 3);
+        QVERIFY(!personNamed(persons, QStringLiteral("Ana Müller"), 1).isEmpty());
+        QVERIFY(!personNamed(persons, QStringLiteral("Priya Raman"), 2).isEmpty());
+    }
+
     void addThenListAndDelete()
     {
         const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nadia Haddad\r\nN:Haddad;Nadia;;;\r\nEMAIL:nadia@example.com\r\nEND:VCARD\r\n";

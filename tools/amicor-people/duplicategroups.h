@@ -8,6 +8,8 @@
 #include <QtCore/QModelIndex>
 #include <QtCore/QStringList>
 
+#include <utility>
+
 namespace Amicor
 {
 class PersonsModel;
@@ -26,6 +28,12 @@ struct DuplicateGroup {
     QHash<QString, QStringList> reasons; //!< person URI to the reasons it matched the others
 
     QStringList personUris() const;
+    /*!
+        Two members of which the user marked contacts apart, or two empty strings. The
+        finder never proposes such a pair, but under several rules a third member can
+        join them into one group.
+    */
+    std::pair<QString, QString> apartPair() const;
 
     /*!
         Runs the duplicates finder with \a rules over \a model and joins its matches into groups, in the

@@ -31,12 +31,6 @@ const QList<std::pair<QString, DuplicatesFinder::Rule>> s_ruleNames = {
 
 using Pairs = QList<std::pair<QString, QString>>;
 
-// The contacts a resolved URI stands for: those of a merged person, or the contact itself.
-QStringList contactsOf(const QString &uri)
-{
-    return PersonAddress::isPersonUri(uri) ? PersonManager::instance()->contactsForPersonUri(uri) : QStringList{uri};
-}
-
 QJsonObject pairObject(const QString &contact, const QString &other)
 {
     return {{QStringLiteral("contactUri"), contact}, {QStringLiteral("otherContactUri"), other}};
@@ -57,8 +51,8 @@ int apart(PeopleTool &tool, const Invocation &call)
         return PeopleTool::Failure;
     const QString &uri = uris.at(0);
     const QString &otherUri = uris.at(1);
-    const QStringList contacts = contactsOf(uri);
-    const QStringList others = contactsOf(otherUri);
+    const QStringList contacts = PersonAddress::contactsOf(uri);
+    const QStringList others = PersonAddress::contactsOf(otherUri);
     PersonManager *merges = PersonManager::instance();
     Pairs pairs;
     for (const QString &contact : contacts) {
@@ -93,9 +87,9 @@ int unapart(PeopleTool &tool, const Invocation &call)
             return PeopleTool::Failure;
     }
     ApartStore *store = ApartStore::instance();
-    const QStringList others = contactsOf(uris.at(1));
+    const QStringList others = PersonAddress::contactsOf(uris.at(1));
     Pairs pairs;
-    for (const QString &contact : contactsOf(uris.at(0))) {
+    for (const QString &contact : PersonAddress::contactsOf(uris.at(0))) {
         QStringList marked;
         for (const QString &other : others) {
             if (store->isApart(contact, other)) {

@@ -327,6 +327,15 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRul
     QString error;
     if (!DuplicateGroup::find(tool.model(), rules, &groups, &error))
         return PeopleTool::fail(error);
+    // Persons marked apart stay apart, even where a third joins them into one group.
+    groups.removeIf([](const DuplicateGroup &group) {
+        const auto [person, other] = group.apartPair();
+        if (person.isEmpty())
+            return false;
+        Output::status(QStringLiteral("amicor-people: not merging the group of \"%1\": \"%2\" and \"%3\" are marked apart")
+                           .arg(group.members.constFirst().data().toString(), person, other));
+        return true;
+    });
     if (groups.isEmpty()) {
         Output::status(QStringLiteral("No duplicates to merge."));
         return PeopleTool::Success;

@@ -5,6 +5,7 @@
 #include "peopletool.h"
 
 #include <global.h>
+#include <personmanager.h>
 #include <personsmodel.h>
 
 #include <QtCore/QDir>
@@ -42,6 +43,11 @@ bool PersonAddress::looksLikeUri(const QString &argument)
     // A term never looks like that.
     static const QRegularExpression uri(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:/"));
     return uri.match(argument).hasMatch();
+}
+
+QStringList PersonAddress::contactsOf(const QString &uri)
+{
+    return isPersonUri(uri) ? PersonManager::instance()->contactsForPersonUri(uri) : QStringList{uri};
 }
 
 bool PersonAddress::isPersonUri(const QString &uri)

@@ -39,6 +39,8 @@ public:
 
     //! True for an argument in URI form ("scheme:/..."): it is looked up, never searched for.
     static bool looksLikeUri(const QString &argument);
+    //! The contacts a resolved URI stands for: those of a merged person, or the contact itself.
+    static QStringList contactsOf(const QString &uri);
     //! True for the URI of a person of the merge store ("amicor://" + number).
     static bool isPersonUri(const QString &uri);
     //! \a text without case and accents, for comparing what users type with what cards hold.
