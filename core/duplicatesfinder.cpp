@@ -2,7 +2,10 @@
 #include "duplicatesfinder.h"
 
 #include "amicorcore_debug_p.h"
+#include "apartpersons_p.h"
+#include "matchkeys_p.h"
 #include "personsmodel.h"
+#include "rulematcher_p.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMetaObject>
@@ -16,7 +19,23 @@ public:
     PersonsModel *personsModel = nullptr;
     QList<Match> foundMatches;
     QString specificPersonUri;
+    DuplicatesFinder::Rules rules = DuplicatesFinder::NameRule;
+    QString phoneRegion;
 };
+
+// Drops the pairs the user marked apart, whichever rule found them.
+static void removeApart(QList<Match> &matches)
+{
+    if (matches.isEmpty())
+        return;
+    const ApartPersons apart = ApartPersons::current();
+    if (apart.isEmpty())
+        return;
+    matches.removeIf([&apart](const Match &match) {
+        return apart.areApart(match.firstIndex.data(PersonsModel::PersonUriRole).toString(),
+                              match.secondIndex.data(PersonsModel::PersonUriRole).toString());
+    });
+}
 
 static AbstractContact::Ptr contactOfRow(const QModelIndex &index)
 {
@@ -37,6 +56,30 @@ void DuplicatesFinder::setSpecificPerson(const QString &personUri)
 {
     Q_D(DuplicatesFinder);
     d->specificPersonUri = personUri;
+}
+
+void DuplicatesFinder::setRules(Rules rules)
+{
+    Q_D(DuplicatesFinder);
+    d->rules = rules;
+}
+
+DuplicatesFinder::Rules DuplicatesFinder::rules() const
+{
+    Q_D(const DuplicatesFinder);
+    return d->rules;
+}
+
+void DuplicatesFinder::setPhoneRegion(const QString &regionCode)
+{
+    Q_D(DuplicatesFinder);
+    d->phoneRegion = regionCode;
+}
+
+QString DuplicatesFinder::phoneRegion() const
+{
+    Q_D(const DuplicatesFinder);
+    return d->phoneRegion.isEmpty() ? MatchKeys::systemPhoneRegion() : d->phoneRegion;
 }
 
 QList<Match> DuplicatesFinder::results() const
@@ -71,6 +114,17 @@ void DuplicatesFinder::doSearch()
     const int rows = model ? model->rowCount() : 0;
     if (rows == 0)
         qCWarning(lcPeopleCore) << "finding duplicates on empty model!";
+
+    if (d->rules != NameRule) {
+        if (rows > 0) {
+            RuleMatcher matcher(d->rules, phoneRegion());
+            matcher.read(model);
+            d->foundMatches = matcher.allMatches();
+            removeApart(d->foundMatches);
+        }
+        emitResult();
+        return;
+    }
 
     enum NameKind : quint8 { NoName, StringName, OtherName };
     AbstractContact::List contacts;
@@ -141,6 +195,7 @@ void DuplicatesFinder::doSearch()
         sameName.append(row);
     }
 
+    removeApart(d->foundMatches);
     emitResult();
 }
 
@@ -158,6 +213,15 @@ void DuplicatesFinder::doSpecificSearch()
         return;
     }
 
+    if (d->rules != NameRule) {
+        RuleMatcher matcher(d->rules, phoneRegion());
+        matcher.read(model);
+        d->foundMatches = matcher.matchesOf(specific.row());
+        removeApart(d->foundMatches);
+        emitResult();
+        return;
+    }
+
     const QPersistentModelIndex specificIndex(specific);
     const AbstractContact::Ptr specificContact = contactOfRow(specific);
     const QVariant specificUri(d->specificPersonUri);
@@ -171,6 +235,7 @@ void DuplicatesFinder::doSpecificSearch()
             d->foundMatches.append(Match(reasons, specificIndex, QPersistentModelIndex(index)));
     }
 
+    removeApart(d->foundMatches);
     emitResult();
 }
 

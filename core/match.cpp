@@ -50,6 +50,12 @@ QStringList Match::matchReasons() const
         case EmailMatch:
             texts.append(vxTranslatableInContext("amicor6", "@title:column", "E-mail").toString());
             break;
+        case PhoneMatch:
+            texts.append(vxTranslatableInContext("amicor6", "@title:column", "Phone").toString());
+            break;
+        case NormalizedNameMatch:
+            texts.append(vxTranslatableInContext("amicor6", "@title:column", "Similar name").toString());
+            break;
         }
     }
     return texts;
@@ -59,8 +65,16 @@ QString Match::matchValue(MatchReason reason, const AbstractContact::Ptr &contac
 {
     if (!contact)
         return QString();
-    const QString &key = reason == NameMatch ? AbstractContact::NameProperty : AbstractContact::EmailProperty;
-    return contact->propertyValue(key).toString();
+    switch (reason) {
+    case NameMatch:
+    case NormalizedNameMatch:
+        return contact->propertyValue(AbstractContact::NameProperty).toString();
+    case PhoneMatch:
+        return contact->propertyValue(AbstractContact::PhoneNumberProperty).toString();
+    case EmailMatch:
+        break;
+    }
+    return contact->propertyValue(AbstractContact::EmailProperty).toString();
 }
 
 QList<Match::MatchReason> Match::matchAt(const AbstractContact::Ptr &contact, const AbstractContact::Ptr &other)

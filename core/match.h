@@ -28,8 +28,10 @@ public:
     // A fixed underlying type: values from outside (item data, streams) may lie beyond the keys.
     //! Why two persons are taken for one.
     enum MatchReason : int {
-        NameMatch,  //!< their names are equal
-        EmailMatch, //!< they share an e-mail address
+        NameMatch,           //!< their names are equal
+        EmailMatch,          //!< they share an e-mail address
+        PhoneMatch,          //!< they share a phone number (compared in international form)
+        NormalizedNameMatch, //!< their names are equal once case, accents, punctuation and word order are set aside
     };
     Q_ENUM(MatchReason)
 
@@ -48,13 +50,17 @@ public:
     //! The translated text of each reason, in list order.
     QStringList matchReasons() const;
 
-    //! What \a reason is about: the contact's name for NameMatch, its e-mail address otherwise.
+    /*!
+        What \a reason is about: the contact's name for NameMatch and NormalizedNameMatch,
+        its phone number for PhoneMatch, its e-mail address otherwise.
+    */
     static QString matchValue(MatchReason reason, const AbstractContact::Ptr &contact);
 
     /*!
         The matching rule: the contacts match by name when \a contact has a name and it
         equals the name of \a other (QVariant equality; exact for strings). Empty when
-        they don't match, or when either contact is null.
+        they don't match, or when either contact is null. This is the default rule of
+        DuplicatesFinder; DuplicatesFinder::setRules() adds the others.
     */
     static QList<MatchReason> matchAt(const AbstractContact::Ptr &contact, const AbstractContact::Ptr &other);
 

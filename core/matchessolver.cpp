@@ -2,6 +2,7 @@
 #include "matchessolver.h"
 
 #include "amicorcore_debug_p.h"
+#include "apartpersons_p.h"
 #include "personmanager.h"
 #include "personsmodel.h"
 
@@ -76,7 +77,14 @@ void MatchesSolver::startMatching()
     }
 
     PersonManager *store = PersonManager::instance();
+    const ApartPersons apart = ApartPersons::current();
     for (const QSet<QString> &group : std::as_const(mergeGroups)) {
+        // The user said these are different people: no chain of matches overrides that.
+        const auto [person, other] = apart.apartPairIn(group);
+        if (!person.isEmpty()) {
+            qCWarning(lcPeopleCore) << "not merging persons marked apart:" << person << other << "in" << group;
+            continue;
+        }
         if (store->mergeContacts(group.values()).isEmpty())
             qCWarning(lcPeopleCore) << "error: failing to merge contacts: " << group;
     }

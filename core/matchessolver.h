@@ -19,7 +19,9 @@ class MatchesSolverPrivate;
     one merge group (the connected parts of the match graph), and each group becomes
     one person in the merge store with a single PersonManager::mergeContacts() call.
     The person URIs are all read from \a model before the first merge, since every merge
-    changes the model's rows. The job ends as a success also when a merge failed.
+    changes the model's rows. A group that holds two persons marked apart (ApartStore)
+    is not merged: it is reported as a warning and the other groups are merged. The job
+    ends as a success also when a merge failed.
     Runs on the model's thread (the GUI thread), from its event loop.
 */
 class AMICORCORE_EXPORT MatchesSolver : public VxJob

@@ -2,6 +2,7 @@
 #include "personmanager.h"
 #include "amicorcore_debug_p.h"
 #include "global.h"
+#include "sqlstatements_p.h"
 #include "storefilewatcher_p.h"
 
 #include <vxtranslatabletext.h>
@@ -202,18 +203,7 @@ public:
 
 QSqlQuery PersonManagerPrivate::exec(Statement statement, std::initializer_list<QVariant> values) const
 {
-    QSqlQuery query(db);
-    if (!db.isOpen())
-        return query;
-    if (!query.prepare(QLatin1String(s_statements[statement]))) {
-        qCDebug(lcPeopleCore) << "Couldn't prepare" << s_statements[statement] << query.lastError().text();
-        return query;
-    }
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        qCDebug(lcPeopleCore) << "Couldn't run" << s_statements[statement] << query.lastError().text();
-    return query;
+    return Amicor::execStatement(db, s_statements[statement], values);
 }
 
 QStringList PersonManagerPrivate::contactsOf(const QString &personNumber, QSqlError *failure) const
@@ -443,6 +433,12 @@ PersonManager::~PersonManager()
     d->db = QSqlDatabase();
     if (ours)
         QSqlDatabase::removeDatabase(s_connectionName);
+}
+
+QString PersonManager::databasePath() const
+{
+    Q_D(const PersonManager);
+    return d->databasePath;
 }
 
 QMultiHash<QString, QString> PersonManager::allPersons() const

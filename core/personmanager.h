@@ -62,6 +62,12 @@ public:
     PersonManager(const QString &databasePath, QObject *parent = nullptr);
     ~PersonManager() override;
 
+    /*!
+        The file the merges are kept in: the one given to the constructor or to the first
+        instance(), else the default file. Amicor::ApartStore keeps its marks in it too.
+    */
+    QString databasePath() const;
+
     //! Every merged contact, as person URI to contact URI.
     QMultiHash<QString, QString> allPersons() const;
     //! The contacts of the person \a personUri; empty for anything but a person URI.

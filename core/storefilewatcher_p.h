@@ -13,8 +13,9 @@
 #include <QtCore/QTimer>
 
 /*!
-    Tells the merge store that its SQLite file may have been written: by another
-    process, or by the store itself, which the store tells apart on its own. Watches the
+    Tells a store of the core (the merge store, the apart store) that its SQLite file may
+    have been written: by another process, or by the store itself, which the store tells
+    apart on its own. Watches the
     file, its "-journal" and "-wal" companions and the folder that holds them, and
     reports a burst of changes as one changed() at most every few milliseconds.
 

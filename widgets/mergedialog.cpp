@@ -38,6 +38,7 @@ public:
     // The job deletes itself when done; the flag keeps the dialog to a single search.
     QPointer<DuplicatesFinder> duplicatesFinder;
     bool searchStarted = false;
+    DuplicatesFinder::Rules rules = DuplicatesFinder::NameRule;
     VxPixmapSequenceWidget *busyIndicator = nullptr;
     QDialogButtonBox *buttons = nullptr;
 };
@@ -143,6 +144,18 @@ void MergeDialog::setPersonsModel(PersonsModel *model)
     connect(model, SIGNAL(modelInitialized(bool)), this, SLOT(searchForDuplicates()));
 }
 
+void MergeDialog::setDuplicateRules(DuplicatesFinder::Rules rules)
+{
+    Q_D(MergeDialog);
+    d->rules = rules;
+}
+
+DuplicatesFinder::Rules MergeDialog::duplicateRules() const
+{
+    Q_D(const MergeDialog);
+    return d->rules;
+}
+
 void MergeDialog::searchForDuplicates()
 {
     Q_D(MergeDialog);
@@ -152,6 +165,7 @@ void MergeDialog::searchForDuplicates()
     }
     d->searchStarted = true;
     d->duplicatesFinder = new DuplicatesFinder(d->personsModel);
+    d->duplicatesFinder->setRules(d->rules);
     connect(d->duplicatesFinder, SIGNAL(result(VxJob *)), this, SLOT(searchForDuplicatesFinished(VxJob *)));
     d->duplicatesFinder->start();
 }

@@ -3,6 +3,8 @@
 
 #include "amicorwidgets_export.h"
 
+#include "duplicatesfinder.h"
+
 #include <QtCore/QScopedPointer>
 #include <QtWidgets/QDialog>
 
@@ -54,6 +56,14 @@ public:
         the model is not owned. A dialog searches once: a later model is only stored.
     */
     void setPersonsModel(PersonsModel *model);
+
+    /*!
+        The rules of the search (DuplicatesFinder::setRules()); the default is the exact
+        name alone. Set them before setPersonsModel(): the dialog searches once.
+    */
+    void setDuplicateRules(DuplicatesFinder::Rules rules);
+    //! The rules of the search.
+    DuplicatesFinder::Rules duplicateRules() const;
 
 private Q_SLOTS:
     void searchForDuplicates();

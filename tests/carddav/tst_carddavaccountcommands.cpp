@@ -57,9 +57,12 @@ void TestCardDavAccountCommands::script_data()
     QTest::newRow("add with a wrong password") << QString() << QStringList{"account", "add", url, user} << QByteArray("nope\n")
                                                << 1 << "^$" << "cannot add the account: .*401";
     QTest::newRow("add: discovery and first sync") << QString() << QStringList{"account", "add", url, user} << right << 0
-                                                   << "^{id}\talice at .*\t1 address books\n$" << noStore;
+                                                   << "^{id}\talice\t.*\t.*/alice/contacts/\n$" << noStore;
     QTest::newRow("account list") << QString() << QStringList{"account", "list"} << QByteArray() << 0
                                   << "^{id}\talice\t.*/alice/contacts/\n$" << QString();
+    QTest::newRow("account list in JSON") << QString() << QStringList{"--json", "account", "list"} << QByteArray() << 0
+                                          << "\"accounts\": \\[\\s*\\{\\s*\"addressBooks\": \\[\\s*\"[^\"]*/alice/contacts/\"\\s*\\],\\s*\"id\": \"{id}\","
+                                          << QString();
     QTest::newRow("list shows the server's contacts") << QString() << QStringList{"list"} << QByteArray() << 0
                                                       << "carddav://{id}/alice/contacts/ada.vcf\tAda Lovelace\tada@example.org\t1" << QString();
     QTest::newRow("list offline, from the cache") << "stop" << QStringList{"list"} << QByteArray() << 0
@@ -68,11 +71,11 @@ void TestCardDavAccountCommands::script_data()
                                                << "^$" << "^amicor-people: alice at .*: the server can't be reached at [^\n]*\n$";
     QTest::newRow("sync with a wrong password") << "restart" << QStringList{"account", "sync"} << QByteArray("nope\n") << 1
                                                 << "^$" << "^amicor-people: alice at .*\\(401\\)[^\n]*\n$";
-    QTest::newRow("sync") << QString() << QStringList{"account", "sync"} << right << 0 << "^$" << QString();
+    QTest::newRow("sync") << QString() << QStringList{"account", "sync"} << right << 0 << "^{id}\n$" << QString();
     QTest::newRow("remove an unknown account") << QString() << QStringList{"account", "remove", "nope"} << QByteArray() << 1
                                                << "^$" << "no account \"nope\"";
     QTest::newRow("wrong arguments") << QString() << QStringList{"account", "add", url} << QByteArray() << 2
-                                     << "^$" << "usage: account add URL USER";
+                                     << "^$" << "wrong arguments for \"account add\" \\(account add URL USER\\)";
     QTest::newRow("remove") << QString() << QStringList{"account", "remove", "{id}"} << QByteArray() << 0 << "^{id}\n$" << QString();
     QTest::newRow("list after the removal") << QString() << QStringList{"account", "list"} << QByteArray() << 0 << "^$" << QString();
 }

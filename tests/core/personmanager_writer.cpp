@@ -3,9 +3,12 @@
 //
 //   personmanager_writer DATABASE merge ID ID...   prints the person URI
 //   personmanager_writer DATABASE unmerge ID
+//   personmanager_writer DATABASE apart ID ID...     marks the first apart from the others
+//   personmanager_writer DATABASE unapart ID ID...   takes those marks away
 //
 // A change the store refuses ends it with exit code 1 and the store's error on standard error.
 
+#include <apartstore.h>
 #include <personmanager.h>
 
 #include <QtCore/QCoreApplication>
@@ -17,9 +20,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString command = args.value(2);
-    if (args.size() < 4 || (command != QLatin1String("merge") && command != QLatin1String("unmerge"))) {
-        std::fprintf(stderr, "usage: personmanager_writer DATABASE merge ID ID... | unmerge ID\n");
+    const bool marks = command == QLatin1String("apart") || command == QLatin1String("unapart");
+    if (args.size() < 4 || (command != QLatin1String("merge") && command != QLatin1String("unmerge") && !marks)) {
+        std::fprintf(stderr, "usage: personmanager_writer DATABASE merge ID ID... | unmerge ID | apart ID ID... | unapart ID ID...\n");
         return 2;
+    }
+    if (marks) {
+        Amicor::ApartStore store(args.at(1));
+        const bool stored = command == QLatin1String("apart") ? store.markApart(args.at(3), args.mid(4)) : store.unmarkApart(args.at(3), args.mid(4));
+        return stored ? 0 : 1;
     }
     PersonManager store(args.at(1));
     const bool stored = command == QLatin1String("merge") ? !store.mergeContacts(args.mid(3)).isEmpty()

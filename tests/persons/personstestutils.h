@@ -61,13 +61,18 @@ inline void unmergeAll()
 }
 
 // Runs a finder to its end and stores its results in \a results; \a specificPerson selects
-// the search against one person. Check QTest::currentTestFailed() afterwards.
+// the search against one person, \a rules and \a phoneRegion the rules. Check
+// QTest::currentTestFailed() afterwards.
 inline void findDuplicates(Amicor::PersonsModel *model, QList<Amicor::Match> *results,
-                           const QString &specificPerson = QString())
+                           const QString &specificPerson = QString(),
+                           Amicor::DuplicatesFinder::Rules rules = Amicor::DuplicatesFinder::NameRule,
+                           const QString &phoneRegion = QStringLiteral("DE"))
 {
     auto *finder = new Amicor::DuplicatesFinder(model);
     if (!specificPerson.isEmpty())
         finder->setSpecificPerson(specificPerson);
+    finder->setRules(rules);
+    finder->setPhoneRegion(phoneRegion);
     QObject::connect(finder, &VxJob::result, finder, [results, finder] {
         *results = finder->results();
     });

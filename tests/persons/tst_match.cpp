@@ -134,6 +134,9 @@ private Q_SLOTS:
         QTest::newRow("name") << QList<Match::MatchReason>{Match::NameMatch} << QStringList{QStringLiteral("Name")};
         QTest::newRow("in list order") << QList<Match::MatchReason>{Match::EmailMatch, Match::NameMatch}
                                        << QStringList{QStringLiteral("E-mail"), QStringLiteral("Name")};
+        QTest::newRow("phone and similar name")
+            << QList<Match::MatchReason>{Match::NormalizedNameMatch, Match::PhoneMatch}
+            << QStringList{QStringLiteral("Similar name"), QStringLiteral("Phone")};
         QTest::newRow("value outside the enumeration gives nothing")
             << QList<Match::MatchReason>{static_cast<Match::MatchReason>(7), Match::NameMatch}
             << QStringList{QStringLiteral("Name")};
@@ -151,6 +154,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::newRow("name match reads the name") << int(Match::NameMatch) << QStringLiteral("Ada Lovelace");
         QTest::newRow("e-mail match reads the address") << int(Match::EmailMatch) << QStringLiteral("ada@example.org");
+        QTest::newRow("similar-name match reads the name") << int(Match::NormalizedNameMatch) << QStringLiteral("Ada Lovelace");
+        QTest::newRow("phone match reads the number") << int(Match::PhoneMatch) << QStringLiteral("+49 30 1234567");
         QTest::newRow("any other reason reads the address") << 42 << QStringLiteral("ada@example.org");
     }
     void matchValue()
@@ -158,7 +163,8 @@ private Q_SLOTS:
         QFETCH(int, reason);
         QFETCH(QString, value);
         const auto contact = fakeContact({{AbstractContact::NameProperty, QStringLiteral("Ada Lovelace")},
-                                          {AbstractContact::EmailProperty, QStringLiteral("ada@example.org")}});
+                                          {AbstractContact::EmailProperty, QStringLiteral("ada@example.org")},
+                                          {AbstractContact::PhoneNumberProperty, QStringLiteral("+49 30 1234567")}});
         QCOMPARE(Match::matchValue(static_cast<Match::MatchReason>(reason), contact), value);
         QCOMPARE(Match::matchValue(static_cast<Match::MatchReason>(reason), AbstractContact::Ptr()), QString());
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "personstestutils.h"
 
+#include <apartstore.h>
 #include <matchessolver.h>
 
 #include <QtCore/QRegularExpression>
@@ -91,6 +92,23 @@ private Q_SLOTS:
             return;
         QCOMPARE(PersonManager::instance()->personUriForContact(contactUri(2)), person);
         verifyPersons({{0, 1, 2}});
+    }
+
+    void refusesGroupMarkedApart()
+    {
+        // 0 and 2 are different people: the chain 0-1-2 is not merged, 3-4 is.
+        ApartStore *apart = ApartStore::instance();
+        QVERIFY(apart->markApart(contactUri(2), {contactUri(0)}));
+        const QList<Match> matches{Match({Match::NameMatch}, rowOf(contactUri(0)), rowOf(contactUri(1))),
+                                   Match({Match::NameMatch}, rowOf(contactUri(1)), rowOf(contactUri(2))),
+                                   Match({Match::NameMatch}, rowOf(contactUri(3)), rowOf(contactUri(4)))};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^not merging persons marked apart")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        solve(matches);
+        QVERIFY(apart->unmarkApart(contactUri(0), {contactUri(2)}));
+        if (QTest::currentTestFailed())
+            return;
+        verifyPersons({{3, 4}});
     }
 
     void skipsMatchOfRemovedRow()

@@ -256,6 +256,12 @@ private:
         return QStringLiteral("vcard:/") + cards() + QLatin1Char('/') + QString::fromUtf8(relativeFile);
     }
 
+    //! A vCard 3.0 card of \a properties, each ending in CRLF.
+    void writeCardOf(const QString &relativeFile, const QByteArray &properties) const
+    {
+        writeCard(relativeFile, "BEGIN:VCARD\r\nVERSION:3.0\r\n" + properties + "END:VCARD\r\n");
+    }
+
     QJsonObject personNamed(const QJsonArray &persons, const QString &name, int contacts = -1) const
     {
         for (const QJsonValue &value : persons) {
@@ -383,6 +389,100 @@ private Q_SLOTS:
         QCOMPARE(contacts.first().toObject().value(QLatin1String("uri")).toString(), lars);
     }
 
+    void duplicatesByRules()
+    {
+        writeCardOf(QStringLiteral("home/ana-desk.vcf"), "FN:müller, ana\r\nTEL:0049 30 1234567\r\n");
+        writeCardOf(QStringLiteral("home/sg.vcf"), "FN:S. G.\r\nEMAIL:sofia@EXAMPLE.ES\r\n");
+        // A role address and a landline shared under another name: evidence for nobody.
+        writeCardOf(QStringLiteral("home/helpdesk.vcf"), "FN:Helpdesk Müller\r\nEMAIL:info@example.com\r\nTEL:030 1234567\r\n");
+
+        const Run parts = run({QStringLiteral("--json"), QStringLiteral("duplicates")});
+        QCOMPARE(parts.exitCode, 0);
+        QCOMPARE(parts.json("groups").size(), 4);
+
+        const Run found = run({QStringLiteral("--json"), QStringLiteral("duplicates"), QStringLiteral("--rules"),
+                               QStringLiteral("name,email,phone,fuzzy-name"), QStringLiteral("--region"), QStringLiteral("DE")});
+        QCOMPARE(found.exitCode, 0);
+        // Each member's group and reasons, by its person URI.
+        QHash<QString, std::pair<int, QJsonArray>> members;
+        const QJsonArray groups = found.json("groups");
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            for (const QJsonValue &value : groups.at(i).toObject().value(QLatin1String("members")).toArray()) {
+                const QJsonObject member = value.toObject();
+                members.insert(member.value(QLatin1String("person")).toObject().value(QLatin1String("personUri")).toString(),
+                               {int(i), member.value(QLatin1String("reasons")).toArray()});
+            }
+        }
+        // Seven matching pairs: the three Anas make one group, the other pairs one each.
+        QCOMPARE(groups.size(), 5);
+        QCOMPARE(members.size(), 11);
+        const auto desk = members.value(uriOf("home/ana-desk.vcf"));
+        QCOMPARE(desk.first, members.value(uriOf(s_anaWork)).first);
+        QCOMPARE(desk.second, (QJsonArray{QStringLiteral("Similar name"), QStringLiteral("Phone")}));
+        const auto sg = members.value(uriOf("home/sg.vcf"));
+        QCOMPARE(sg.first, members.value(uriOf("work/sofia-garcia.vcf")).first);
+        QCOMPARE(sg.second, QJsonArray{QStringLiteral("E-mail")});
+        for (auto it = members.cbegin(); it != members.cend(); ++it)
+            QVERIFY2(!it.key().contains(QLatin1String("helpdesk")), qPrintable(it.key()));
+
+        const Run text = run({QStringLiteral("duplicates"), QStringLiteral("--rules"), QStringLiteral("email")});
+        QCOMPARE(text.exitCode, 0);
+        const QList<QByteArray> lines = text.lines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).endsWith("\tS. G.\tsofia@EXAMPLE.ES\tE-mail"), lines.at(0).constData());
+        QVERIFY2(lines.at(1).endsWith("\tSofía García\tsofia.garcia@example.com\tE-mail"), lines.at(1).constData());
+    }
+
+    void apartSurvivesRestartsAndUnmerges()
+    {
+        const auto groupsFound = [this] { return run({QStringLiteral("--json"), QStringLiteral("duplicates")}).json("groups").size(); };
+        const QString ana = uriOf("home/ana.vcf");
+        const QString anaWork = uriOf(s_anaWork);
+        const Run marked = run({QStringLiteral("--json"), QStringLiteral("apart"), ana, anaWork});
+        QCOMPARE(marked.exitCode, 0);
+        QCOMPARE(marked.json("marked"), (QJsonArray{QJsonObject{{QStringLiteral("contactUri"), ana}, {QStringLiteral("otherContactUri"), anaWork}}}));
+        QCOMPARE(groupsFound(), 3);
+
+        const Run unmarked = run({QStringLiteral("unapart"), anaWork, ana});
+        QCOMPARE(unmarked.exitCode, 0);
+        QCOMPARE(unmarked.lines().size(), 1);
+        QCOMPARE(groupsFound(), 4);
+
+        // Out of a merged person, and remembered as someone else: merging all duplicates leaves it out.
+        const QString priya = uriOf("home/priya.vcf");
+        const QString priyaWork = uriOf("work/priya-raman.vcf");
+        const QString person = QString::fromUtf8(run({QStringLiteral("merge"), priya, priyaWork}).out.trimmed());
+        QVERIFY(person.startsWith(QLatin1String("amicor://")));
+        const Run out = run({QStringLiteral("--json"), QStringLiteral("unmerge"), priya, QStringLiteral("--apart")});
+        QCOMPARE(out.exitCode, 0);
+        QCOMPARE(out.json("unmerged").size(), 1);
+        const QJsonObject left = out.json("unmerged").first().toObject();
+        QCOMPARE(left.value(QLatin1String("contactUri")).toString(), priya);
+        QCOMPARE(left.value(QLatin1String("personUri")).toString(), person);
+        QCOMPARE(left.value(QLatin1String("apartFrom")).toArray(), QJsonArray{priyaWork});
+        QCOMPARE(groupsFound(), 3);
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons");
+        QVERIFY(personNamed(persons, QStringLiteral("Priya Raman"), 2).isEmpty());
+        QVERIFY(!personNamed(persons, QStringLiteral("Mark Jones"), 2).isEmpty());
+    }
+
+    void mergingByRulesKeepsPersonsMarkedApart()
+    {
+        // Similar to both Anas, who are marked apart: the rules join all three into one group.
+        writeCardOf(QStringLiteral("home/ana-desk.vcf"), "FN:müller, ana\r\nTEL:0049 30 1234567\r\n");
+        QCOMPARE(run({QStringLiteral("apart"), QStringLiteral("./home/ana.vcf"), QStringLiteral("@ana-work")}).exitCode, 0);
+        const QStringList rules{QStringLiteral("--rules"), QStringLiteral("name,phone,fuzzy-name"), QStringLiteral("--region"), QStringLiteral("DE")};
+        const Run merged = run(QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} + rules);
+        QCOMPARE(merged.exitCode, 0);
+        QVERIFY2(merged.err.contains("are marked apart"), merged.err.constData());
+        QCOMPARE(merged.lines().size(), 3);
+        const QJsonArray persons = run({QStringLiteral("--json"), QStringLiteral("list")}).json("persons");
+        QCOMPARE(persons.size(), 16 - 3);
+        QVERIFY(!personNamed(persons, QStringLiteral("Ana Müller"), 1).isEmpty());
+        QVERIFY(!personNamed(persons, QStringLiteral("Priya Raman"), 2).isEmpty());
+    }
+
     void addThenListAndDelete()
     {
         const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nadia Haddad\r\nN:Haddad;Nadia;;;\r\nEMAIL:nadia@example.com\r\nEND:VCARD\r\n";
@@ -444,6 +544,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("no command") << QStringList{} << 2 << QByteArray("no command");
         QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << QByteArray("unknown command \"frobnicate\"");
+        QTest::newRow("family without its command") << QStringList{QStringLiteral("account")} << 2 << QByteArray("\"account\" needs a command; the account commands are add, list, remove, sync");
+        QTest::newRow("unknown command of a family") << QStringList{QStringLiteral("account"), QStringLiteral("frob")} << 2 << QByteArray("unknown command \"account frob\"");
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--frob"), QStringLiteral("list")} << 2 << QByteArray("frob");
         QTest::newRow("merge needs two") << QStringList{QStringLiteral("merge"), QStringLiteral("vcard://x")} << 2 << QByteArray("wrong arguments");
         QTest::newRow("duplicates option elsewhere") << QStringList{QStringLiteral("list"), QStringLiteral("--duplicates")} << 2 << QByteArray("--duplicates");
@@ -454,6 +556,18 @@ private Q_SLOTS:
         QTest::newRow("add a missing file") << QStringList{QStringLiteral("add"), QStringLiteral("/nonexistent/card.vcf")} << 1 << QByteArray("cannot read");
         QTest::newRow("add a folder") << QStringList{QStringLiteral("add"), QStringLiteral("/")} << 1 << QByteArray("cannot read");
         QTest::newRow("delete a person URI") << QStringList{QStringLiteral("delete"), QStringLiteral("amicor://1")} << 1 << QByteArray("is a person");
+        QTest::newRow("rules elsewhere") << QStringList{QStringLiteral("list"), QStringLiteral("--rules"), QStringLiteral("name")} << 2 << QByteArray("--rules does not go with \"list\"");
+        QTest::newRow("unknown rule") << QStringList{QStringLiteral("duplicates"), QStringLiteral("--rules"), QStringLiteral("name,soundex")} << 2 << QByteArray("unknown rule \"soundex\"");
+        QTest::newRow("rules on merge without --duplicates") << QStringList{QStringLiteral("merge"), QStringLiteral("--rules"), QStringLiteral("email"), QStringLiteral("@lars"), QStringLiteral("@lars")} << 2 << QByteArray("--rules goes with merge --duplicates");
+        QTest::newRow("unmerge --apart --all") << QStringList{QStringLiteral("unmerge"), QStringLiteral("--apart"), QStringLiteral("--all")} << 2 << QByteArray("wrong arguments for \"unmerge --apart\"");
+        QTest::newRow("region without rules") << QStringList{QStringLiteral("duplicates"), QStringLiteral("--region"), QStringLiteral("DE")} << 2 << QByteArray("--region goes with");
+        QTest::newRow("apart needs two") << QStringList{QStringLiteral("apart"), QStringLiteral("@lars")} << 2 << QByteArray("wrong arguments for \"apart\"");
+        QTest::newRow("apart of unknown URIs") << QStringList{QStringLiteral("apart"), QStringLiteral("vcard://a"), QStringLiteral("@lars")} << 1 << QByteArray("unknown URI");
+        QTest::newRow("apart from itself") << QStringList{QStringLiteral("apart"), QStringLiteral("@lars"), QStringLiteral("@lars")} << 1 << QByteArray("are one person");
+        QTest::newRow("unapart of a pair never marked") << QStringList{QStringLiteral("unapart"), QStringLiteral("@lars"), QStringLiteral("vcard://a")} << 1 << QByteArray("not marked apart");
+        QTest::newRow("unmerge --apart of a person") << QStringList{QStringLiteral("unmerge"), QStringLiteral("--apart"), QStringLiteral("amicor://1")} << 2 << QByteArray("not of a person");
+        QTest::newRow("unmerge --apart of a loose contact") << QStringList{QStringLiteral("unmerge"), QStringLiteral("--apart"), QStringLiteral("@lars")} << 1 << QByteArray("not part of a merged person");
+        QTest::newRow("apart option elsewhere") << QStringList{QStringLiteral("merge"), QStringLiteral("--apart"), QStringLiteral("@lars"), QStringLiteral("vcard://a")} << 2 << QByteArray("--apart does not go with \"merge\"");
         QTest::newRow("delete unknown URI") << QStringList{QStringLiteral("delete"), QStringLiteral("vcard:///etc/passwd")} << 1 << QByteArray("unknown URI");
     }
     void errors()
@@ -884,12 +998,19 @@ private Q_SLOTS:
         QTest::newRow("merge --duplicates") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} << "merge" << QByteArray();
         QTest::newRow("merge") << none << mergeTwo << "merge" << QByteArray();
         QTest::newRow("unmerge") << mergeTwo << QStringList{QStringLiteral("unmerge"), QStringLiteral("Lars")} << "unmerge" << QByteArray();
+        QTest::newRow("duplicates --rules") << none << QStringList{QStringLiteral("duplicates"), QStringLiteral("--rules"), QStringLiteral("email,phone,fuzzy-name")} << "duplicates" << QByteArray();
+        QTest::newRow("apart by term and path") << none << QStringList{QStringLiteral("apart"), QStringLiteral("Zoë"), QStringLiteral("./home/lars.vcf")} << "apart" << QByteArray();
+        const QStringList apartTwo{QStringLiteral("apart"), QStringLiteral("Lars"), QStringLiteral("Zoë")};
+        QTest::newRow("unapart") << apartTwo << QStringList{QStringLiteral("unapart"), QStringLiteral("Zoë"), QStringLiteral("Lars")} << "unapart" << QByteArray();
+        QTest::newRow("unmerge --apart") << mergeTwo << QStringList{QStringLiteral("unmerge"), QStringLiteral("--apart"), QStringLiteral("./home/lars.vcf")} << "unmerge --apart" << QByteArray();
         QTest::newRow("add") << none << QStringList{QStringLiteral("add"), QStringLiteral("-")} << "add" << card;
         QTest::newRow("delete") << none << QStringList{QStringLiteral("delete"), QStringLiteral("Zoë")} << "delete" << QByteArray();
         QTest::newRow("export") << none << QStringList{QStringLiteral("export")} << "export" << QByteArray();
         QTest::newRow("email") << none << QStringList{QStringLiteral("email"), QStringLiteral("ana")} << "email" << QByteArray();
         QTest::newRow("phone") << none << QStringList{QStringLiteral("phone"), QStringLiteral("ana")} << "phone" << QByteArray();
         QTest::newRow("sources") << none << QStringList{QStringLiteral("sources")} << "sources" << QByteArray();
+        QTest::newRow("account list") << none << QStringList{QStringLiteral("account"), QStringLiteral("list")} << "account list" << QByteArray();
+        QTest::newRow("account sync") << none << QStringList{QStringLiteral("account"), QStringLiteral("sync")} << "account sync" << QByteArray();
     }
     void jsonOfEveryCommandHasTheDocumentedShape()
     {

@@ -95,6 +95,17 @@ class WidgetsRenderTest : public QObject
 {
     Q_OBJECT
 
+    // Shows \a dialog over \a model, once loaded, and waits for its list of duplicates in \a view.
+    static void showMergeDialog(MergeDialog *dialog, PersonsModel *model, QListView **view)
+    {
+        QTRY_VERIFY(model->isInitialized());
+        dialog->setPersonsModel(model);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        *view = dialog->findChild<QListView *>();
+        QTRY_VERIFY(qobject_cast<MergeDelegate *>((*view)->itemDelegate()));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -163,13 +174,11 @@ private Q_SLOTS:
     void mergeDialog()
     {
         PersonsModel model;
-        QTRY_VERIFY(model.isInitialized());
         MergeDialog dialog;
-        dialog.setPersonsModel(&model);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        auto *view = dialog.findChild<QListView *>();
-        QTRY_VERIFY(qobject_cast<MergeDelegate *>(view->itemDelegate()));
+        QListView *view = nullptr;
+        showMergeDialog(&dialog, &model, &view);
+        if (QTest::currentTestFailed())
+            return;
         auto *delegate = qobject_cast<MergeDelegate *>(view->itemDelegate());
 
         const QAbstractItemModel *duplicates = view->model();
@@ -240,6 +249,38 @@ private Q_SLOTS:
         QTRY_COMPARE(list->rowCount(), 11);
         QCOMPARE(list->index(1, 0).data().toString(), QStringLiteral("Ana Müller"));
         QCOMPARE(list->index(3, 0).data().toString(), QStringLiteral("Bea Lindqvist"));
+    }
+
+    // Runs last: it adds a card that the other views would count.
+    void mergeDialogByRules()
+    {
+        const QString cards = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/amicorvcard/");
+        QVERIFY(writeFile(cards + QStringLiteral("phone/ana.vcf"), card(QStringLiteral("müller, ana"), {"ana@work.example"})));
+        PersonsModel model;
+        MergeDialog dialog;
+        dialog.setDuplicateRules(DuplicatesFinder::NameRule | DuplicatesFinder::EmailRule | DuplicatesFinder::NormalizedNameRule);
+        QListView *view = nullptr;
+        showMergeDialog(&dialog, &model, &view);
+        if (QTest::currentTestFailed())
+            return;
+        auto *delegate = qobject_cast<MergeDelegate *>(view->itemDelegate());
+
+        const QAbstractItemModel *duplicates = view->model();
+        QModelIndex ana;
+        for (int row = 0; row < duplicates->rowCount(); ++row) {
+            if (duplicates->index(row, 0).data().toString().contains(QStringLiteral("ana"), Qt::CaseInsensitive))
+                ana = duplicates->index(row, 0);
+        }
+        QVERIFY(ana.isValid());
+        QCOMPARE(duplicates->rowCount(ana), 3);
+        view->setCurrentIndex(ana);
+        settle();
+        auto *reasons = qobject_cast<QLabel *>(delegate->extender(ana));
+        QVERIFY(reasons);
+        QVERIFY(reasons->text().contains(QStringLiteral(": Similar name, E-mail<p/>")));
+        QVERIFY(reasons->text().contains(QStringLiteral(": Similar name<p/>")));
+        QVERIFY(reasons->text().contains(QStringLiteral("Ana Müller: Name<p/>")));
+        QVERIFY(dialog.grab().save(picturePath("merge-rules")));
     }
 };
 

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "accountcommands.h"
 
+#include "output.h"
+#include "peopletool.h"
+
 #include <carddavaccounts.h>
 #include <carddavdiscoveryjob.h>
 #include <carddavsyncjob.h>
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QLoggingCategory>
-#include <QtCore/QTextStream>
 
 #include <cstdio>
 #include <termios.h>
@@ -20,19 +20,7 @@ using namespace Amicor;
 
 namespace
 {
-enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
-
-QTextStream &err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
-
-int fail(const QString &message)
-{
-    err() << "amicor-people: " << message << Qt::endl;
-    return Failure;
-}
+const QStringList s_accountHeaders{QStringLiteral("ACCOUNT"), QStringLiteral("USER"), QStringLiteral("SERVER"), QStringLiteral("ADDRESS BOOKS")};
 
 // Runs \a job to its end.
 void wait(VxJob *job)
@@ -52,7 +40,8 @@ QString readPassword(const QString &prompt)
     const bool terminal = isatty(STDIN_FILENO);
     termios saved{};
     if (terminal) {
-        err() << prompt << Qt::flush;
+        std::fprintf(stderr, "%s", qPrintable(Output::escaped(prompt)));
+        std::fflush(stderr);
         tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
@@ -63,7 +52,7 @@ QString readPassword(const QString &prompt)
         line.append(char(c));
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-        err() << Qt::endl;
+        std::fputc('\n', stderr);
     }
     if (line.endsWith('\r'))
         line.chop(1);
@@ -75,27 +64,72 @@ QString describe(const CardDavAccount &account)
     return QStringLiteral("%1 at %2").arg(account.userName(), account.serverUrl().toString());
 }
 
-// Syncs \a accountId (every account when empty); prints one line per failure.
-int sync(const QString &accountId)
+QStringList addressBooksOf(const CardDavAccount &account)
 {
-    auto *job = new CardDavSyncJob(accountId);
-    QStringList failures;
-    QObject::connect(job, &VxJob::result, [&] { failures = job->failures(); });
-    wait(job);
-    for (const QString &failure : std::as_const(failures))
-        fail(failure);
-    return failures.isEmpty() ? Success : Failure;
+    QStringList books;
+    const QList<QUrl> urls = account.addressBooks();
+    for (const QUrl &book : urls)
+        books.append(book.toString());
+    return books;
 }
 
-int add(const QStringList &args, bool json)
+// One account as a record of the "accounts" listing.
+void writeAccount(PeopleTool &tool, const CardDavAccount &account)
+{
+    const QStringList books = addressBooksOf(account);
+    tool.out().record(
+        [&] {
+            return QJsonObject{{QStringLiteral("id"), account.id()}, {QStringLiteral("server"), account.serverUrl().toString()},
+                               {QStringLiteral("user"), account.userName()}, {QStringLiteral("addressBooks"), QJsonArray::fromStringList(books)}};
+        },
+        [&] { return QStringList{account.id(), account.userName(), account.serverUrl().toString(), books.join(QLatin1Char(' '))}; });
+}
+
+/*
+    Syncs \a accounts at once and waits for all of them; writes one line per failure and
+    appends the ids of the accounts synced in full to \a synced. Success when nothing failed.
+*/
+int sync(const QList<CardDavAccount> &accounts, QStringList *synced)
+{
+    QEventLoop loop;
+    int running = 0;
+    QList<std::pair<QString, QStringList>> results; // account id, its failures
+    results.reserve(accounts.size());
+    for (const CardDavAccount &account : accounts) {
+        auto *job = new CardDavSyncJob(account.id());
+        const qsizetype slot = results.size();
+        results.append({account.id(), {}});
+        QObject::connect(job, &VxJob::result, &loop, [&results, slot, job] { results[slot].second = job->failures(); });
+        QObject::connect(job, &VxJob::finished, &loop, [&] {
+            if (--running == 0)
+                loop.quit();
+        });
+        ++running;
+        job->start();
+    }
+    // A job may finish within start(); a quit before exec() would be lost.
+    if (running > 0)
+        loop.exec();
+    bool failed = false;
+    for (const auto &[id, failures] : std::as_const(results)) {
+        for (const QString &failure : failures)
+            PeopleTool::fail(failure);
+        failed = failed || !failures.isEmpty();
+        if (failures.isEmpty())
+            synced->append(id);
+    }
+    return failed ? PeopleTool::Failure : PeopleTool::Success;
+}
+
+int addAccount(PeopleTool &tool, const Invocation &call)
 {
     // A bare host name means https: fromUserInput() alone would make it http.
-    const QString given = args.at(0);
+    const QString given = call.arguments.at(0);
     const QUrl url = QUrl::fromUserInput(given.contains(QLatin1String("://")) ? given : QLatin1String("https://") + given);
-    const QString user = args.at(1);
+    const QString user = call.arguments.at(1);
     const QString password = readPassword(QStringLiteral("Password for %1 at %2: ").arg(user, url.toString()));
     if (password.isEmpty())
-        return fail(QStringLiteral("no password given on standard input"));
+        return PeopleTool::fail(QStringLiteral("no password given on standard input"));
 
     auto *discovery = new CardDavDiscoveryJob(url, user, password);
     CardDavAccount account;
@@ -106,131 +140,67 @@ int add(const QStringList &args, bool json)
     });
     wait(discovery);
     if (!account.isValid())
-        return fail(QStringLiteral("cannot add the account: %1").arg(error));
+        return PeopleTool::fail(QStringLiteral("cannot add the account: %1").arg(error));
     if (!CardDavAccounts::addAccount(account))
-        return fail(QStringLiteral("cannot write the accounts file \"%1\"").arg(CardDavAccounts::settingsPath()));
+        return PeopleTool::fail(QStringLiteral("cannot write the accounts file \"%1\"").arg(CardDavAccounts::settingsPath()));
     CardDavAccounts::setPassword(account.id(), password, CardDavAccounts::RememberInSecretStore);
     if (!CardDavAccounts::isSecretStoreAvailable())
-        err() << "amicor-people: no secret store is running: the password is not kept, "
-                               "and \"account sync\" asks for it again"
-                            << Qt::endl;
-
-    QTextStream out(stdout);
-    if (json) {
-        QJsonArray books;
-        const QList<QUrl> urls = account.addressBooks();
-        for (const QUrl &book : urls)
-            books.append(book.toString());
-        out << QJsonDocument(QJsonObject{{QStringLiteral("id"), account.id()}, {QStringLiteral("addressBooks"), books}}).toJson();
-    } else {
-        out << account.id() << '\t' << describe(account) << '\t' << account.addressBooks().size() << " address books" << Qt::endl;
-    }
-    return sync(account.id());
+        Output::status(QStringLiteral("amicor-people: no secret store is running: the password is not kept, "
+                                      "and \"account sync\" asks for it again"));
+    tool.out().beginList(QStringLiteral("accounts"), s_accountHeaders);
+    writeAccount(tool, account);
+    QStringList synced;
+    return sync({account}, &synced);
 }
 
-int list(const QStringList &, bool json)
+int listAccounts(PeopleTool &tool, const Invocation &)
+{
+    tool.out().beginList(QStringLiteral("accounts"), s_accountHeaders);
+    const QList<CardDavAccount> accounts = CardDavAccounts::accounts();
+    for (const CardDavAccount &account : accounts)
+        writeAccount(tool, account);
+    return PeopleTool::Success;
+}
+
+int removeAccount(PeopleTool &tool, const Invocation &call)
+{
+    const QString id = call.arguments.at(0);
+    if (!CardDavAccounts::removeAccount(id))
+        return PeopleTool::fail(QStringLiteral("no account \"%1\" (see \"amicor-people account list\")").arg(id));
+    tool.out().beginList(QStringLiteral("removed"), {QStringLiteral("REMOVED")});
+    tool.out().record([&] { return QJsonValue(id); }, [&] { return QStringList{id}; });
+    return PeopleTool::Success;
+}
+
+int syncAccounts(PeopleTool &tool, const Invocation &)
 {
     const QList<CardDavAccount> accounts = CardDavAccounts::accounts();
-    QTextStream out(stdout);
-    QJsonArray array;
-    for (const CardDavAccount &account : accounts) {
-        QStringList books;
-        const QList<QUrl> urls = account.addressBooks();
-        for (const QUrl &book : urls)
-            books.append(book.toString());
-        if (json)
-            array.append(QJsonObject{{QStringLiteral("id"), account.id()},
-                                     {QStringLiteral("server"), account.serverUrl().toString()},
-                                     {QStringLiteral("user"), account.userName()},
-                                     {QStringLiteral("addressBooks"), QJsonArray::fromStringList(books)}});
-        else
-            out << account.id() << '\t' << account.userName() << '\t' << account.serverUrl().toString() << '\t'
-                << books.join(QLatin1Char(' ')) << Qt::endl;
-    }
-    if (json)
-        out << QJsonDocument(array).toJson();
-    return Success;
-}
-
-int remove(const QStringList &args, bool)
-{
-    if (!CardDavAccounts::removeAccount(args.at(0)))
-        return fail(QStringLiteral("no account \"%1\" (see \"account list\")").arg(args.at(0)));
-    QTextStream out(stdout);
-    out << args.at(0) << Qt::endl;
-    return Success;
-}
-
-int syncAll(const QStringList &, bool)
-{
     // Without a secret store the passwords come from the input, one line per account.
     if (!CardDavAccounts::isSecretStoreAvailable()) {
-        const QList<CardDavAccount> accounts = CardDavAccounts::accounts();
         for (const CardDavAccount &account : accounts) {
             const QString password = readPassword(QStringLiteral("Password for %1: ").arg(describe(account)));
             if (!password.isEmpty())
                 CardDavAccounts::setPassword(account.id(), password);
         }
     }
-    return sync(QString());
+    QStringList synced;
+    const int code = sync(accounts, &synced);
+    tool.out().beginList(QStringLiteral("synced"), {QStringLiteral("SYNCED")});
+    for (const QString &id : std::as_const(synced))
+        tool.out().record([&] { return QJsonValue(id); }, [&] { return QStringList{id}; });
+    return code;
 }
-
-struct AccountCommand {
-    const char *name;
-    int arguments;
-    const char *usage;
-    int (*run)(const QStringList &args, bool json);
-};
-
-const AccountCommand commands[] = {
-    {"add", 2, "account add URL USER  add a CardDAV account, its address books found from URL; password on stdin", add},
-    {"list", 0, "account list          the CardDAV accounts: id, user, server, address books", list},
-    {"remove", 1, "account remove ID     remove an account with its cached contacts", remove},
-    {"sync", 0, "account sync          sync every account now; one line per failure", syncAll},
-};
-}
-
-namespace AccountCommands
-{
-QString help()
-{
-    QString text;
-    for (const AccountCommand &command : commands)
-        text += QLatin1String("  ") + QLatin1String(command.usage) + QLatin1Char('\n');
-    return text;
-}
-
-int run(const QStringList &args, bool json)
-{
-    // The commands print every failure themselves, one line each; the library's warnings
-    // would say the same again.
-    QLoggingCategory::setFilterRules(QStringLiteral("vt.people.carddav.warning=false"));
-    const QString name = args.value(0);
-    for (const AccountCommand &command : commands) {
-        if (name != QLatin1String(command.name))
-            continue;
-        if (args.size() - 1 != command.arguments) {
-            err() << "amicor-people: usage: " << QLatin1String(command.usage).left(QLatin1String(command.usage).indexOf(QLatin1String("  ")))
-                                << Qt::endl;
-            return UsageError;
-        }
-        return command.run(args.mid(1), json);
-    }
-    if (name.isEmpty())
-        err() << "amicor-people: account needs a command:\n" << help() << Qt::flush;
-    else
-        err() << "amicor-people: unknown account command \"" << name << "\"; the commands are:\n" << help() << Qt::flush;
-    return UsageError;
-}
-}
+} // namespace
 
 CommandFamily accountCommands()
 {
     CommandFamily family;
-    family.commands.append({QStringLiteral("account"), QStringLiteral("add URL USER | list | remove ID | sync"),
-                            QStringLiteral("CardDAV accounts (the password is read from standard input)"), 1, Command::AnyNumber,
-                            {}, [](PeopleTool &, const Invocation &call) {
-                                return AccountCommands::run(call.arguments, call.isSet(QStringLiteral("json")));
-                            }});
+    family.commands = {
+        {QStringLiteral("account add"), QStringLiteral("URL USER"),
+         QStringLiteral("add a CardDAV account, its address books found from URL; password on stdin"), 2, 2, {}, addAccount},
+        {QStringLiteral("account list"), QString(), QStringLiteral("the CardDAV accounts: id, user, server, address books"), 0, 0, {}, listAccounts},
+        {QStringLiteral("account remove"), QStringLiteral("ID"), QStringLiteral("remove an account with its cached contacts"), 1, 1, {}, removeAccount},
+        {QStringLiteral("account sync"), QString(), QStringLiteral("sync every account now; one line per failure"), 0, 0, {}, syncAccounts},
+    };
     return family;
 }

@@ -29,10 +29,28 @@ void CommandTable::allowOption(const QString &command, const QString &option)
     }
 }
 
-const Command *CommandTable::find(const QString &name) const
+const Command *CommandTable::find(const QStringList &words, qsizetype *used) const
 {
-    const auto it = std::find_if(m_commands.cbegin(), m_commands.cend(), [&](const Command &row) { return row.name == name; });
-    return it == m_commands.cend() ? nullptr : &*it;
+    for (qsizetype count = std::min<qsizetype>(words.size(), 2); count > 0; --count) {
+        const QString name = words.mid(0, count).join(QLatin1Char(' '));
+        const auto it = std::find_if(m_commands.cbegin(), m_commands.cend(), [&](const Command &row) { return row.name == name; });
+        if (it != m_commands.cend()) {
+            *used = count;
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+QStringList CommandTable::commandsUnder(const QString &word) const
+{
+    const QString prefix = word + QLatin1Char(' ');
+    QStringList names;
+    for (const Command &row : m_commands) {
+        if (row.name.startsWith(prefix))
+            names.append(row.name.mid(prefix.size()));
+    }
+    return names;
 }
 
 QString CommandTable::helpText() const

@@ -25,7 +25,7 @@ struct Command {
     using Handler = std::function<int(PeopleTool &tool, const Invocation &call)>;
     static constexpr int AnyNumber = -1;
 
-    QString name;
+    QString name; //!< one word, or two for a command of a family ("account add")
     QString arguments; //!< as the help shows them: "URI URI..."
     QString help; //!< one line
     int minArguments = 0;
@@ -59,8 +59,14 @@ public:
     void allowOption(const QString &command, const QString &option);
 
     QList<QCommandLineOption> options() const { return m_options; }
-    //! The row named \a name, or null.
-    const Command *find(const QString &name) const;
+    /*!
+        The row that the first words of \a words name, or null; \a used is set to how
+        many words its name has. A name may have two words ("account add"): the longer
+        name is taken first.
+    */
+    const Command *find(const QStringList &words, qsizetype *used) const;
+    //! The second words of the rows whose name begins with the word \a word ("add" of "account add").
+    QStringList commandsUnder(const QString &word) const;
     //! The commands' section of --help, one aligned line per command.
     QString helpText() const;
     /*!

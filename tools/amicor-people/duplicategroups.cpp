@@ -2,8 +2,10 @@
 #include "duplicategroups.h"
 
 #include "peopletool.h"
+#include "personaddress.h"
 
-#include <duplicatesfinder.h>
+#include <apartstore.h>
+
 #include <match.h>
 #include <personsmodel.h>
 
@@ -34,9 +36,28 @@ QStringList DuplicateGroup::personUris() const
     return uris;
 }
 
-bool DuplicateGroup::find(PersonsModel *model, QList<DuplicateGroup> *groups, QString *error)
+std::pair<QString, QString> DuplicateGroup::apartPair() const
+{
+    const ApartStore *store = ApartStore::instance();
+    const QStringList uris = personUris();
+    for (qsizetype i = 0; i < uris.size(); ++i) {
+        const QStringList contacts = PersonAddress::contactsOf(uris.at(i));
+        for (qsizetype j = i + 1; j < uris.size(); ++j) {
+            const QStringList others = PersonAddress::contactsOf(uris.at(j));
+            for (const QString &contact : contacts) {
+                if (std::any_of(others.cbegin(), others.cend(), [&](const QString &other) { return store->isApart(contact, other); }))
+                    return {uris.at(i), uris.at(j)};
+            }
+        }
+    }
+    return {};
+}
+
+bool DuplicateGroup::find(PersonsModel *model, const DuplicateRules &rules, QList<DuplicateGroup> *groups, QString *error)
 {
     QPointer<DuplicatesFinder> finder = new DuplicatesFinder(model);
+    finder->setRules(rules.rules);
+    finder->setPhoneRegion(rules.phoneRegion);
     QList<Match> matches;
     bool done = false;
     QEventLoop loop;

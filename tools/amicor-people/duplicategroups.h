@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include <duplicatesfinder.h>
+
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QModelIndex>
 #include <QtCore/QStringList>
+
+#include <utility>
 
 namespace Amicor
 {
@@ -12,19 +16,31 @@ class PersonsModel;
 struct Match;
 }
 
+//! What a search for duplicates compares: the finder's rules and the region phone numbers are read in.
+struct DuplicateRules {
+    Amicor::DuplicatesFinder::Rules rules = Amicor::DuplicatesFinder::NameRule;
+    QString phoneRegion; //!< empty: the locale's
+};
+
 //! Persons that look like one human being: the connected parts of the duplicate matches.
 struct DuplicateGroup {
     QList<QPersistentModelIndex> members; //!< sorted by name, then URI
     QHash<QString, QStringList> reasons; //!< person URI to the reasons it matched the others
 
     QStringList personUris() const;
+    /*!
+        Two members of which the user marked contacts apart, or two empty strings. The
+        finder never proposes such a pair, but under several rules a third member can
+        join them into one group.
+    */
+    std::pair<QString, QString> apartPair() const;
 
     /*!
-        Runs the duplicates finder over \a model and joins its matches into groups, in the
+        Runs the duplicates finder with \a rules over \a model and joins its matches into groups, in the
         order of their first member's name. False, with \a error set, when the search did
         not end in time: no duplicates found and no answer are not the same.
     */
-    [[nodiscard]] static bool find(Amicor::PersonsModel *model, QList<DuplicateGroup> *groups, QString *error);
+    [[nodiscard]] static bool find(Amicor::PersonsModel *model, const DuplicateRules &rules, QList<DuplicateGroup> *groups, QString *error);
     //! Joins \a matches that share a person into groups.
     static QList<DuplicateGroup> fromMatches(const QList<Amicor::Match> &matches);
 };

@@ -2,6 +2,7 @@
 #include "accountcommands.h"
 #include "commandtable.h"
 #include "datafolder.h"
+#include "matchcommands.h"
 #include "peoplecommands.h"
 #include "peopletool.h"
 
@@ -19,7 +20,9 @@ int main(int argc, char **argv)
 
     CommandTable table;
     table.add(peopleCommands());
+    table.add(matchCommands());
     table.add(accountCommands());
+    allowMatchOptions(table);
 
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
                                      QStringLiteral("Use <dir> instead of your own data folder (holds amicorvcard/ and amicor/persondb)."),
@@ -66,10 +69,17 @@ int main(int argc, char **argv)
     QStringList args = parser.positionalArguments();
     if (args.isEmpty())
         return PeopleTool::usageError(QStringLiteral("no command given"));
-    const QString name = args.takeFirst();
-    const Command *command = table.find(name);
-    if (!command)
-        return PeopleTool::usageError(QStringLiteral("unknown command \"%1\"").arg(name));
+    qsizetype used = 0;
+    const Command *command = table.find(args, &used);
+    if (!command) {
+        const QStringList under = table.commandsUnder(args.constFirst());
+        if (under.isEmpty())
+            return PeopleTool::usageError(QStringLiteral("unknown command \"%1\"").arg(args.constFirst()));
+        const QString given = args.size() > 1 ? QStringLiteral("unknown command \"%1 %2\"").arg(args.at(0), args.at(1))
+                                              : QStringLiteral("\"%1\" needs a command").arg(args.constFirst());
+        return PeopleTool::usageError(QStringLiteral("%1; the %2 commands are %3").arg(given, args.constFirst(), under.join(QLatin1String(", "))));
+    }
+    args.remove(0, used);
     const Invocation call{args, &parser};
     const QString misuse = table.check(*command, call, globalOptions);
     if (!misuse.isEmpty())

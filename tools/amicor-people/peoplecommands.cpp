@@ -3,6 +3,7 @@
 
 #include "contactdetails.h"
 #include "duplicategroups.h"
+#include "matchcommands.h"
 #include "peopletool.h"
 #include "personaddress.h"
 
@@ -76,21 +77,6 @@ QStringList uniqueList(const QVariant &value)
     QStringList list = value.toStringList();
     list.removeDuplicates();
     return list;
-}
-
-// Resolves every argument; on failure writes why and returns false.
-bool resolveAll(PeopleTool &tool, const QStringList &arguments, QStringList *uris)
-{
-    const PersonAddress address(tool);
-    for (const QString &argument : arguments) {
-        const PersonAddress::Target target = address.resolve(argument);
-        if (!target.isValid()) {
-            target.ambiguous ? PeopleTool::fail(target.error) : PeopleTool::failUnknown(target.error);
-            return false;
-        }
-        uris->append(target.uri);
-    }
-    return true;
 }
 
 // The person row that a resolved URI names: the person, or the person of the contact.
@@ -264,7 +250,7 @@ int show(PeopleTool &tool, const Invocation &call)
     if (!version || !tool.loadModel())
         return PeopleTool::Failure;
     QStringList uris;
-    if (!resolveAll(tool, call.arguments, &uris))
+    if (!PersonAddress(tool).resolveAll(call.arguments, &uris))
         return PeopleTool::Failure;
     const QModelIndex person = personRow(tool, uris.constFirst());
     if (!person.isValid())
@@ -303,13 +289,16 @@ void writeGroups(PeopleTool &tool, const QList<DuplicateGroup> &groups)
     }
 }
 
-int duplicates(PeopleTool &tool, const Invocation &)
+int duplicates(PeopleTool &tool, const Invocation &call)
 {
+    const std::optional<DuplicateRules> rules = duplicateRules(call);
+    if (!rules)
+        return PeopleTool::UsageError;
     if (!tool.loadModel())
         return PeopleTool::Failure;
     QList<DuplicateGroup> groups;
     QString error;
-    if (!DuplicateGroup::find(tool.model(), &groups, &error))
+    if (!DuplicateGroup::find(tool.model(), *rules, &groups, &error))
         return PeopleTool::fail(error);
     writeGroups(tool, groups);
     tool.out().summary(groups.isEmpty() ? QStringLiteral("No duplicates found.")
@@ -332,12 +321,21 @@ bool mergeOne(PeopleTool &tool, const QStringList &uris)
     return true;
 }
 
-int mergeDuplicates(PeopleTool &tool, const Invocation &call)
+int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRules &rules)
 {
     QList<DuplicateGroup> groups;
     QString error;
-    if (!DuplicateGroup::find(tool.model(), &groups, &error))
+    if (!DuplicateGroup::find(tool.model(), rules, &groups, &error))
         return PeopleTool::fail(error);
+    // Persons marked apart stay apart, even where a third joins them into one group.
+    groups.removeIf([](const DuplicateGroup &group) {
+        const auto [person, other] = group.apartPair();
+        if (person.isEmpty())
+            return false;
+        Output::status(QStringLiteral("amicor-people: not merging the group of \"%1\": \"%2\" and \"%3\" are marked apart")
+                           .arg(group.members.constFirst().data().toString(), person, other));
+        return true;
+    });
     if (groups.isEmpty()) {
         Output::status(QStringLiteral("No duplicates to merge."));
         return PeopleTool::Success;
@@ -379,14 +377,19 @@ int merge(PeopleTool &tool, const Invocation &call)
     const bool duplicates = call.isSet(s_duplicates);
     if (duplicates ? !call.arguments.isEmpty() : call.arguments.size() < 2)
         return PeopleTool::usageError(QStringLiteral("wrong arguments for \"merge\" (merge URI URI... or merge --duplicates)"));
-    if (!duplicates && call.isSet(s_dryRun))
-        return PeopleTool::usageError(QStringLiteral("--dry-run goes with merge --duplicates"));
+    for (const QString &option : {s_dryRun, QStringLiteral("rules"), QStringLiteral("region")}) {
+        if (!duplicates && call.isSet(option))
+            return PeopleTool::usageError(QStringLiteral("--%1 goes with merge --duplicates").arg(option));
+    }
+    const std::optional<DuplicateRules> rules = duplicateRules(call);
+    if (!rules)
+        return PeopleTool::UsageError;
     if (!tool.loadModel())
         return PeopleTool::Failure;
     if (duplicates)
-        return mergeDuplicates(tool, call);
+        return mergeDuplicates(tool, call, *rules);
     QStringList uris;
-    if (!resolveAll(tool, call.arguments, &uris))
+    if (!PersonAddress(tool).resolveAll(call.arguments, &uris))
         return PeopleTool::Failure;
     // A card of a merged person stands for that person: merging it means merging with it.
     for (QString &uri : uris) {
@@ -403,6 +406,8 @@ int merge(PeopleTool &tool, const Invocation &call)
 
 int unmerge(PeopleTool &tool, const Invocation &call)
 {
+    if (marksApart(call))
+        return unmergeApart(tool, call);
     const bool all = call.isSet(s_all);
     if (all ? !call.arguments.isEmpty() : call.arguments.isEmpty())
         return PeopleTool::usageError(QStringLiteral("wrong arguments for \"unmerge\" (unmerge URI... or unmerge --all)"));
@@ -423,7 +428,7 @@ int unmerge(PeopleTool &tool, const Invocation &call)
             Output::status(QStringLiteral("Nothing unmerged."));
             return PeopleTool::Failure;
         }
-    } else if (!resolveAll(tool, call.arguments, &uris)) {
+    } else if (!PersonAddress(tool).resolveAll(call.arguments, &uris)) {
         return PeopleTool::Failure;
     }
     for (const QString &uri : std::as_const(uris)) {
@@ -488,7 +493,7 @@ int deleteContacts(PeopleTool &tool, const Invocation &call)
         if (PersonAddress::isPersonUri(argument))
             return PeopleTool::fail(QStringLiteral("\"%1\" is a person; delete takes the URI of one of its contacts").arg(argument));
     }
-    if (!resolveAll(tool, call.arguments, &uris))
+    if (!PersonAddress(tool).resolveAll(call.arguments, &uris))
         return PeopleTool::Failure;
     for (QString &uri : uris) {
         if (!PersonAddress::isPersonUri(uri))

@@ -5,6 +5,7 @@
 #include "peopletool.h"
 
 #include <global.h>
+#include <personmanager.h>
 #include <personsmodel.h>
 
 #include <QtCore/QDir>
@@ -15,13 +16,6 @@ using namespace Amicor;
 
 namespace
 {
-// A URI is "scheme:/..." (a term never looks like that): it is looked up, never searched for.
-bool looksLikeUri(const QString &argument)
-{
-    static const QRegularExpression uri(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:/"));
-    return uri.match(argument).hasMatch();
-}
-
 QString digitsOf(const QString &text)
 {
     QString digits;
@@ -42,6 +36,18 @@ bool looksLikeNumber(const QString &term)
 PersonAddress::PersonAddress(const PeopleTool &tool)
     : m_tool(tool)
 {
+}
+
+bool PersonAddress::looksLikeUri(const QString &argument)
+{
+    // A term never looks like that.
+    static const QRegularExpression uri(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:/"));
+    return uri.match(argument).hasMatch();
+}
+
+QStringList PersonAddress::contactsOf(const QString &uri)
+{
+    return isPersonUri(uri) ? PersonManager::instance()->contactsForPersonUri(uri) : QStringList{uri};
 }
 
 bool PersonAddress::isPersonUri(const QString &uri)
@@ -100,6 +106,19 @@ PersonAddress::Target PersonAddress::resolve(const QString &argument) const
     if (path.isValid() || !path.error.isEmpty())
         return path;
     return resolveTerm(argument);
+}
+
+bool PersonAddress::resolveAll(const QStringList &arguments, QStringList *uris) const
+{
+    for (const QString &argument : arguments) {
+        const Target target = resolve(argument);
+        if (!target.isValid()) {
+            target.ambiguous ? PeopleTool::fail(target.error) : PeopleTool::failUnknown(target.error);
+            return false;
+        }
+        uris->append(target.uri);
+    }
+    return true;
 }
 
 PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const

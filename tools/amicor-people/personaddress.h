@@ -2,7 +2,7 @@
 #pragma once
 
 #include <QtCore/QModelIndex>
-#include <QtCore/QString>
+#include <QtCore/QStringList>
 
 class PeopleTool;
 
@@ -28,9 +28,19 @@ public:
     //! The person or contact \a argument names; the model must be loaded.
     Target resolve(const QString &argument) const;
 
+    /*!
+        Resolves every one of \a arguments into \a uris; false, with the reason written,
+        at the first that names no one or several.
+    */
+    [[nodiscard]] bool resolveAll(const QStringList &arguments, QStringList *uris) const;
+
     //! Whether \a term matches the person row \a person.
     bool matches(const QModelIndex &person, const QString &term) const;
 
+    //! True for an argument in URI form ("scheme:/..."): it is looked up, never searched for.
+    static bool looksLikeUri(const QString &argument);
+    //! The contacts a resolved URI stands for: those of a merged person, or the contact itself.
+    static QStringList contactsOf(const QString &uri);
     //! True for the URI of a person of the merge store ("amicor://" + number).
     static bool isPersonUri(const QString &uri);
     //! \a text without case and accents, for comparing what users type with what cards hold.

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "matchkeys_p.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QVarLengthArray>
+#include <QtCore/QStringList>
+
+#include <phonenumbers/logger.h>
+#include <phonenumbers/phonenumberutil.h>
+
+#include <algorithm>
+#include <array>
+
+namespace Amicor::MatchKeys
+{
+
+// Apostrophes join the parts of a name ("O'Brien" is "OBrien"); other punctuation
+// separates words ("Müller,Anna", "Jean-Luc").
+static bool isApostrophe(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QChar(0x2019) || c == QChar(0x02BC) || c == QLatin1Char('`');
+}
+
+// The Latin letters up to U+024F without their accents, from their compatibility
+// decomposition; 0 where that is more than a letter and marks (the ligature "ĳ").
+static char16_t baseLetter(char16_t c)
+{
+    constexpr char16_t first = 0xC0;
+    constexpr char16_t last = 0x24F;
+    static const auto table = [] {
+        std::array<char16_t, last - first + 1> bases{};
+        for (char16_t letter = first; letter <= last; ++letter) {
+            const QString decomposed = QString(QChar(letter)).normalized(QString::NormalizationForm_KD);
+            const bool onlyMarks = std::all_of(decomposed.cbegin() + 1, decomposed.cend(), [](QChar m) { return m.isMark(); });
+            bases[letter - first] = !decomposed.isEmpty() && onlyMarks ? decomposed.at(0).unicode() : 0;
+        }
+        return bases;
+    }();
+    if (c < 0x80)
+        return c;
+    return c >= first && c <= last ? table[c - first] : 0;
+}
+
+QString nameKey(const QString &name)
+{
+    // Compatibility decomposition (NFKD) is NFKC with the accents split off as marks, which
+    // are then dropped. Most names are Latin letters, whose bases a table knows.
+    QString letters;
+    letters.reserve(name.size());
+    const auto addLetters = [&letters](const QString &text, bool decomposed) {
+        for (QChar c : text) {
+            if (!decomposed) {
+                const char16_t base = baseLetter(c.unicode());
+                if (base == 0)
+                    return false;
+                c = QChar(base);
+            }
+            if (c.isLetterOrNumber())
+                letters.append(c.toCaseFolded());
+            else if (c.isMark() || isApostrophe(c))
+                continue;
+            else if (!letters.isEmpty() && !letters.endsWith(QLatin1Char(' ')))
+                letters.append(QLatin1Char(' '));
+        }
+        return true;
+    };
+    if (!addLetters(name, false)) {
+        letters.clear();
+        addLetters(name.normalized(QString::NormalizationForm_KD).toCaseFolded(), true);
+    }
+    if (letters.endsWith(QLatin1Char(' ')))
+        letters.chop(1);
+
+    // Word order doesn't count: sort the words, unless they are in order already.
+    QVarLengthArray<QStringView, 8> words;
+    for (QStringView word : QStringView(letters).split(QLatin1Char(' ')))
+        words.append(word);
+    if (std::is_sorted(words.cbegin(), words.cend()))
+        return letters;
+    std::sort(words.begin(), words.end());
+    QString key;
+    key.reserve(letters.size());
+    for (QStringView word : words) {
+        if (!key.isEmpty())
+            key.append(QLatin1Char(' '));
+        key.append(word);
+    }
+    return key;
+}
+
+QString emailKey(const QString &address)
+{
+    QString trimmed = address.trimmed();
+    if (trimmed.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        trimmed.remove(0, 7);
+    const qsizetype at = trimmed.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0 || at == trimmed.size() - 1)
+        return QString();
+    const QStringView domain = QStringView(trimmed).mid(at + 1);
+    // Most domains are written in lower case already: keep the shared string then.
+    if (std::none_of(domain.cbegin(), domain.cend(), [](QChar c) { return c.isUpper(); }))
+        return trimmed;
+    return trimmed.left(at + 1) + domain.toString().toLower();
+}
+
+bool isRoleAddress(const QString &emailKey)
+{
+    // Sorted, for a binary search that compares without regard to case.
+    static constexpr QLatin1String roles[] = {
+        QLatin1String("abuse"),      QLatin1String("admin"),      QLatin1String("administrator"),
+        QLatin1String("billing"),    QLatin1String("contact"),    QLatin1String("do-not-reply"),
+        QLatin1String("donotreply"), QLatin1String("enquiries"),  QLatin1String("hello"),
+        QLatin1String("help"),       QLatin1String("hostmaster"), QLatin1String("info"),
+        QLatin1String("inquiries"),  QLatin1String("mail"),       QLatin1String("mailer-daemon"),
+        QLatin1String("marketing"),  QLatin1String("no-reply"),   QLatin1String("noreply"),
+        QLatin1String("office"),     QLatin1String("postmaster"), QLatin1String("press"),
+        QLatin1String("root"),       QLatin1String("sales"),      QLatin1String("service"),
+        QLatin1String("support"),    QLatin1String("team"),       QLatin1String("webmaster"),
+    };
+    QStringView local = QStringView(emailKey).left(emailKey.lastIndexOf(QLatin1Char('@')));
+    // "support+tickets@" is still the support desk.
+    const qsizetype tag = local.indexOf(QLatin1Char('+'));
+    if (tag > 0)
+        local.truncate(tag);
+    const auto less = [](QLatin1String role, QStringView text) { return role.compare(text, Qt::CaseInsensitive) < 0; };
+    const auto found = std::lower_bound(std::cbegin(roles), std::cend(roles), local, less);
+    return found != std::cend(roles) && found->compare(local, Qt::CaseInsensitive) == 0;
+}
+
+static QString asciiDigits(const QString &number)
+{
+    QString digits;
+    digits.reserve(number.size());
+    for (QChar c : number) {
+        if (c.isDigit())
+            digits.append(QLatin1Char(char('0' + c.digitValue())));
+    }
+    return digits;
+}
+
+PhoneTail phoneTail(const QString &number)
+{
+    // Six digits: the shortest national number that the trunk and international prefixes
+    // of any form of writing leave untouched at the end.
+    constexpr quint64 tailDigits = 1000000;
+    PhoneTail result;
+    quint64 tail = 0;
+    quint64 fingerprint = 14695981039346656037ull; // FNV-1a
+    for (QChar c : number) {
+        if (c.isLetter())
+            return PhoneTail(); // 1-800-FLOWERS, "ext. 12": only the parser reads them right
+        if (c == QLatin1Char('#') || c == QLatin1Char(';') || c == QLatin1Char(','))
+            break; // an extension follows
+        if (!c.isDigit() && c != QLatin1Char('+'))
+            continue;
+        const int digit = c.isDigit() ? c.digitValue() : 10;
+        fingerprint = (fingerprint ^ quint64(digit)) * 1099511628211ull;
+        if (digit == 10)
+            continue;
+        tail = (tail * 10 + quint64(digit)) % tailDigits;
+        ++result.digits;
+    }
+    // The count keeps "012" apart from "12"; +1 keeps every tail apart from "parse it always".
+    result.tail = (quint64(qMin(result.digits, 6) + 1) << 20) | tail;
+    result.fingerprint = fingerprint;
+    return result;
+}
+
+static i18n::phonenumbers::PhoneNumberUtil *phoneNumberUtil()
+{
+    using i18n::phonenumbers::PhoneNumberUtil;
+    static PhoneNumberUtil *const util = [] {
+        PhoneNumberUtil *instance = PhoneNumberUtil::GetInstance();
+        // Numbers that don't parse are expected here; the library must not print about them.
+        instance->SetLogger(new i18n::phonenumbers::NullLogger);
+        return instance;
+    }();
+    return util;
+}
+
+QString phoneKey(const QString &number, const QString &region)
+{
+    using i18n::phonenumbers::PhoneNumberUtil;
+    PhoneNumberUtil *util = phoneNumberUtil();
+    i18n::phonenumbers::PhoneNumber parsed;
+    // "ZZ" is the library's unknown region: only numbers with a country code parse.
+    const std::string regionCode = region.isEmpty() ? std::string("ZZ") : region.toUpper().toStdString();
+    if (util->Parse(number.toStdString(), regionCode, &parsed) == PhoneNumberUtil::NO_PARSING_ERROR
+        && util->IsPossibleNumber(parsed)) {
+        std::string e164;
+        util->Format(parsed, PhoneNumberUtil::E164, &e164);
+        return QString::fromStdString(e164);
+    }
+    const QString digits = asciiDigits(number);
+    return digits.size() >= 8 ? QLatin1Char('#') + digits : QString();
+}
+
+QString systemPhoneRegion()
+{
+    const QLocale::Territory territory = QLocale::system().territory();
+    return territory == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(territory);
+}
+
+} // namespace Amicor::MatchKeys

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Amicor API. It exists for the convenience of the core
+// library's implementation and may change from version to version without notice.
+
+#include <QtCore/QString>
+#include <QtCore/QtGlobal>
+
+namespace Amicor
+{
+
+/*
+    The normalised forms under which the duplicate rules compare names, e-mail addresses
+    and phone numbers. Two values are the same for a rule exactly when their keys are
+    equal and not empty; an empty key never matches.
+*/
+namespace MatchKeys
+{
+
+// The name after compatibility normalisation, case folding and removal of accents and
+// punctuation, its words sorted: "Müller, Anna", "anna muller" and "ANNA MÜLLER" all
+// give "anna muller".
+QString nameKey(const QString &name);
+
+// The address with its domain in lower case (the local part stays as written), without
+// a "mailto:" prefix; empty when it is no address.
+QString emailKey(const QString &address);
+
+// Whether the address (an emailKey()) names a role rather than a human being:
+// info@, admin@, noreply@, support@ and the like.
+bool isRoleAddress(const QString &emailKey);
+
+// What can be read off a number as written without parsing it: its last digits, which
+// every way of writing one number (international, 00 or trunk prefix) ends with, and a
+// fingerprint of its "+" and digits. Only numbers that share a tail can be one number;
+// numbers of one fingerprint are one number whatever the parser makes of them.
+struct PhoneTail {
+    quint64 tail = 0;        // 0: letters, which may be digits in disguise or an extension: parse it
+    quint64 fingerprint = 0; // of the "+" and the digits up to an extension
+    int digits = 0;
+};
+PhoneTail phoneTail(const QString &number);
+
+// The number in E.164 form ("+4930123456"), parsed with \a region (an ISO 3166 code) for
+// numbers written without a country code; a number that doesn't parse falls back to its
+// digits ("#030123456") when it has at least 8 of them; empty otherwise.
+QString phoneKey(const QString &number, const QString &region);
+
+// The region of the system locale, for phoneKey(); empty when the locale names none.
+QString systemPhoneRegion();
+
+} // namespace MatchKeys
+
+} // namespace Amicor

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the Amicor API. It exists for the convenience of the core
+// library's implementation and may change from version to version without notice.
+
+#include "duplicatesfinder.h"
+#include "match.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+
+#include <array>
+
+namespace Amicor
+{
+class PersonsModel;
+
+/*
+    The duplicate search of DuplicatesFinder::setRules() beyond the exact name: every
+    person row's names, addresses and numbers reduced to normalised keys, indexed by
+    key, so that only rows sharing a key are ever compared. Weak evidence (a role
+    address, a number that persons of different names share) is indexed too but
+    proposes no pair: it only adds its reason to a pair that stronger evidence found.
+*/
+class RuleMatcher
+{
+public:
+    // The most contacts a person may hold and still be proposed: beyond, it is more
+    // likely a catch-all than a human being.
+    static constexpr int s_maxContacts = 50;
+
+    RuleMatcher(DuplicatesFinder::Rules rules, const QString &phoneRegion);
+
+    // Reads the keys of every person row of \a model.
+    void read(PersonsModel *model);
+    // Every pair of rows, ordered by the later row, then the earlier one.
+    QList<Match> allMatches() const;
+    // The pairs of \a row with every other row, in the order of the other row.
+    QList<Match> matchesOf(int row) const;
+
+private:
+    // A row's run of keys in one of the flat key lists: no list per row.
+    struct Run {
+        int begin = 0;
+        int end = 0;
+    };
+    struct Row {
+        QString name;    // as written, for NameRule
+        QString nameKey; // for NormalizedNameRule
+        Run emails;      // in m_emails
+        Run phones;      // in m_phones
+        bool candidate = false;
+    };
+
+    // The kinds of key under which rows propose pairs.
+    enum KeyKind { ExactName, NormalizedName, Email, Phone, KeyKinds };
+
+    QList<Match::MatchReason> reasons(int row, int other) const;
+    // Calls \a fn(kind, key) for each key under which \a row proposes pairs.
+    template<typename Fn>
+    void forEachStrongKey(int row, Fn fn) const;
+    Match makeMatch(const QList<Match::MatchReason> &reasons, int row, int other) const;
+
+    DuplicatesFinder::Rules m_rules;
+    QString m_region;
+    PersonsModel *m_model = nullptr;
+    QList<Row> m_rows;
+    QStringList m_emails; // emailKey()s of every row, row after row
+    QStringList m_phones; // phoneKey()s of every row, row after row
+    QSet<QString> m_weakPhones; // numbers that persons of different names share
+    QSet<QString> m_roleEmails; // addresses of a role, not of a human being
+};
+
+} // namespace Amicor
