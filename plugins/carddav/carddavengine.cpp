@@ -275,7 +275,8 @@ void CardDavEngine::finishSync(Account &state)
         state.warned = state.errors;
     }
     if (m_periodic) {
-        const int retry = int(qMin<qint64>(qint64(firstRetryMs) << qMin(state.failures - 1, 20), lastRetryMs));
+        // After a success failures is 0: the back-off is then not used, but must not shift by -1.
+        const int retry = int(qMin<qint64>(qint64(firstRetryMs) << qBound(0, state.failures - 1, 20), lastRetryMs));
         state.timer->start(success ? syncIntervalMs : retry);
     }
     const QStringList errors = state.errors;
