@@ -78,8 +78,8 @@ demo() {
     echo "== amicor-people duplicates"
     tool --data-dir "$data" duplicates
     echo
-    echo "== amicor-people merge --duplicates"
-    tool --data-dir "$data" merge --duplicates
+    echo "== amicor-people merge --duplicates --yes"
+    tool --data-dir "$data" merge --duplicates --yes
     echo
     echo "== amicor-people list (after merging)"
     tool --data-dir "$data" list
