@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "global.h"
+
 #include "personmanager.h"
+
+#include <QtCore/QRandomGenerator>
 
 namespace
 {
@@ -65,4 +68,10 @@ QString Amicor::personUriPrefix()
 bool Amicor::isPersonUri(const QString &uri)
 {
     return uri.startsWith(personUriPrefix());
+}
+
+QString Amicor::avatarImageUrl(const QString &personUri)
+{
+    return QLatin1String("image://amicor-avatar/") + QString::fromLatin1(personUri.toUtf8().toBase64()) + QLatin1Char('#')
+        + QString::number(QRandomGenerator::system()->generate());
 }

@@ -1,26 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "amicorcore_debug_p.h"
+#include "global.h"
 #include "personmanager.h"
 #include "personsmodel.h"
 #include "personsmodel_p.h"
 
-#include <QtCore/QRandomGenerator>
 #include <QtCore/QUrl>
 
 #include <algorithm>
 
 using namespace Amicor;
-
-namespace
-{
-// The avatar image provider decodes the person URI from the Base64 part. The random tail
-// makes every answer a new URI, so that QML does not serve a stale cached picture.
-QString photoProviderUri(const QString &personUri)
-{
-    return QLatin1String("image://amicor-avatar/") + QString::fromLatin1(personUri.toUtf8().toBase64())
-        + QLatin1Char('#') + QString::number(QRandomGenerator::system()->generate());
-}
-} // namespace
 
 PersonsModelPrivate::PersonsModelPrivate(PersonsModel *model)
     : QObject(nullptr)
@@ -197,7 +186,7 @@ QVariant PersonsModelPrivate::contactData(const QString &personUri, const Abstra
     case PersonsModel::PhoneNumberRole:
         return contact->propertyValue(AbstractContact::PhoneNumberProperty);
     case PersonsModel::PhotoImageProviderUri:
-        return photoProviderUri(personUri);
+        return avatarImageUrl(personUri);
     default:
         return QVariant();
     }

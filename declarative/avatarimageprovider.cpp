@@ -6,7 +6,6 @@
 #include <abstractcontact.h>
 #include <persondata.h>
 
-#include <QtCore/QRandomGenerator>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
@@ -41,12 +40,6 @@ QPixmap scaledAvatar(const QPixmap &avatar, const QSize &requestedSize)
 AvatarImageProvider::AvatarImageProvider()
     : QQuickImageProvider(QQmlImageProviderBase::Pixmap)
 {
-}
-
-QString AvatarImageProvider::avatarUrl(const QString &personUri)
-{
-    return QLatin1String("image://") + providerId() + QLatin1Char('/') + QString::fromLatin1(personUri.toUtf8().toBase64())
-        + QLatin1Char('#') + QString::number(QRandomGenerator::system()->generate());
 }
 
 QPixmap AvatarImageProvider::requestPixmap(const QString &id, QSize *size, const QSize &requestedSize)

@@ -40,7 +40,4 @@ public:
 
     //! The id under which the QML plug-in installs the provider in every engine.
     static QString providerId() { return QStringLiteral("amicor-avatar"); }
-
-    //! A new avatar URL for the person or contact \a personUri, different on every call.
-    static QString avatarUrl(const QString &personUri);
 };

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "declarativepersondata.h"
 
-#include "avatarimageprovider.h"
-
+#include <global.h>
 #include <persondata.h>
 
 DeclarativePersonData::DeclarativePersonData(QObject *parent)
@@ -39,5 +38,5 @@ Amicor::PersonData *DeclarativePersonData::person() const
 
 QString DeclarativePersonData::photoImageProviderUri() const
 {
-    return AvatarImageProvider::avatarUrl(m_personUri);
+    return Amicor::avatarImageUrl(m_personUri);
 }

@@ -1,19 +1,8 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Installs the build into a scratch prefix and runs a QML test that imports the module
 # from there, with QML_IMPORT_PATH as its only way to find it.
-file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
+include(${CMAKE_CURRENT_LIST_DIR}/../common/scratchinstall.cmake)
 set(module ${prefix}/${QML_DIR}/org/vantor/people)
-
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-    endif()
-    message("${out}${err}")
-endfunction()
-
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(file qmldir AmicorDeclarative.qmltypes libqml_org_vantor_people_AmicorDeclarative.so)
     if(NOT EXISTS ${module}/${file})
         message(FATAL_ERROR "not installed: ${module}/${file}")
@@ -35,3 +24,4 @@ set(ENV{QML_IMPORT_PATH} ${prefix}/${QML_DIR})
 # No QT_PLUGIN_PATH: the installed libraries find the plug-ins of their own prefix.
 set(ENV{QT_PLUGIN_PATH} "")
 run(${QMLTESTRUNNER} -input ${TEST_FILE})
+message("${out}${err}")

@@ -1,16 +1,5 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
-file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
-
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
-    endif()
-    set(last_output "${out}" PARENT_SCOPE)
-endfunction()
-
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+include(${CMAKE_CURRENT_LIST_DIR}/../common/scratchinstall.cmake)
 foreach(header abstractcontact.h allcontactsmonitor.h contactmonitor.h basepersonsdatasource.h personsmodel.h
                persondetailsview.h persondetailsdialog.h mergedialog.h mergedelegate.h abstractfieldwidgetfactory.h
                vxextendableitemdelegate.h vxpixmapsequencewidget.h)
@@ -65,4 +54,4 @@ run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 # No QT_PLUGIN_PATH: the installed libraries find the plug-ins of their own prefix.
 set(ENV{QT_PLUGIN_PATH} "")
 run(${WORK_DIR}/build/downstream)
-message("${last_output}")
+message("${out}")

@@ -1,16 +1,5 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
-file(REMOVE_RECURSE ${WORK_DIR})
-set(prefix ${WORK_DIR}/prefix)
-
-# run(<command>...): fails the test unless the command succeeds; leaves its output in out and err.
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${stdout}\n${stderr}")
-    endif()
-    set(out "${stdout}" PARENT_SCOPE)
-    set(err "${stderr}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../common/scratchinstall.cmake)
 
 function(expect text pattern what)
     if(NOT text MATCHES "${pattern}")
@@ -26,8 +15,6 @@ function(probe components folder)
     set(rc ${rc} PARENT_SCOPE)
     set(out "${stdout}${stderr}" PARENT_SCOPE)
 endfunction()
-
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 # The example plug-in: find_package(Amicor) alone, every symbol resolved at link time.
 run(${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${WORK_DIR}/jsonsource -G ${GENERATOR}
