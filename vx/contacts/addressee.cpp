@@ -15,6 +15,25 @@ QSharedDataPointer<AddresseePrivate> sharedEmpty()
 }
 } // namespace
 
+VCardProperty AddresseePrivate::customProperty(qsizetype property) const
+{
+    VCardProperty result;
+    result.m_group = customPart(property, CustomGroup).toString();
+    result.m_name = customPart(property, CustomName).toString();
+    result.m_parameters = customPart(property, CustomParameters).toString();
+    result.m_value = customPart(property, CustomValue).toString();
+    return result;
+}
+
+void AddresseePrivate::appendCustom(QStringView group, QStringView name, QStringView parameters, QStringView value)
+{
+    // The interpreted texts come first, so the custom ones start at a fixed index.
+    if (texts.count() < TextCount)
+        texts.resize(TextCount);
+    const QStringView parts[CustomPartCount] = {group, name, parameters, value};
+    texts.append(parts, CustomPartCount);
+}
+
 Addressee::Addressee()
     : d(sharedEmpty())
 {
@@ -33,87 +52,87 @@ bool Addressee::isEmpty() const
 
 QString Addressee::realName() const
 {
-    return d->formattedName;
+    return d->text(AddresseePrivate::FormattedName);
 }
 
 QString Addressee::formattedName() const
 {
-    return d->formattedName;
+    return d->text(AddresseePrivate::FormattedName);
 }
 
 void Addressee::setFormattedName(const QString &name)
 {
-    d->formattedName = name;
+    d->setText(AddresseePrivate::FormattedName, name);
 }
 
 QString Addressee::familyName() const
 {
-    return d->familyName;
+    return d->text(AddresseePrivate::FamilyName);
 }
 
 void Addressee::setFamilyName(const QString &name)
 {
-    d->familyName = name;
+    d->setText(AddresseePrivate::FamilyName, name);
 }
 
 QString Addressee::givenName() const
 {
-    return d->givenName;
+    return d->text(AddresseePrivate::GivenName);
 }
 
 void Addressee::setGivenName(const QString &name)
 {
-    d->givenName = name;
+    d->setText(AddresseePrivate::GivenName, name);
 }
 
 QString Addressee::additionalName() const
 {
-    return d->additionalName;
+    return d->text(AddresseePrivate::AdditionalName);
 }
 
 void Addressee::setAdditionalName(const QString &name)
 {
-    d->additionalName = name;
+    d->setText(AddresseePrivate::AdditionalName, name);
 }
 
 QString Addressee::prefix() const
 {
-    return d->prefix;
+    return d->text(AddresseePrivate::Prefix);
 }
 
 void Addressee::setPrefix(const QString &prefix)
 {
-    d->prefix = prefix;
+    d->setText(AddresseePrivate::Prefix, prefix);
 }
 
 QString Addressee::suffix() const
 {
-    return d->suffix;
+    return d->text(AddresseePrivate::Suffix);
 }
 
 void Addressee::setSuffix(const QString &suffix)
 {
-    d->suffix = suffix;
+    d->setText(AddresseePrivate::Suffix, suffix);
 }
 
 QString Addressee::nickName() const
 {
-    return d->nickName;
+    return d->text(AddresseePrivate::NickName);
 }
 
 void Addressee::setNickName(const QString &name)
 {
-    d->nickName = name;
+    d->setText(AddresseePrivate::NickName, name);
 }
 
 QString Addressee::organization() const
 {
-    return d->organization;
+    return d->text(AddresseePrivate::Organization);
 }
 
 void Addressee::setOrganization(const QString &organization)
 {
-    d->organization = organization;
+    d->setText(AddresseePrivate::Organization, organization);
 }
 
 QStringList Addressee::organizationalUnits() const
@@ -128,22 +147,22 @@ void Addressee::setOrganizationalUnits(const QStringList &units)
 
 QString Addressee::note() const
 {
-    return d->note;
+    return d->text(AddresseePrivate::Note);
 }
 
 void Addressee::setNote(const QString &note)
 {
-    d->note = note;
+    d->setText(AddresseePrivate::Note, note);
 }
 
 QString Addressee::uid() const
 {
-    return d->uid;
+    return d->text(AddresseePrivate::Uid);
 }
 
 void Addressee::setUid(const QString &uid)
 {
-    d->uid = uid;
+    d->setText(AddresseePrivate::Uid, uid);
 }
 
 QStringList Addressee::emails() const
@@ -236,26 +255,34 @@ void Addressee::setPhoto(const Picture &photo)
 
 VCardProperty::List Addressee::customProperties() const
 {
-    return d->customProperties;
+    VCardProperty::List properties;
+    const qsizetype count = d->customCount();
+    properties.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        properties.append(d->customProperty(i));
+    return properties;
 }
 
 void Addressee::insertCustomProperty(const VCardProperty &property)
 {
     if (!property.isEmpty())
-        d->customProperties.append(property);
+        d->appendCustom(property.m_group, property.m_name, property.m_parameters, property.m_value);
 }
 
 void Addressee::setCustomProperties(const VCardProperty::List &properties)
 {
-    d->customProperties = properties;
+    d->clearCustom();
+    for (const VCardProperty &property : properties)
+        insertCustomProperty(property);
 }
 
 QStringList Addressee::customValues(const QString &name) const
 {
     QStringList values;
-    for (const VCardProperty &property : d->customProperties) {
-        if (property.name().compare(name, Qt::CaseInsensitive) == 0)
-            values.append(property.value());
+    const qsizetype count = d->customCount();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (d->customPart(i, AddresseePrivate::CustomName).compare(name, Qt::CaseInsensitive) == 0)
+            values.append(d->customPart(i, AddresseePrivate::CustomValue).toString());
     }
     return values;
 }

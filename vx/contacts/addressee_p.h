@@ -10,9 +10,12 @@
 //
 
 #include "addressee.h"
+#include "packedtexts_p.h"
 #include "vcardlineextras_p.h"
 
 #include <QtCore/QSharedData>
+
+#include <algorithm>
 
 namespace VxContacts
 {
@@ -37,41 +40,58 @@ struct EmailEntry
 class AddresseePrivate : public QSharedData
 {
 public:
+    //! The single-valued texts the entry interprets; the custom properties follow them.
+    enum Text : quint8 {
+        FormattedName,
+        FamilyName,
+        GivenName,
+        AdditionalName,
+        Prefix,
+        Suffix,
+        NickName,
+        Organization,
+        Note,
+        Uid,
+        TextCount
+    };
+    //! The four texts of each custom property, in the order they are packed.
+    enum CustomPart : quint8 { CustomGroup, CustomName, CustomParameters, CustomValue, CustomPartCount };
+
+    QString text(Text which) const { return texts.at(which); }
+    QStringView textView(Text which) const { return texts.view(which); }
+    void setText(Text which, QStringView value) { texts.set(which, value); }
+
+    qsizetype customCount() const { return std::max<qsizetype>(texts.count() - TextCount, 0) / CustomPartCount; }
+    QStringView customPart(qsizetype property, CustomPart part) const
+    {
+        return texts.view(TextCount + property * CustomPartCount + part);
+    }
+    VCardProperty customProperty(qsizetype property) const;
+    void appendCustom(QStringView group, QStringView name, QStringView parameters, QStringView value);
+    void clearCustom() { texts.resize(std::min<qsizetype>(texts.count(), TextCount)); }
+
     bool isEmpty() const
     {
-        return formattedName.isEmpty() && familyName.isEmpty() && givenName.isEmpty()
-            && additionalName.isEmpty() && prefix.isEmpty() && suffix.isEmpty() && nickName.isEmpty()
-            && organization.isEmpty() && organizationalUnits.isEmpty() && note.isEmpty()
-            && uid.isEmpty() && emails.isEmpty() && phoneNumbers.isEmpty() && photo.isEmpty()
-            && customProperties.isEmpty();
+        for (qsizetype i = 0; i < texts.count(); ++i) {
+            if (!texts.view(i).isEmpty())
+                return false;
+        }
+        return organizationalUnits.isEmpty() && emails.isEmpty() && phoneNumbers.isEmpty() && photo.isEmpty();
     }
 
     bool operator==(const AddresseePrivate &other) const
     {
-        return formattedName == other.formattedName && familyName == other.familyName
-            && givenName == other.givenName && additionalName == other.additionalName
-            && prefix == other.prefix && suffix == other.suffix && nickName == other.nickName
-            && organization == other.organization && organizationalUnits == other.organizationalUnits
-            && note == other.note && uid == other.uid && emails == other.emails
-            && phoneNumbers == other.phoneNumbers && photo == other.photo
-            && customProperties == other.customProperties;
+        return texts == other.texts && organizationalUnits == other.organizationalUnits && emails == other.emails
+            && phoneNumbers == other.phoneNumbers && photo == other.photo;
     }
 
-    QString formattedName;
-    QString familyName;
-    QString givenName;
-    QString additionalName;
-    QString prefix;
-    QString suffix;
-    QString nickName;
-    QString organization;
+    // The texts above, then group, name, parameters and value of each custom property:
+    // a card's two dozen short texts in two blocks instead of two dozen.
+    PackedTexts texts;
     QStringList organizationalUnits;
-    QString note;
-    QString uid;
     QList<EmailEntry> emails;
     PhoneNumber::List phoneNumbers;
     Picture photo;
-    VCardProperty::List customProperties;
 };
 
 } // namespace VxContacts

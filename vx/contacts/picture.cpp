@@ -2,56 +2,107 @@
 #include "picture.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QSharedData>
 #include <QtGui/QImage>
 
 namespace VxContacts
 {
-Picture::Picture(const QString &url, const QString &type)
-    : m_url(url)
-    , m_type(type)
+class PicturePrivate : public QSharedData
 {
+public:
+    QString url;
+    QByteArray rawData;
+    QString type;
+    bool intern = false;
+};
+
+Picture::Picture() = default;
+
+Picture::Picture(const QString &url, const QString &type)
+    : d(new PicturePrivate)
+{
+    d->url = url;
+    d->type = type;
 }
 
 Picture::Picture(const QByteArray &rawData, const QString &type)
-    : m_rawData(rawData)
-    , m_type(type)
-    , m_intern(true)
+    : d(new PicturePrivate)
 {
+    d->rawData = rawData;
+    d->type = type;
+    d->intern = true;
+}
+
+Picture::Picture(const Picture &other) = default;
+Picture::Picture(Picture &&other) noexcept = default;
+Picture &Picture::operator=(const Picture &other) = default;
+Picture &Picture::operator=(Picture &&other) noexcept = default;
+Picture::~Picture() = default;
+
+bool Picture::isIntern() const
+{
+    return d && d->intern;
+}
+
+bool Picture::isEmpty() const
+{
+    return !d || (d->intern ? d->rawData.isEmpty() : d->url.isEmpty());
+}
+
+QString Picture::url() const
+{
+    return d ? d->url : QString();
+}
+
+QByteArray Picture::rawData() const
+{
+    return d ? d->rawData : QByteArray();
+}
+
+QString Picture::type() const
+{
+    return d ? d->type : QString();
 }
 
 void Picture::setUrl(const QString &url)
 {
-    m_url = url;
-    m_rawData.clear();
-    m_intern = false;
+    if (!d)
+        d = new PicturePrivate;
+    d->url = url;
+    d->rawData.clear();
+    d->intern = false;
 }
 
 void Picture::setUrl(const QString &url, const QString &type)
 {
     setUrl(url);
-    m_type = type;
+    d->type = type;
 }
 
 void Picture::setRawData(const QByteArray &rawData, const QString &type)
 {
-    m_rawData = rawData;
-    m_type = type;
-    m_url.clear();
-    m_intern = true;
+    if (!d)
+        d = new PicturePrivate;
+    d->rawData = rawData;
+    d->type = type;
+    d->url.clear();
+    d->intern = true;
 }
 
 void Picture::setType(const QString &type)
 {
-    m_type = type;
+    if (!d)
+        d = new PicturePrivate;
+    d->type = type;
 }
 
 QImage Picture::data() const
 {
-    if (!m_intern || m_rawData.isEmpty())
+    if (!isIntern() || d->rawData.isEmpty())
         return QImage();
     // The format is sniffed from the bytes: the declared type is often wrong in the wild
     // ("JPG", "image/jpg", or a PNG declared as JPEG).
-    return QImage::fromData(m_rawData);
+    return QImage::fromData(d->rawData);
 }
 
 void Picture::setData(const QImage &image)
@@ -67,8 +118,10 @@ void Picture::setData(const QImage &image)
 
 bool Picture::operator==(const Picture &other) const
 {
-    return m_intern == other.m_intern && m_type == other.m_type && m_url == other.m_url
-        && m_rawData == other.m_rawData;
+    if (d == other.d)
+        return true;
+    return isIntern() == other.isIntern() && type() == other.type() && url() == other.url()
+        && rawData() == other.rawData();
 }
 
 } // namespace VxContacts

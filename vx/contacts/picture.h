@@ -5,11 +5,14 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QMetaType>
+#include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
 namespace VxContacts
 {
+class PicturePrivate;
+
 /*!
     A photo or logo of an address-book entry: either a link (url()) or the image file
     itself, kept as its encoded bytes (rawData(), for example a JPEG file) together with
@@ -33,31 +36,31 @@ class VXCONTACTS_EXPORT Picture
     Q_PROPERTY(bool empty READ isEmpty)
 public:
     //! An empty picture.
-    Picture() = default;
+    Picture();
     //! A linked picture.
     explicit Picture(const QString &url, const QString &type = QString());
     //! An embedded picture from the encoded image file \a rawData.
     Picture(const QByteArray &rawData, const QString &type);
 
     //! True when the picture holds image bytes rather than a link.
-    bool isIntern() const { return m_intern; }
+    bool isIntern() const;
     //! True when it holds neither bytes nor a link.
-    bool isEmpty() const { return m_intern ? m_rawData.isEmpty() : m_url.isEmpty(); }
+    bool isEmpty() const;
 
     //! The link of a linked picture; empty for an embedded one.
-    QString url() const { return m_url; }
+    QString url() const;
     //! Makes the picture a link; drops any embedded bytes.
     void setUrl(const QString &url);
     //! Makes the picture a link to an image of the format \a type; drops any embedded bytes.
     void setUrl(const QString &url, const QString &type);
 
     //! The encoded image file of an embedded picture; empty for a link.
-    QByteArray rawData() const { return m_rawData; }
+    QByteArray rawData() const;
     //! Makes the picture embedded; drops any link.
     void setRawData(const QByteArray &rawData, const QString &type);
 
     //! The image format in upper case, as vCard 3.0 writes it ("JPEG", "PNG", "GIF").
-    QString type() const { return m_type; }
+    QString type() const;
     //! Sets the image format, as type() gives it ("JPEG").
     void setType(const QString &type);
 
@@ -74,14 +77,24 @@ public:
     //! Not operator==().
     bool operator!=(const Picture &other) const { return !(*this == other); }
 
+    //! Shares the picture of \a other.
+    Picture(const Picture &other);
+    //! Takes the picture of \a other.
+    Picture(Picture &&other) noexcept;
+    //! Shares the picture of \a other.
+    Picture &operator=(const Picture &other);
+    //! Takes the picture of \a other.
+    Picture &operator=(Picture &&other) noexcept;
+    ~Picture();
+    //! Swaps this picture with \a other.
+    void swap(Picture &other) noexcept { d.swap(other.d); }
+
 private:
-    QString m_url;
-    QByteArray m_rawData;
-    QString m_type;
-    bool m_intern = false;
+    // Null for the empty picture, which most entries have: one word in every entry.
+    QSharedDataPointer<PicturePrivate> d;
 };
 
 } // namespace VxContacts
 
-Q_DECLARE_TYPEINFO(VxContacts::Picture, Q_RELOCATABLE_TYPE);
+Q_DECLARE_SHARED(VxContacts::Picture)
 Q_DECLARE_METATYPE(VxContacts::Picture)

@@ -131,9 +131,18 @@ public:
         // The entry is kept for long, often by the ten thousand: no spare capacity.
         m_d->emails.squeeze();
         m_d->phoneNumbers.squeeze();
-        m_d->customProperties.reserve(m_custom.size());
-        for (VCardProperty &property : m_custom)
-            m_d->customProperties.append(std::move(property));
+        // Texts and custom properties go into the entry's one block of texts.
+        QVarLengthArray<QStringView, AddresseePrivate::TextCount + 16 * AddresseePrivate::CustomPartCount> texts;
+        const qsizetype used = m_custom.isEmpty() ? lastUsedText() + 1 : qsizetype(AddresseePrivate::TextCount);
+        for (qsizetype i = 0; i < used; ++i)
+            texts.append(m_texts[i]);
+        for (const CustomLine &custom : m_custom) {
+            texts.append(custom.group);
+            texts.append(custom.name);
+            texts.append(custom.parameters);
+            texts.append(custom.value);
+        }
+        m_d->texts.assign(texts.constData(), texts.size());
         return m_addressee;
     }
 
@@ -142,17 +151,17 @@ public:
         if (line.isNamed("VERSION")) {
             m_legacy = line.value.trimmed().startsWith("2.");
         } else if (line.isNamed("FN")) {
-            setOnce(m_d->formattedName, unescaped(text(line), m_legacy).trimmed(), line);
+            setOnce(AddresseePrivate::FormattedName, unescaped(text(line), m_legacy).trimmed(), line);
         } else if (line.isNamed("N")) {
             addName(line);
         } else if (line.isNamed("NICKNAME")) {
-            setOnce(m_d->nickName, unescaped(text(line), m_legacy).trimmed(), line);
+            setOnce(AddresseePrivate::NickName, unescaped(text(line), m_legacy).trimmed(), line);
         } else if (line.isNamed("ORG")) {
             addOrganization(line);
         } else if (line.isNamed("NOTE")) {
-            setOnce(m_d->note, unescaped(text(line), m_legacy), line);
+            setOnce(AddresseePrivate::Note, unescaped(text(line), m_legacy), line);
         } else if (line.isNamed("UID")) {
-            setOnce(m_d->uid, unescaped(text(line), m_legacy).trimmed(), line);
+            setOnce(AddresseePrivate::Uid, unescaped(text(line), m_legacy).trimmed(), line);
         } else if (line.isNamed("EMAIL")) {
             addEmail(line);
         } else if (line.isNamed("TEL")) {
@@ -219,16 +228,24 @@ private:
         The first non-empty occurrence of a single-valued property fills the field; any
         later one is kept as a custom property, so that it is written out again.
     */
-    bool setOnce(QString &field, const QString &value, const VCardContentLine &line)
+    bool setOnce(AddresseePrivate::Text field, const QString &value, const VCardContentLine &line)
     {
         if (value.isEmpty())
             return false;
-        if (!field.isEmpty()) {
+        if (!m_texts[field].isEmpty()) {
             addCustom(line);
             return false;
         }
-        field = value;
+        m_texts[field] = value;
         return true;
+    }
+
+    qsizetype lastUsedText() const
+    {
+        qsizetype last = AddresseePrivate::TextCount - 1;
+        while (last >= 0 && m_texts[last].isEmpty())
+            --last;
+        return last;
     }
 
     void addName(const VCardContentLine &line)
@@ -243,16 +260,13 @@ private:
             parts.append(QString());
         if (std::all_of(parts.cbegin(), parts.cend(), [](const QString &part) { return part.isEmpty(); }))
             return;
-        if (!m_d->familyName.isEmpty() || !m_d->givenName.isEmpty() || !m_d->additionalName.isEmpty()
-            || !m_d->prefix.isEmpty() || !m_d->suffix.isEmpty()) {
+        const auto name = std::begin(m_texts) + AddresseePrivate::FamilyName;
+        if (std::any_of(name, name + 5, [](const QString &part) { return !part.isEmpty(); })) {
             addCustom(line);
             return;
         }
-        m_d->familyName = parts.at(0);
-        m_d->givenName = parts.at(1);
-        m_d->additionalName = parts.at(2);
-        m_d->prefix = parts.at(3);
-        m_d->suffix = parts.at(4);
+        static_assert(AddresseePrivate::Suffix - AddresseePrivate::FamilyName == 4, "N has five parts in this order");
+        std::move(parts.begin(), parts.begin() + 5, name);
     }
 
     void addOrganization(const VCardContentLine &line)
@@ -264,11 +278,11 @@ private:
             parts.removeLast();
         if (parts.isEmpty())
             return;
-        if (!m_d->organization.isEmpty() || !m_d->organizationalUnits.isEmpty()) {
+        if (!m_texts[AddresseePrivate::Organization].isEmpty() || !m_d->organizationalUnits.isEmpty()) {
             addCustom(line);
             return;
         }
-        m_d->organization = parts.takeFirst();
+        m_texts[AddresseePrivate::Organization] = parts.takeFirst();
         m_d->organizationalUnits = parts;
     }
 
@@ -407,7 +421,7 @@ private:
             if (value.contains(u'\n'))
                 value.replace(u'\n', QLatin1String("\\n"));
         }
-        m_custom.append(VCardParser::makeProperty(groupOf(line), upperToken(line.name), writtenForm(params), value));
+        m_custom.append({groupOf(line), upperToken(line.name), writtenForm(params), std::move(value)});
     }
 
     static QString groupOf(const VCardContentLine &line)
@@ -483,22 +497,19 @@ private:
     Addressee m_addressee;
     AddresseePrivate *m_d;
     QVarLengthArray<int, 4> m_emailRanks;
-    QVarLengthArray<VCardProperty, 16> m_custom;
+    // Collected as strings, packed into the entry when it is finished.
+    QString m_texts[AddresseePrivate::TextCount];
+    struct CustomLine {
+        QString group;
+        QString name;
+        QString parameters;
+        QString value;
+    };
+    QVarLengthArray<CustomLine, 16> m_custom;
     bool m_legacy = false;
 };
 
 } // namespace
-
-VCardProperty VCardParser::makeProperty(const QString &group, const QString &name, const QString &parameters,
-                                        const QString &value)
-{
-    VCardProperty property;
-    property.m_group = group;
-    property.m_name = name;
-    property.m_parameters = parameters;
-    property.m_value = value;
-    return property;
-}
 
 AddresseePrivate *VCardParser::dataOf(Addressee &addressee)
 {

@@ -35,9 +35,6 @@ public:
 
     static AddresseePrivate *dataOf(Addressee &addressee);
     static VCardLineExtras::Pointer &extrasOf(PhoneNumber &number);
-    //! A kept line; \a parameters in the form VCardSyntax::formatParameters() gives.
-    static VCardProperty makeProperty(const QString &group, const QString &name, const QString &parameters,
-                                      const QString &value);
 };
 
 } // namespace VxContacts

@@ -82,8 +82,8 @@ public:
     bool operator!=(const VCardProperty &other) const { return !(*this == other); }
 
 private:
-    friend class VCardParser;
-    friend class VCardWriter;
+    friend class Addressee;
+    friend class AddresseePrivate;
 
     QString m_group;
     QString m_name;

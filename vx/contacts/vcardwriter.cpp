@@ -252,21 +252,21 @@ void VCardWriter::write(const Addressee &addressee, VCardConverter::Version vers
 
     // FN and N are mandatory; without a formatted name FN stays empty rather than being
     // made up, so that reading the card again gives the same entry.
-    line.start("FN").finish(escaped(d->formattedName));
+    line.start("FN").finish(escaped(d->text(AddresseePrivate::FormattedName)));
     const int nameFlags = EscapeSemicolon; // commas separate the values of a component
-    line.start("N").finish(escaped(d->familyName, nameFlags) + u';' + escaped(d->givenName, nameFlags) + u';'
-                           + escaped(d->additionalName, nameFlags) + u';' + escaped(d->prefix, nameFlags) + u';'
-                           + escaped(d->suffix, nameFlags));
-    if (!d->nickName.isEmpty())
-        line.start("NICKNAME").finish(escaped(d->nickName, nameFlags));
-    if (!d->organization.isEmpty() || !d->organizationalUnits.isEmpty()) {
-        QString org = escaped(d->organization);
+    line.start("N").finish(escaped(d->text(AddresseePrivate::FamilyName), nameFlags) + u';' + escaped(d->text(AddresseePrivate::GivenName), nameFlags) + u';'
+                           + escaped(d->text(AddresseePrivate::AdditionalName), nameFlags) + u';' + escaped(d->text(AddresseePrivate::Prefix), nameFlags) + u';'
+                           + escaped(d->text(AddresseePrivate::Suffix), nameFlags));
+    if (!d->text(AddresseePrivate::NickName).isEmpty())
+        line.start("NICKNAME").finish(escaped(d->text(AddresseePrivate::NickName), nameFlags));
+    if (!d->text(AddresseePrivate::Organization).isEmpty() || !d->organizationalUnits.isEmpty()) {
+        QString org = escaped(d->text(AddresseePrivate::Organization));
         for (const QString &unit : d->organizationalUnits)
             org += u';' + escaped(unit);
         line.start("ORG").finish(org);
     }
-    if (!d->uid.isEmpty())
-        line.start("UID").finish(escaped(d->uid));
+    if (!d->text(AddresseePrivate::Uid).isEmpty())
+        line.start("UID").finish(escaped(d->text(AddresseePrivate::Uid)));
 
     for (const PhoneNumber &number : d->phoneNumbers) {
         if (number.number().isEmpty())
@@ -309,8 +309,8 @@ void VCardWriter::write(const Addressee &addressee, VCardConverter::Version vers
         line.finish(escaped(email.address));
     }
 
-    if (!d->note.isEmpty())
-        line.start("NOTE").finish(escaped(d->note));
+    if (!d->text(AddresseePrivate::Note).isEmpty())
+        line.start("NOTE").finish(escaped(d->text(AddresseePrivate::Note)));
 
     const Picture &photo = d->photo;
     if (!photo.isEmpty()) {
@@ -341,25 +341,27 @@ void VCardWriter::write(const Addressee &addressee, VCardConverter::Version vers
         }
     }
 
-    for (const VCardProperty &property : d->customProperties) {
-        const QString &name = property.m_name;
+    for (qsizetype i = 0; i < d->customCount(); ++i) {
+        const QString name = d->customPart(i, AddresseePrivate::CustomName).toString();
+        const QString group = d->customPart(i, AddresseePrivate::CustomGroup).toString();
+        const QString parameters = d->customPart(i, AddresseePrivate::CustomParameters).toString();
         // The structure lines are the writer's own; names that can't be written are skipped.
-        if (!VCardSyntax::isValidName(name) || (!property.m_group.isEmpty() && !VCardSyntax::isValidName(property.m_group, true))
+        if (!VCardSyntax::isValidName(name) || (!group.isEmpty() && !VCardSyntax::isValidName(group, true))
             || name == QLatin1String("BEGIN") || name == QLatin1String("END") || name == QLatin1String("VERSION"))
             continue;
-        line.start(property.m_group, name);
-        if (property.m_parameters.contains(QLatin1String("CHARSET=")) || property.m_parameters.contains(QLatin1String("ENCODING="))) {
+        line.start(group, name);
+        if (parameters.contains(QLatin1String("CHARSET=")) || parameters.contains(QLatin1String("ENCODING="))) {
             // Values are written as UTF-8 text; of the transfer encodings only base64 is kept.
-            VCardProperty::Parameters params = VCardSyntax::parseParameters(property.m_parameters);
+            VCardProperty::Parameters params = VCardSyntax::parseParameters(parameters);
             params.remove(QStringLiteral("CHARSET"));
             const auto encoding = params.find(QStringLiteral("ENCODING"));
             if (encoding != params.end())
                 *encoding = encoding->contains(QStringLiteral("b"), Qt::CaseInsensitive) ? QStringList{QStringLiteral("b")} : QStringList();
             line.parameters(VCardSyntax::formatParameters(params));
         } else {
-            line.parameters(property.m_parameters);
+            line.parameters(parameters);
         }
-        line.finish(withoutLineBreaks(property.m_value));
+        line.finish(withoutLineBreaks(d->customPart(i, AddresseePrivate::CustomValue).toString()));
     }
 
     line.raw("END:VCARD");
