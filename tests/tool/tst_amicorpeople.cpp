@@ -897,6 +897,32 @@ private Q_SLOTS:
         QVERIFY2(several.err.contains("is a person of 2 contacts"), several.err.constData());
     }
 
+    // A full disk under standard output is a failure, whichever way the text went out.
+    void fullOutputFails_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("list") << QStringList{QStringLiteral("list")};
+        QTest::newRow("list --json") << QStringList{QStringLiteral("--json"), QStringLiteral("list")};
+        QTest::newRow("export") << QStringList{QStringLiteral("export")};
+        QTest::newRow("show --vcard") << QStringList{QStringLiteral("show"), QStringLiteral("--vcard"), QStringLiteral("@ana-work")};
+    }
+    void fullOutputFails()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("this system has no /dev/full");
+        QFETCH(QStringList, args);
+        args.replaceInStrings(QStringLiteral("@ana-work"), uriOf(s_anaWork));
+        QProcess process;
+        process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
+        process.setArguments(QStringList{QStringLiteral("--data-dir"), m_data->path()} + args);
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start();
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardError().contains("the output could not be written in full"));
+    }
+
     void exportReadsBackEqual_data()
     {
         QTest::addColumn<QString>("version");

@@ -32,6 +32,8 @@ struct Command {
     int maxArguments = 0; //!< or AnyNumber
     QStringList options; //!< the names of the options this command takes, beyond the global ones
     Handler handler;
+    //! Changes nothing: once its output is out, the process may end without freeing what it loaded.
+    bool readOnly = false;
 };
 
 //! The commands of one file, with the options they bring.

@@ -10,7 +10,26 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 
+#include <cstdio>
 #include <unistd.h>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
+namespace
+{
+// Whether a leak checker looks at the end of the process: then it is given the teardown.
+bool leakCheckerWatches()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(RUNNING_ON_VALGRIND)
+    return RUNNING_ON_VALGRIND;
+#else
+    return false;
+#endif
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -90,5 +109,11 @@ int main(int argc, char **argv)
     const int code = command->handler(tool, call);
     if (!output.finish())
         return PeopleTool::fail(QStringLiteral("the output could not be written in full"));
+    // A command that changed nothing leaves what it loaded to the system: freeing a large
+    // address book contact by contact is time the user would wait for, for nothing.
+    if (command->readOnly && !leakCheckerWatches()) {
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
     return code;
 }

@@ -165,7 +165,10 @@ bool Output::finish()
     }
     flushTable();
     m_out.flush();
-    const bool written = (!m_file || m_file->flush()) && m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
+    // Text written past the stream (document()) waits in the file's own buffer: flushed
+    // here, so that a failure to write it is reported rather than met at destruction.
+    auto *device = qobject_cast<QFileDevice *>(m_out.device());
+    const bool written = (!device || device->flush()) && m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
     for (const QString &message : std::as_const(m_summary))
         status(message);
     return written;
@@ -183,8 +186,10 @@ void Output::status(const QString &message)
 QString Output::escaped(const QString &text)
 {
     const auto needsEscape = [](QChar c) {
-        return c == QLatin1Char('\\') || c.category() == QChar::Other_Control || c == QChar::LineSeparator
-            || c == QChar::ParagraphSeparator;
+        // Printable ASCII, nearly every character of a listing, is told apart without the tables.
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+            return c == QLatin1Char('\\');
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
     };
     if (std::none_of(text.cbegin(), text.cend(), needsEscape))
         return text;

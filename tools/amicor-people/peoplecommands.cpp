@@ -660,18 +660,18 @@ CommandFamily peopleCommands()
     };
     const int any = Command::AnyNumber;
     family.commands = {
-        {QStringLiteral("list"), QStringLiteral("[TERM...]"), QStringLiteral("the persons (matching a TERM), sorted by name"), 0, any, {}, list},
-        {QStringLiteral("contacts"), QStringLiteral("[TERM...]"), QStringLiteral("the contacts (of persons matching a TERM)"), 0, any, {}, contacts},
-        {QStringLiteral("show"), QStringLiteral("PERSON"), QStringLiteral("every field of a person, by contact; --vcard: its cards"), 1, 1, {s_vcard, s_vcardVersion}, show},
-        {QStringLiteral("duplicates"), QString(), QStringLiteral("groups of persons that look like the same human being"), 0, 0, {}, duplicates},
+        {QStringLiteral("list"), QStringLiteral("[TERM...]"), QStringLiteral("the persons (matching a TERM), sorted by name"), 0, any, {}, list, true},
+        {QStringLiteral("contacts"), QStringLiteral("[TERM...]"), QStringLiteral("the contacts (of persons matching a TERM)"), 0, any, {}, contacts, true},
+        {QStringLiteral("show"), QStringLiteral("PERSON"), QStringLiteral("every field of a person, by contact; --vcard: its cards"), 1, 1, {s_vcard, s_vcardVersion}, show, true},
+        {QStringLiteral("duplicates"), QString(), QStringLiteral("groups of persons that look like the same human being"), 0, 0, {}, duplicates, true},
         {QStringLiteral("merge"), QStringLiteral("PERSON PERSON... | --duplicates"), QStringLiteral("merge persons into one; --duplicates: every group (asks)"), 0, any, {s_duplicates, s_yes, s_dryRun}, merge},
         {QStringLiteral("unmerge"), QStringLiteral("PERSON... | --all"), QStringLiteral("undo merges of contacts or persons; --all: every merge (asks)"), 0, any, {s_all, s_yes}, unmerge},
         {QStringLiteral("add"), QStringLiteral("FILE"), QStringLiteral("add the cards in FILE ('-': standard input) as new contacts"), 1, 1, {}, add},
         {QStringLiteral("delete"), QStringLiteral("CONTACT..."), QStringLiteral("delete contacts from their source (asks)"), 1, any, {s_yes}, deleteContacts},
-        {QStringLiteral("export"), QStringLiteral("[TERM...]"), QStringLiteral("the cards (of persons matching a TERM) as one vCard stream"), 0, any, {s_vcardVersion, s_output}, exportCards},
-        {QStringLiteral("email"), QStringLiteral("TERM..."), QStringLiteral("matching e-mail addresses, as mail clients query them"), 1, any, {}, email},
-        {QStringLiteral("phone"), QStringLiteral("TERM..."), QStringLiteral("matching phone numbers, in the same form"), 1, any, {}, phone},
-        {QStringLiteral("sources"), QString(), QStringLiteral("the data sources, their plug-in files, and the files skipped"), 0, 0, {}, sources},
+        {QStringLiteral("export"), QStringLiteral("[TERM...]"), QStringLiteral("the cards (of persons matching a TERM) as one vCard stream"), 0, any, {s_vcardVersion, s_output}, exportCards, true},
+        {QStringLiteral("email"), QStringLiteral("TERM..."), QStringLiteral("matching e-mail addresses, as mail clients query them"), 1, any, {}, email, true},
+        {QStringLiteral("phone"), QStringLiteral("TERM..."), QStringLiteral("matching phone numbers, in the same form"), 1, any, {}, phone, true},
+        {QStringLiteral("sources"), QString(), QStringLiteral("the data sources, their plug-in files, and the files skipped"), 0, 0, {}, sources, true},
         {QStringLiteral("watch"), QString(), QStringLiteral("print every change of the persons until interrupted"), 0, 0, {}, watch},
     };
     return family;

@@ -9,6 +9,7 @@
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QCollator>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
+#include <vector>
 #include <unistd.h>
 
 using namespace Amicor;
@@ -164,7 +167,6 @@ bool PeopleTool::loadModel(bool quiet)
             return false;
         }
     }
-    refreshContactUris();
     // The libraries' warning about it is for --verbose; that some contacts may be missing is for everyone.
     if (const qsizetype skipped = PersonPluginManager::failedDataSourcePlugins().size(); skipped > 0 && !quiet)
         Output::status(QStringLiteral("amicor-people: %1 data-source plug-in file(s) skipped; see 'amicor-people sources'").arg(skipped));
@@ -175,8 +177,11 @@ bool PeopleTool::loadModel(bool quiet)
     return true;
 }
 
-void PeopleTool::refreshContactUris()
+void PeopleTool::readContactUris() const
 {
+    if (m_contactUrisRead)
+        return;
+    m_contactUrisRead = true;
     // The model shows contacts, not their URIs; the sources' monitors (shared with the
     // model) know both.
     m_uriOfContact.clear();
@@ -191,8 +196,15 @@ void PeopleTool::refreshContactUris()
     }
 }
 
+const QSet<QString> &PeopleTool::contactUris() const
+{
+    readContactUris();
+    return m_contactUris;
+}
+
 QString PeopleTool::contactUriOf(const AbstractContact::Ptr &contact) const
 {
+    readContactUris();
     return m_uriOfContact.value(contact.data());
 }
 
@@ -210,17 +222,37 @@ QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 
 QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QString>> &rows)
 {
-    // Sort keys, computed once a row: comparing with the collator itself is slow on large books.
+    // Sort keys, computed once a row: comparing with the collator itself is slow on large
+    // books. Making the keys is most of the sort; they are made on the pool, in chunks,
+    // each with a collator of its own (the names are read here: the model is this thread's).
+    QStringList names;
+    names.reserve(rows.size());
+    for (const auto &row : rows)
+        names.append(row.first.data().toString());
+    const QLocale locale = nameLocale();
+    std::vector<std::optional<QCollatorSortKey>> keys(rows.size());
+    constexpr qsizetype minimumChunk = 2000;
+    const qsizetype chunks = std::clamp<qsizetype>(names.size() / minimumChunk, 1, std::max(QThread::idealThreadCount(), 1));
+    const qsizetype chunkSize = (names.size() + chunks - 1) / chunks;
+    QList<qsizetype> starts;
+    for (qsizetype start = 0; start < names.size(); start += chunkSize)
+        starts.append(start);
+    QtConcurrent::blockingMap(starts, [&](qsizetype start) {
+        const QCollator collator = nameCollator(locale);
+        const qsizetype end = std::min(start + chunkSize, names.size());
+        for (qsizetype i = start; i < end; ++i)
+            keys[i].emplace(collator.sortKey(names.at(i)));
+    });
+
     struct Entry {
         QModelIndex index;
         QCollatorSortKey key;
         QString uri;
     };
-    const QCollator collator = nameCollator();
     QList<Entry> entries;
     entries.reserve(rows.size());
-    for (const auto &[index, uri] : rows)
-        entries.append({index, collator.sortKey(index.data().toString()), uri});
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        entries.append({rows.at(i).first, *keys[i], rows.at(i).second});
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         const int order = a.key.compare(b.key);
         return order != 0 ? order < 0 : a.uri < b.uri;
@@ -282,12 +314,17 @@ QJsonObject PeopleTool::personObject(const QModelIndex &personIndex) const
     return object;
 }
 
-QCollator PeopleTool::nameCollator()
+QLocale PeopleTool::nameLocale()
 {
     // The C locale collates by code point, which puts every accented name after "Z":
     // without a locale of their own, users still mean the order of an address book.
     const QLocale system = QLocale::system();
-    QCollator collator(system.language() == QLocale::C ? QLocale(QLocale::English) : system);
+    return system.language() == QLocale::C ? QLocale(QLocale::English) : system;
+}
+
+QCollator PeopleTool::nameCollator(const QLocale &locale)
+{
+    QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     return collator;

@@ -8,6 +8,7 @@
 #include <QtCore/QCollator>
 #include <QtCore/QHash>
 #include <QtCore/QJsonObject>
+#include <QtCore/QLocale>
 #include <QtCore/QModelIndex>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -43,11 +44,13 @@ public:
     */
     [[nodiscard]] bool loadModel(bool quiet = false);
     Amicor::PersonsModel *model() const { return m_model; }
-    //! Reads the contact URIs again, after the sources changed.
-    void refreshContactUris();
+    //! Reads the contact URIs again, after the sources changed (when next asked for).
+    void refreshContactUris() { m_contactUrisRead = false; }
 
-    //! Compares names as the listings sort them: the locale's collation, without regard to case.
-    static QCollator nameCollator();
+    //! The locale the listings sort names by: the user's, or English for the C locale.
+    static QLocale nameLocale();
+    //! Compares names as the listings sort them: the collation of \a locale, without regard to case.
+    static QCollator nameCollator(const QLocale &locale = nameLocale());
     //! The person rows matching any of \a terms (all rows for none), sorted by name with nameCollator(), ties by URI.
     QList<QModelIndex> personsMatching(const QStringList &terms) const;
     //! The \a rows (each with its URI), sorted as personsMatching() sorts.
@@ -56,9 +59,9 @@ public:
     QModelIndex personOfContact(const QString &contactUri) const;
 
     QString contactUriOf(const Amicor::AbstractContact::Ptr &contact) const;
-    bool isContactUri(const QString &uri) const { return m_contactUris.contains(uri); }
+    bool isContactUri(const QString &uri) const { return contactUris().contains(uri); }
     //! Every contact URI the sources hold.
-    const QSet<QString> &contactUris() const { return m_contactUris; }
+    const QSet<QString> &contactUris() const;
 
     //! A person row as JSON (see docs/tool-json.md).
     QJsonObject personObject(const QModelIndex &personIndex) const;
@@ -81,8 +84,12 @@ public:
     static int failUnknown(const QString &message);
 
 private:
+    void readContactUris() const;
+
     Output &m_out;
     Amicor::PersonsModel *m_model = nullptr;
-    QHash<const Amicor::AbstractContact *, QString> m_uriOfContact;
-    QSet<QString> m_contactUris;
+    // Read on first use: a listing of all persons needs no contact URI.
+    mutable QHash<const Amicor::AbstractContact *, QString> m_uriOfContact;
+    mutable QSet<QString> m_contactUris;
+    mutable bool m_contactUrisRead = false;
 };

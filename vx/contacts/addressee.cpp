@@ -52,17 +52,17 @@ bool Addressee::isEmpty() const
 
 QString Addressee::realName() const
 {
-    return d->text(AddresseePrivate::FormattedName);
+    return d->formattedName;
 }
 
 QString Addressee::formattedName() const
 {
-    return d->text(AddresseePrivate::FormattedName);
+    return d->formattedName;
 }
 
 void Addressee::setFormattedName(const QString &name)
 {
-    d->setText(AddresseePrivate::FormattedName, name);
+    d->formattedName = name;
 }
 
 QString Addressee::familyName() const

@@ -42,7 +42,6 @@ class AddresseePrivate : public QSharedData
 public:
     //! The single-valued texts the entry interprets; the custom properties follow them.
     enum Text : quint8 {
-        FormattedName,
         FamilyName,
         GivenName,
         AdditionalName,
@@ -76,15 +75,17 @@ public:
             if (!texts.view(i).isEmpty())
                 return false;
         }
-        return organizationalUnits.isEmpty() && emails.isEmpty() && phoneNumbers.isEmpty() && photo.isEmpty();
+        return formattedName.isEmpty() && organizationalUnits.isEmpty() && emails.isEmpty() && phoneNumbers.isEmpty() && photo.isEmpty();
     }
 
     bool operator==(const AddresseePrivate &other) const
     {
-        return texts == other.texts && organizationalUnits == other.organizationalUnits && emails == other.emails
+        return formattedName == other.formattedName && texts == other.texts && organizationalUnits == other.organizationalUnits && emails == other.emails
             && phoneNumbers == other.phoneNumbers && photo == other.photo;
     }
 
+    // The name that every view shows and sorts by, apart: handed out without a copy.
+    QString formattedName;
     // The texts above, then group, name, parameters and value of each custom property:
     // a card's two dozen short texts in two blocks instead of two dozen.
     PackedTexts texts;

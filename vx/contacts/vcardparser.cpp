@@ -151,17 +151,17 @@ public:
         if (line.isNamed("VERSION")) {
             m_legacy = line.value.trimmed().startsWith("2.");
         } else if (line.isNamed("FN")) {
-            setOnce(AddresseePrivate::FormattedName, unescaped(text(line), m_legacy).trimmed(), line);
+            setOnce(m_d->formattedName, unescaped(text(line), m_legacy).trimmed(), line);
         } else if (line.isNamed("N")) {
             addName(line);
         } else if (line.isNamed("NICKNAME")) {
-            setOnce(AddresseePrivate::NickName, unescaped(text(line), m_legacy).trimmed(), line);
+            setOnce(m_texts[AddresseePrivate::NickName], unescaped(text(line), m_legacy).trimmed(), line);
         } else if (line.isNamed("ORG")) {
             addOrganization(line);
         } else if (line.isNamed("NOTE")) {
-            setOnce(AddresseePrivate::Note, unescaped(text(line), m_legacy), line);
+            setOnce(m_texts[AddresseePrivate::Note], unescaped(text(line), m_legacy), line);
         } else if (line.isNamed("UID")) {
-            setOnce(AddresseePrivate::Uid, unescaped(text(line), m_legacy).trimmed(), line);
+            setOnce(m_texts[AddresseePrivate::Uid], unescaped(text(line), m_legacy).trimmed(), line);
         } else if (line.isNamed("EMAIL")) {
             addEmail(line);
         } else if (line.isNamed("TEL")) {
@@ -228,15 +228,15 @@ private:
         The first non-empty occurrence of a single-valued property fills the field; any
         later one is kept as a custom property, so that it is written out again.
     */
-    bool setOnce(AddresseePrivate::Text field, const QString &value, const VCardContentLine &line)
+    bool setOnce(QString &field, const QString &value, const VCardContentLine &line)
     {
         if (value.isEmpty())
             return false;
-        if (!m_texts[field].isEmpty()) {
+        if (!field.isEmpty()) {
             addCustom(line);
             return false;
         }
-        m_texts[field] = value;
+        field = value;
         return true;
     }
 

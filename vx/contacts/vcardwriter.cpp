@@ -252,7 +252,7 @@ void VCardWriter::write(const Addressee &addressee, VCardConverter::Version vers
 
     // FN and N are mandatory; without a formatted name FN stays empty rather than being
     // made up, so that reading the card again gives the same entry.
-    line.start("FN").finish(escaped(d->text(AddresseePrivate::FormattedName)));
+    line.start("FN").finish(escaped(d->formattedName));
     const int nameFlags = EscapeSemicolon; // commas separate the values of a component
     line.start("N").finish(escaped(d->text(AddresseePrivate::FamilyName), nameFlags) + u';' + escaped(d->text(AddresseePrivate::GivenName), nameFlags) + u';'
                            + escaped(d->text(AddresseePrivate::AdditionalName), nameFlags) + u';' + escaped(d->text(AddresseePrivate::Prefix), nameFlags) + u';'
