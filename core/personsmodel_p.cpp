@@ -31,6 +31,8 @@ void PersonsModelPrivate::onMonitorInitialFetchComplete(bool success)
     }
 }
 
+// Runs in the model's constructor, before anyone can listen: the rows are added without
+// announcing each one, which at a hundred thousand rows is most of the work.
 void PersonsModelPrivate::loadPersons()
 {
     QMap<QString, AbstractContact::Ptr> contacts;
@@ -69,7 +71,7 @@ void PersonsModelPrivate::loadPersons()
         }
         // A person none of whose contacts is loaded gets its row when one of them turns up.
         if (!members.isEmpty())
-            appendPerson(MetaContact(personUri, members));
+            addPerson(MetaContact(personUri, members));
     }
 
     // The contacts left are those no merge claims. They are skipped rather than erased
@@ -77,9 +79,10 @@ void PersonsModelPrivate::loadPersons()
     const qsizetype slots = persons.size() + contacts.size();
     persons.reserve(slots);
     slotIndex.reserve(slots);
+    slotOfPerson.reserve(slots);
     for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
         if (!personOfContact.contains(it.key()))
-            appendPerson(MetaContact(it.key(), it.value()));
+            addPerson(MetaContact(it.key(), it.value()));
     }
 
     for (const QSharedPointer<AllContactsMonitor> &monitor : std::as_const(monitors)) {
@@ -94,9 +97,14 @@ void PersonsModelPrivate::appendPerson(const MetaContact &person)
 {
     const int row = personCount();
     model->beginInsertRows(QModelIndex(), row, row);
+    addPerson(person);
+    model->endInsertRows();
+}
+
+void PersonsModelPrivate::addPerson(const MetaContact &person)
+{
     slotOfPerson.insert(person.personUri(), int(persons.size()));
     addSlot(person);
-    model->endInsertRows();
 }
 
 void PersonsModelPrivate::removePersonRow(const QString &personUri)

@@ -39,7 +39,10 @@ public:
     // loose contacts by URI. Connects the monitors' signals afterwards.
     void loadPersons();
 
+    // Adds the row of the person at the end, announced to the model's listeners.
     void appendPerson(const MetaContact &person);
+    // Adds the row without a word: for loadPersons() only.
+    void addPerson(const MetaContact &person);
     void removePersonRow(const QString &personUri);
     // Tells views that the person's merged answers may have changed.
     void refreshPerson(const QString &personUri);

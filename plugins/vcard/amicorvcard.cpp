@@ -25,6 +25,11 @@ using Amicor::AbstractContact;
 
 namespace
 {
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+}
+
 const QLatin1String uriPrefix("vcard:/");
 
 bool isCardName(const QString &name)
@@ -230,8 +235,10 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
             continue;
         // A name that is no text in the file-name encoding (Latin-1 in a UTF-8 system)
         // would give a path that names no file: it is told, once, instead of dropped.
-        const QString decoded = QFile::decodeName(name);
-        if (QFile::encodeName(decoded) != name) {
+        // ASCII, most names, is the same text in every such encoding.
+        const bool ascii = isAscii(name);
+        const QString decoded = ascii ? QString::fromLatin1(name) : QFile::decodeName(name);
+        if (!ascii && QFile::encodeName(decoded) != name) {
             const QString shown = path + QLatin1Char('/') + QString::fromLatin1(name.toPercentEncoding("/ "));
             if (!m_undecodable.contains(shown)) {
                 m_undecodable.insert(shown);
@@ -239,10 +246,14 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
             }
             continue;
         }
-        entries.append({name, decoded, isDir});
+        entries.append({name, decoded, isDir, ascii});
     }
     ::closedir(dir);
+    // Two ASCII names compare as their bytes with the case of letters folded, which is what
+    // the text comparison gives them, without its tables.
     std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
+        if (a.ascii && b.ascii)
+            return qstricmp(a.name.constData(), b.name.constData()) < 0;
         return a.decodedName.compare(b.decodedName, Qt::CaseInsensitive) < 0;
     });
     return entries;

@@ -71,6 +71,7 @@ private:
         QByteArray name;
         QString decodedName;
         bool isDir;
+        bool ascii; //!< the name is ASCII only
     };
 
     //! Reads the folder tree \a folder; \a recheck as for VCardScan.
