@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <numeric>
 #include <optional>
 #include <vector>
 #include <unistd.h>
@@ -244,23 +245,17 @@ QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QStri
             keys[i].emplace(collator.sortKey(names.at(i)));
     });
 
-    struct Entry {
-        QModelIndex index;
-        QCollatorSortKey key;
-        QString uri;
-    };
-    QList<Entry> entries;
-    entries.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        entries.append({rows.at(i).first, *keys[i], rows.at(i).second});
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-        const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.uri < b.uri;
+    // An order of row numbers is sorted, not the rows: moving four bytes, not fifty.
+    std::vector<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int byName = keys[a]->compare(*keys[b]);
+        return byName != 0 ? byName < 0 : rows.at(a).second < rows.at(b).second;
     });
     QList<QModelIndex> sorted;
-    sorted.reserve(entries.size());
-    for (const Entry &entry : std::as_const(entries))
-        sorted.append(entry.index);
+    sorted.reserve(rows.size());
+    for (const qsizetype row : order)
+        sorted.append(rows.at(row).first);
     return sorted;
 }
 
