@@ -6,6 +6,7 @@
 
 #include <vcardconverter.h>
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QUuid>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -47,12 +48,15 @@ void CardDavAddressBook::loadCache()
 
 QList<QPair<QString, QByteArray>> CardDavAddressBook::cachedCards() const
 {
+    // A file each: read on the pool, as the vCard folder's cards are, and kept in order.
+    const QStringList hrefs = m_cache.etags().keys();
+    const QList<QByteArray> texts = QtConcurrent::blockingMapped<QList<QByteArray>>(
+        hrefs, [this](const QString &href) { return m_cache.card(href); });
     QList<QPair<QString, QByteArray>> cards;
-    cards.reserve(m_cache.etags().size());
-    for (auto it = m_cache.etags().cbegin(); it != m_cache.etags().cend(); ++it) {
-        const QByteArray card = m_cache.card(it.key());
-        if (!card.isEmpty())
-            cards.append({it.key(), card});
+    cards.reserve(hrefs.size());
+    for (qsizetype i = 0; i < hrefs.size(); ++i) {
+        if (!texts.at(i).isEmpty())
+            cards.append({hrefs.at(i), texts.at(i)});
     }
     return cards;
 }

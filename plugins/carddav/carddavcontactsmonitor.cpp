@@ -5,14 +5,19 @@
 
 #include <carddavengine_p.h>
 
+#include <QtConcurrent/QtConcurrentMap>
+
 using Amicor::AbstractContact;
 
 CardDavContactsMonitor::CardDavContactsMonitor()
 {
     CardDavEngine *engine = CardDavEngine::instance();
     const QList<QPair<QString, QByteArray>> cards = engine->cachedCards();
-    for (const auto &card : cards)
-        m_contacts.insert(card.first, AbstractContact::Ptr(new CardDavContact(card.first, m_converter.parseVCard(card.second))));
+    // Parsed on the pool (entries are plain values); the contacts are made here, in order.
+    const QList<VxContacts::Addressee> entries = QtConcurrent::blockingMapped<QList<VxContacts::Addressee>>(
+        cards, [](const QPair<QString, QByteArray> &card) { return VxContacts::VCardConverter().parseVCard(card.second); });
+    for (qsizetype i = 0; i < cards.size(); ++i)
+        m_contacts.insert(cards.at(i).first, AbstractContact::Ptr(new CardDavContact(cards.at(i).first, entries.at(i))));
     emitInitialFetchComplete(true);
 
     connect(engine, &CardDavEngine::cardAdded, this, &CardDavContactsMonitor::onCardAdded);
