@@ -57,7 +57,6 @@ public:
     enum CustomPart : quint8 { CustomGroup, CustomName, CustomParameters, CustomValue, CustomPartCount };
 
     QString text(Text which) const { return texts.at(which); }
-    QStringView textView(Text which) const { return texts.view(which); }
     void setText(Text which, QStringView value) { texts.set(which, value); }
 
     qsizetype customCount() const { return std::max<qsizetype>(texts.count() - TextCount, 0) / CustomPartCount; }
@@ -75,12 +74,14 @@ public:
             if (!texts.view(i).isEmpty())
                 return false;
         }
-        return formattedName.isEmpty() && organizationalUnits.isEmpty() && emails.isEmpty() && phoneNumbers.isEmpty() && photo.isEmpty();
+        return formattedName.isEmpty() && organizationalUnits.isEmpty() && emails.isEmpty()
+            && phoneNumbers.isEmpty() && photo.isEmpty();
     }
 
     bool operator==(const AddresseePrivate &other) const
     {
-        return formattedName == other.formattedName && texts == other.texts && organizationalUnits == other.organizationalUnits && emails == other.emails
+        return formattedName == other.formattedName && texts == other.texts
+            && organizationalUnits == other.organizationalUnits && emails == other.emails
             && phoneNumbers == other.phoneNumbers && photo == other.photo;
     }
 
