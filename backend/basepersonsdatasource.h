@@ -26,7 +26,7 @@ class BasePersonsDataSourcePrivate;
 
     A plug-in declares its factory and metadata next to its source:
     \code
-    VX_PLUGIN_FACTORY_WITH_JSON(MySource_factory, "mysource.json", registerPlugin<MySource, Amicor::BasePersonsDataSource>();)
+    VX_DECLARE_PLUGIN(MySource_factory, "mysource.json", registerPlugin<MySource, Amicor::BasePersonsDataSource>();)
     #include "mysource.moc"
     \endcode
 */

@@ -53,7 +53,7 @@ function(amicor_add_plugin target)
     set_target_properties(${target} PROPERTIES
         PREFIX ""
         # The factory macro hides its Q_OBJECT from AutoMoc's scan.
-        AUTOMOC_MACRO_NAMES "Q_OBJECT;Q_GADGET;Q_NAMESPACE;Q_NAMESPACE_EXPORT;VX_PLUGIN_FACTORY_WITH_JSON"
+        AUTOMOC_MACRO_NAMES "Q_OBJECT;Q_GADGET;Q_NAMESPACE;Q_NAMESPACE_EXPORT;VX_DECLARE_PLUGIN"
         LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY}
         INSTALL_RPATH "$ORIGIN/../../../..")
     if(NOT ARG_NO_INSTALL)

@@ -5,7 +5,7 @@
 # amicor_add_datasource_plugin(<target> SOURCES <files>... [NO_INSTALL])
 #
 # A plug-in module for the namespace "amicor/datasource" linked against Amicor::Backend.
-# The sources declare the factory with VX_PLUGIN_FACTORY_WITH_JSON(<name>, "<file>.json", ...)
+# The sources declare the factory with VX_DECLARE_PLUGIN(<name>, "<file>.json", ...)
 # and include their own .moc file; the metadata file is a source like the others.
 #
 # The module is built into <build>/plugins/amicor/datasource/, so that QT_PLUGIN_PATH=<build>/plugins
@@ -25,9 +25,9 @@ function(amicor_add_datasource_plugin target)
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugins/amicor/datasource)
     # The factory macro hides Q_OBJECT and the metadata file from AutoMoc's scan: name both,
     # so that moc runs on the file and runs again when the metadata changes.
-    set_property(TARGET ${target} APPEND PROPERTY AUTOMOC_MACRO_NAMES VX_PLUGIN_FACTORY_WITH_JSON)
+    set_property(TARGET ${target} APPEND PROPERTY AUTOMOC_MACRO_NAMES VX_DECLARE_PLUGIN)
     set_property(TARGET ${target} APPEND PROPERTY AUTOMOC_DEPEND_FILTERS
-        "VX_PLUGIN_FACTORY_WITH_JSON" "VX_PLUGIN_FACTORY_WITH_JSON[ \t\r\n]*\\([^,]*,[ \t\r\n]*\"([^\"]+)\"")
+        "VX_DECLARE_PLUGIN" "VX_DECLARE_PLUGIN[ \t\r\n]*\\([^,]*,[ \t\r\n]*\"([^\"]+)\"")
     if(NOT ARG_NO_INSTALL)
         install(TARGETS ${target} LIBRARY DESTINATION ${AMICOR_DATASOURCE_PLUGIN_DIR})
     endif()

@@ -48,8 +48,7 @@ constexpr const char *s_statements[] = {
     "ROLLBACK",
     "SELECT COUNT(*) FROM sqlite_master",
     "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'apart'",
-    "CREATE TABLE IF NOT EXISTS apart (contactID VARCHAR NOT NULL, otherContactID VARCHAR NOT NULL, "
-    "UNIQUE (contactID, otherContactID))",
+    "CREATE TABLE IF NOT EXISTS apart (contactID VARCHAR NOT NULL, otherContactID VARCHAR NOT NULL, UNIQUE (contactID, otherContactID))",
     "CREATE INDEX IF NOT EXISTS apartOtherIndex ON apart (otherContactID)",
     "SELECT contactID, otherContactID FROM apart",
     "SELECT otherContactID FROM apart WHERE contactID = ? UNION SELECT contactID FROM apart WHERE otherContactID = ?",

@@ -39,7 +39,7 @@ static AbstractPersonAction *actionPlugin(const VxPluginMetaData &metaData)
         static QSet<QString> reported;
         if (!reported.contains(metaData.fileName())) {
             reported.insert(metaData.fileName());
-            qCWarning(lcPeopleCore) << "could not load plugin" << metaData.fileName() << result.errorText;
+            qCWarning(lcPeopleCore) << "could not load plugin" << metaData.fileName() << result.errorDetails;
         }
         return nullptr;
     }

@@ -75,8 +75,8 @@ void DataSourceTable::ensureLoaded()
     for (const VxPluginMetaData &metaData : plugins) {
         const auto result = VxPluginFactory::instantiatePlugin<BasePersonsDataSource>(metaData);
         if (!result) {
-            qCWarning(lcPeopleCore) << "Failed to create data source " << result.errorText << metaData.fileName();
-            failed.insert(metaData.fileName(), result.errorText);
+            qCWarning(lcPeopleCore) << "Failed to create data source " << result.errorDetails << metaData.fileName();
+            failed.insert(metaData.fileName(), result.errorDetails);
             continue;
         }
         BasePersonsDataSource *source = result.plugin;

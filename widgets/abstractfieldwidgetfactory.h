@@ -18,7 +18,7 @@ class PersonData;
     under this interface:
 
     \code
-    VX_PLUGIN_FACTORY_WITH_JSON(NicknameFields_factory, "nickname.json",
+    VX_DECLARE_PLUGIN(NicknameFields_factory, "nickname.json",
                                 registerPlugin<NicknameFields, Amicor::AbstractFieldWidgetFactory>();)
     \endcode
 

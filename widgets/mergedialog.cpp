@@ -49,7 +49,7 @@ QStandardItem *MergeDialogPrivate::itemFor(const QModelIndex &row) const
     item->setCheckable(true);
     item->setCheckState(Qt::Unchecked);
     item->setSizeHint(MergeDelegate::pictureSize());
-    item->setData(true, VxExtendableItemDelegate::ShowExtensionIndicatorRole);
+    item->setData(true, VxExtendableItemDelegate::ExtendIndicatorRole);
     item->setData(row.data(PersonsModel::PersonUriRole).toString(), MergeDialog::UriItemRole);
     item->setData(row.data(Qt::DisplayRole).toString(), Qt::DisplayRole);
 

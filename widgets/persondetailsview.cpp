@@ -46,7 +46,7 @@ void PersonDetailsViewPrivate::createFactories()
         const auto result = VxPluginFactory::instantiatePlugin<AbstractFieldWidgetFactory>(metaData);
         if (!result) {
             qCWarning(lcPeopleWidgets) << "could not load the field-widget plug-in" << metaData.fileName()
-                                       << result.errorText;
+                                       << result.errorDetails;
             continue;
         }
         fieldFactories.append(result.plugin);

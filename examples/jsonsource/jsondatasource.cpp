@@ -33,7 +33,7 @@ Amicor::AllContactsMonitor *JsonDataSource::createGlobalMonitor()
 
 // The plug-in file's factory: the libraries ask it for an Amicor::BasePersonsDataSource.
 // jsonsource.json is the metadata that discovery reads without loading the code.
-VX_PLUGIN_FACTORY_WITH_JSON(JsonDataSource_factory, "jsonsource.json",
+VX_DECLARE_PLUGIN(JsonDataSource_factory, "jsonsource.json",
                             registerPlugin<JsonDataSource, Amicor::BasePersonsDataSource>();)
 
 #include "jsondatasource.moc"

@@ -127,6 +127,6 @@ public:
     }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(ContactActions_factory, "contactactions.json", registerPlugin<ContactActions, Amicor::AbstractPersonAction>();)
+VX_DECLARE_PLUGIN(ContactActions_factory, "contactactions.json", registerPlugin<ContactActions, Amicor::AbstractPersonAction>();)
 
 #include "contactactions.moc"

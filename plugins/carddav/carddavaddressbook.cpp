@@ -238,7 +238,7 @@ bool CardDavAddressBook::addCard(const QByteArray &vcard)
     // A CardDAV server requires a UID (RFC 6352, 5.1).
     if (entry.uid().isEmpty()) {
         entry.setUid(name);
-        data = converter.createVCard(entry, VxContacts::VCardConverter::v3_0);
+        data = converter.createVCard(entry, VxContacts::VCardConverter::VCard30);
     }
     QUrl url = m_url;
     url.setPath(m_url.path() + (m_url.path().endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + name

@@ -37,7 +37,7 @@ bool CardDavDataSource::deleteContact(const QString &uri)
     return CardDavEngine::instance()->removeCard(uri);
 }
 
-VX_PLUGIN_FACTORY_WITH_JSON(AmicorCardDav_factory, "carddav.json",
+VX_DECLARE_PLUGIN(AmicorCardDav_factory, "carddav.json",
                             registerPlugin<CardDavDataSource, Amicor::BasePersonsDataSourceV2>();)
 
 #include "carddavdatasource.moc"

@@ -163,9 +163,9 @@ public:
             return;
         if (!error && addressBooks.isEmpty()) {
             error = CardDavDiscoveryJob::NoAddressBook;
-            q->setErrorText(QStringLiteral("the server at %1 has no address book for the user").arg(origin.toString()));
+            q->setErrorDetails(QStringLiteral("the server at %1 has no address book for the user").arg(origin.toString()));
         } else if (error) {
-            q->setErrorText(text);
+            q->setErrorDetails(text);
         }
         q->setError(error);
         account.setAddressBooks(addressBooks);

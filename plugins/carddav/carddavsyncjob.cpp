@@ -63,7 +63,7 @@ void CardDavSyncJob::finish()
 {
     if (!d->failures.isEmpty()) {
         setError(SyncFailed);
-        setErrorText(d->failures.join(QLatin1Char('\n')));
+        setErrorDetails(d->failures.join(QLatin1Char('\n')));
     }
     emitResult();
 }

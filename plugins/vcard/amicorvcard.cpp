@@ -168,7 +168,7 @@ int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path)
 
     // Watched before it is listed, so that an entry made while the scan runs is reported
     // rather than missed.
-    if (!m_watcher->addDir(path, VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs, fd))
+    if (!m_watcher->addDir(path, VxDirWatch::IncludeFiles | VxDirWatch::IncludeSubfolders, fd))
         qDebug() << "reading a folder whose changes go unseen:" << path; // the watcher said why
 
     // One listing serves both passes: subfolders first (depth first), then the cards.
@@ -430,7 +430,7 @@ void AmicorVCard::awaitFolder()
         m_watcher->removeDir(m_awaitedFrom);
     // Remembered only once watched, so that the next call tries again.
     m_awaitedFrom.clear();
-    if (m_watcher->addDir(above, VxDirWatch::WatchSubDirs))
+    if (m_watcher->addDir(above, VxDirWatch::IncludeSubfolders))
         m_awaitedFrom = above;
 }
 

@@ -53,7 +53,7 @@ QVariant VCardContact::propertyValue(const QString &key) const
         return numbers.isEmpty() ? QVariant() : QVariant(shownNumber(numbers.constFirst()));
     }
     if (key == AbstractContact::VCardProperty)
-        return VxContacts::VCardConverter().createVCard(m_entry, VxContacts::VCardConverter::v3_0);
+        return VxContacts::VCardConverter().createVCard(m_entry, VxContacts::VCardConverter::VCard30);
     return {};
 }
 

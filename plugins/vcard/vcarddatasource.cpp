@@ -113,7 +113,7 @@ bool VCardDataSource::deleteContact(const QString &uri)
     return index >= 0 && file.replace(VCardFile::replaced(content, cards, index, QByteArray()));
 }
 
-VX_PLUGIN_FACTORY_WITH_JSON(AmicorVCard_factory, "vcard.json",
+VX_DECLARE_PLUGIN(AmicorVCard_factory, "vcard.json",
                             registerPlugin<VCardDataSource, Amicor::BasePersonsDataSourceV2>();)
 
 #include "vcarddatasource.moc"

@@ -12,6 +12,6 @@ public:
     }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(AlphaSource_factory, "testplugin_alpha.json", registerPlugin<AlphaSource, Amicor::BasePersonsDataSourceV2>();)
+VX_DECLARE_PLUGIN(AlphaSource_factory, "testplugin_alpha.json", registerPlugin<AlphaSource, Amicor::BasePersonsDataSourceV2>();)
 
 #include "testplugin_alpha.moc"

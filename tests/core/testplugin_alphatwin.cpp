@@ -13,6 +13,6 @@ public:
     }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(AlphaTwinSource_factory, "testplugin_alphatwin.json", registerPlugin<AlphaTwinSource, Amicor::BasePersonsDataSourceV2>();)
+VX_DECLARE_PLUGIN(AlphaTwinSource_factory, "testplugin_alphatwin.json", registerPlugin<AlphaTwinSource, Amicor::BasePersonsDataSourceV2>();)
 
 #include "testplugin_alphatwin.moc"

@@ -12,6 +12,6 @@ public:
     }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(BetaSource_factory, "testplugin_beta.json", registerPlugin<BetaSource, Amicor::BasePersonsDataSourceV2>();)
+VX_DECLARE_PLUGIN(BetaSource_factory, "testplugin_beta.json", registerPlugin<BetaSource, Amicor::BasePersonsDataSourceV2>();)
 
 #include "testplugin_beta.moc"

@@ -11,6 +11,6 @@ public:
     }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(NotASource_factory, "testplugin_broken.json", registerPlugin<NotASource>();)
+VX_DECLARE_PLUGIN(NotASource_factory, "testplugin_broken.json", registerPlugin<NotASource>();)
 
 #include "testplugin_broken.moc"

@@ -5,6 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzCheck::checkRoundTrip(QByteArrayView(data, qsizetype(size)), VxContacts::VCardConverter::v3_0);
+    FuzzCheck::checkRoundTrip(QByteArrayView(data, qsizetype(size)), VxContacts::VCardConverter::VCard30);
     return 0;
 }

@@ -7,6 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzCheck::checkRoundTrip(QByteArrayView(data, qsizetype(size)), VxContacts::VCardConverter::v4_0);
+    FuzzCheck::checkRoundTrip(QByteArrayView(data, qsizetype(size)), VxContacts::VCardConverter::VCard40);
     return 0;
 }

@@ -83,7 +83,7 @@ std::unique_ptr<BasePersonsDataSourceV2> VCardDataSourceTest::makeSource(QObject
 {
     const auto result = VxPluginFactory::instantiatePlugin<BasePersonsDataSourceV2>(m_plugin, parent);
     if (!result)
-        qWarning() << result.errorText;
+        qWarning() << result.errorDetails;
     return std::unique_ptr<BasePersonsDataSourceV2>(result.plugin);
 }
 
@@ -125,7 +125,7 @@ void VCardDataSourceTest::instantiation()
     // Asked for the base class, the factory finds the creator filed under the V2 class.
     QObject parent;
     const auto base = VxPluginFactory::instantiatePlugin<Amicor::BasePersonsDataSource>(m_plugin, &parent);
-    QVERIFY2(base.plugin, qPrintable(base.errorText));
+    QVERIFY2(base.plugin, qPrintable(base.errorDetails));
     QCOMPARE(base.plugin->parent(), &parent);
     QVERIFY(qobject_cast<BasePersonsDataSourceV2 *>(base.plugin));
     QCOMPARE(base.plugin->metaObject()->className(), "Amicor::BasePersonsDataSourceV2");

@@ -465,8 +465,8 @@ void VCardConverterTest::roundTrip_data()
     QTest::addColumn<QByteArray>("card");
     QTest::addColumn<int>("version");
     for (const Row &row : parserRows()) {
-        QTest::addRow("3.0: %s", row.name) << row.card << int(VCardConverter::v3_0);
-        QTest::addRow("4.0: %s", row.name) << row.card << int(VCardConverter::v4_0);
+        QTest::addRow("3.0: %s", row.name) << row.card << int(VCardConverter::VCard30);
+        QTest::addRow("4.0: %s", row.name) << row.card << int(VCardConverter::VCard40);
     }
 }
 
@@ -582,12 +582,12 @@ void VCardConverterTest::rewriteKeepsLineDetails()
     QVERIFY2(entry != plain, "the detail is not part of the entry");
     QCOMPARE(entry.preferredEmail(), plain.preferredEmail());
 
-    for (const auto version : {VCardConverter::v3_0, VCardConverter::v4_0}) {
+    for (const auto version : {VCardConverter::VCard30, VCardConverter::VCard40}) {
         const QByteArray written = converter.createVCard(entry, version);
         QByteArrayList actualLines = logicalText(written).split('\n');
         for (QByteArray &line : actualLines)
             line.chop(line.endsWith('\r') ? 1 : 0);
-        for (const QByteArray &line : version == VCardConverter::v3_0 ? lines3 : lines4)
+        for (const QByteArray &line : version == VCardConverter::VCard30 ? lines3 : lines4)
             QVERIFY2(actualLines.contains(line), qPrintable(QString::fromUtf8("missing " + line + " in\n" + written)));
         QCOMPARE(converter.parseVCard(written), entry);
     }
@@ -601,7 +601,7 @@ void VCardConverterTest::write_data()
 
     Addressee empty;
     QTest::newRow("empty entry still has fn and n")
-        << empty << int(VCardConverter::v3_0)
+        << empty << int(VCardConverter::VCard30)
         << QByteArrayList{"BEGIN:VCARD", "VERSION:3.0", "FN:", "N:;;;;", "END:VCARD"};
 
     Addressee escapes;
@@ -609,7 +609,7 @@ void VCardConverterTest::write_data()
     escapes.setFamilyName(QStringLiteral("Smith;Jones"));
     escapes.setAdditionalName(QStringLiteral("Philip,Paul"));
     escapes.setNote(QStringLiteral("line one\nline two\r\nline three"));
-    QTest::newRow("text escapes") << escapes << int(VCardConverter::v3_0)
+    QTest::newRow("text escapes") << escapes << int(VCardConverter::VCard30)
                                   << QByteArrayList{"FN:Smith\\, Ann\\; \"the\" \\\\boss", "N:Smith\\;Jones;;Philip,Paul;;",
                                                     "NOTE:line one\\nline two\\nline three"};
 
@@ -620,10 +620,10 @@ void VCardConverterTest::write_data()
     contact.insertPhoneNumber(PhoneNumber(QStringLiteral("+1 555"), PhoneNumber::Cell | PhoneNumber::Pref));
     contact.setPhoto(Picture(QByteArray("\x01\x02\x03", 3), QStringLiteral("JPEG")));
     QTest::newRow("3.0 types and embedded photo")
-        << contact << int(VCardConverter::v3_0)
+        << contact << int(VCardConverter::VCard30)
         << QByteArrayList{"EMAIL:a@x.org", "EMAIL;TYPE=PREF:b@x.org", "TEL;TYPE=CELL,PREF:+1 555", "PHOTO;ENCODING=b;TYPE=JPEG:AQID"};
     QTest::newRow("4.0 pref and data uri")
-        << contact << int(VCardConverter::v4_0)
+        << contact << int(VCardConverter::VCard40)
         << QByteArrayList{"VERSION:4.0", "EMAIL;PREF=1:b@x.org", "TEL;TYPE=cell;PREF=1:+1 555", "PHOTO:data:image/jpeg;base64,AQID"};
 
     Addressee linked;
@@ -651,13 +651,13 @@ void VCardConverterTest::write_data()
     sneaky.addParameter(QStringLiteral("X-P"), QStringLiteral("a\r\nEND:VCARD\""));
     injected.insertCustomProperty(sneaky);
     QTest::newRow("line breaks in values stay inside their line")
-        << injected << int(VCardConverter::v3_0)
+        << injected << int(VCardConverter::VCard30)
         << QByteArrayList{"EMAIL:a@x.org\\nEND:VCARD\\nBEGIN:VCARD", "TEL:1\\nX-EVIL:1",
                           "PHOTO;VALUE=uri:http://a/\\nX-EVIL:2", "X-NOTE;X-P=\"a^nEND:VCARD^'\":v\\nEND:VCARD",
                           "TEL;TYPE=\"A^nX-EVIL:3\",OWN^'TYPE;X-P=\"v^nX-EVIL:4\";VALUE=uri:tel:2;ext=1\\nX-EVIL:5"};
 
     QTest::newRow("photo link and custom properties")
-        << linked << int(VCardConverter::v3_0)
+        << linked << int(VCardConverter::VCard30)
         << QByteArrayList{"PHOTO;VALUE=uri:http://example.com/a.png", "item1.X-CUSTOM;X-P=\"a:b\":v", "END:VCARD"};
 }
 

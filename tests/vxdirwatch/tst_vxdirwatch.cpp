@@ -173,7 +173,7 @@ void VxDirWatchTest::entriesOfWatchedFolder_data()
     QTest::addColumn<Action>("action");
     QTest::addColumn<QStringList>("expected"); // "kind name", "." for the folder
 
-    const VxDirWatch::WatchModes both = VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs;
+    const VxDirWatch::WatchModes both = VxDirWatch::IncludeFiles | VxDirWatch::IncludeSubfolders;
     QTest::newRow("file created and written") << both << Action::CreateFile << QStringList{"created a.vcf"};
     QTest::newRow("file deleted") << both << Action::DeleteFile << QStringList{"deleted old.vcf"};
     QTest::newRow("file renamed") << both << Action::RenameFile << QStringList{"created a.vcf", "deleted old.vcf"};
@@ -183,17 +183,17 @@ void VxDirWatchTest::entriesOfWatchedFolder_data()
     QTest::newRow("file and subfolder") << both << Action::CreateFileAndFolder
                                         << QStringList{"created a.vcf", "created sub"};
     QTest::newRow("files only: subfolder ignored")
-        << VxDirWatch::WatchModes(VxDirWatch::WatchFiles) << Action::CreateFileAndFolder
+        << VxDirWatch::WatchModes(VxDirWatch::IncludeFiles) << Action::CreateFileAndFolder
         << QStringList{"created a.vcf"};
     QTest::newRow("subfolders only: file ignored")
-        << VxDirWatch::WatchModes(VxDirWatch::WatchSubDirs) << Action::CreateFileAndFolder
+        << VxDirWatch::WatchModes(VxDirWatch::IncludeSubfolders) << Action::CreateFileAndFolder
         << QStringList{"created sub"};
     QTest::newRow("folder only: entry created")
-        << VxDirWatch::WatchModes(VxDirWatch::WatchDirOnly) << Action::CreateFile << QStringList{"dirty ."};
+        << VxDirWatch::WatchModes(VxDirWatch::FolderOnly) << Action::CreateFile << QStringList{"dirty ."};
     QTest::newRow("folder only: entry deleted")
-        << VxDirWatch::WatchModes(VxDirWatch::WatchDirOnly) << Action::DeleteFolder << QStringList{"dirty ."};
+        << VxDirWatch::WatchModes(VxDirWatch::FolderOnly) << Action::DeleteFolder << QStringList{"dirty ."};
     QTest::newRow("folder only: permissions of an entry")
-        << VxDirWatch::WatchModes(VxDirWatch::WatchDirOnly) << Action::ChangePermissions << QStringList{};
+        << VxDirWatch::WatchModes(VxDirWatch::FolderOnly) << Action::ChangePermissions << QStringList{};
 }
 
 void VxDirWatchTest::entriesOfWatchedFolder()
@@ -289,7 +289,7 @@ void VxDirWatchTest::mergesReportsOfABurst()
 
     VxDirWatch watcher;
     Recorder recorder(&watcher);
-    QVERIFY(watcher.addDir(temp.path(), VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs));
+    QVERIFY(watcher.addDir(temp.path(), VxDirWatch::IncludeFiles | VxDirWatch::IncludeSubfolders));
 
     switch (burst) {
     case Burst::WrittenWithoutAddFile:
@@ -365,7 +365,7 @@ void VxDirWatchTest::samePathTwice()
 
     VxDirWatch watcher;
     Recorder recorder(&watcher);
-    const VxDirWatch::WatchModes mode = VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs;
+    const VxDirWatch::WatchModes mode = VxDirWatch::IncludeFiles | VxDirWatch::IncludeSubfolders;
     QVERIFY(watcher.addDir(temp.path(), mode));
     QVERIFY(watcher.addFile(file));
     QVERIFY(watcher.addDir(temp.path() + u'/', mode)); // the same folder, spelt differently
@@ -397,7 +397,7 @@ void VxDirWatchTest::fileDeletedAndRecreated()
 
     VxDirWatch watcher;
     Recorder recorder(&watcher);
-    QVERIFY(watcher.addDir(temp.path(), VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs));
+    QVERIFY(watcher.addDir(temp.path(), VxDirWatch::IncludeFiles | VxDirWatch::IncludeSubfolders));
     QVERIFY(watcher.addFile(file));
 
     QVERIFY(QFile::remove(file));
@@ -435,7 +435,7 @@ void VxDirWatchTest::watchedFolderGone()
 
     VxDirWatch watcher;
     Recorder recorder(&watcher);
-    const VxDirWatch::WatchModes mode = VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs;
+    const VxDirWatch::WatchModes mode = VxDirWatch::IncludeFiles | VxDirWatch::IncludeSubfolders;
     for (const QString &path : {temp.path(), sub, deeper})
         QVERIFY(watcher.addDir(path, mode));
     for (const QString &file : files)
@@ -480,7 +480,7 @@ void VxDirWatchTest::removeDirAndContains()
     VxDirWatch watcher;
     Recorder recorder(&watcher);
     QVERIFY(!watcher.contains(temp.path()));
-    QVERIFY(watcher.addDir(temp.path(), VxDirWatch::WatchFiles));
+    QVERIFY(watcher.addDir(temp.path(), VxDirWatch::IncludeFiles));
     QVERIFY(watcher.addFile(file));
     QVERIFY(watcher.contains(temp.path()));
     QVERIFY(watcher.contains(file));
@@ -516,7 +516,7 @@ void VxDirWatchTest::symbolicLinkToWatchedFolder()
     // What a scan that follows links does: watch the folder under both paths.
     VxDirWatch watcher;
     Recorder recorder(&watcher);
-    const VxDirWatch::WatchModes mode = VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs;
+    const VxDirWatch::WatchModes mode = VxDirWatch::IncludeFiles | VxDirWatch::IncludeSubfolders;
     QVERIFY(watcher.addDir(temp.path(), mode));
     QVERIFY(watcher.addDir(link, mode));
 
@@ -562,14 +562,14 @@ void VxDirWatchTest::badPaths()
     VxDirWatch watcher;
     Recorder recorder(&watcher);
     const QString fullPath = path.isEmpty() ? QString() : dir.filePath(path);
-    const bool added = asFolder ? watcher.addDir(fullPath, VxDirWatch::WatchFiles) : watcher.addFile(fullPath);
+    const bool added = asFolder ? watcher.addDir(fullPath, VxDirWatch::IncludeFiles) : watcher.addFile(fullPath);
     QVERIFY(!added);
     QVERIFY(!watcher.contains(fullPath));
     if (!warning.isEmpty())
         QCOMPARE(warningsAbout(warning.toLatin1().constData()), 1);
 
     // The watcher goes on working.
-    QVERIFY(watcher.addDir(temp.path(), VxDirWatch::WatchFiles));
+    QVERIFY(watcher.addDir(temp.path(), VxDirWatch::IncludeFiles));
     QVERIFY(writeFile(dir.filePath("new.vcf")));
     QTRY_VERIFY_WITH_TIMEOUT(recorder.has("created", dir.filePath("new.vcf")), Timeout);
 }
@@ -602,7 +602,7 @@ void VxDirWatchTest::manyFiles()
         if (path == temp.path())
             rescanAsked = true;
     });
-    QVERIFY(watcher.addDir(temp.path(), VxDirWatch::WatchFiles | VxDirWatch::WatchSubDirs));
+    QVERIFY(watcher.addDir(temp.path(), VxDirWatch::IncludeFiles | VxDirWatch::IncludeSubfolders));
 
     QStringList files;
     files.reserve(count);
@@ -639,10 +639,10 @@ void VxDirWatchTest::watchLimit()
     vxDirWatchSetPollIntervalForTesting(50);
     VxDirWatch watcher;
     Recorder recorder(&watcher);
-    QVERIFY(watcher.addDir(folders.at(0), VxDirWatch::WatchFiles));
-    QVERIFY(watcher.addDir(folders.at(1), VxDirWatch::WatchFiles));
+    QVERIFY(watcher.addDir(folders.at(0), VxDirWatch::IncludeFiles));
+    QVERIFY(watcher.addDir(folders.at(1), VxDirWatch::IncludeFiles));
     // Past the limit, folders are still followed: by listing them again and again.
-    QVERIFY(watcher.addDir(folders.at(2), VxDirWatch::WatchFiles));
+    QVERIFY(watcher.addDir(folders.at(2), VxDirWatch::IncludeFiles));
     QVERIFY(watcher.addFile(folders.at(3) + QStringLiteral("/a.vcf")));
     VxDirWatch second;
     QVERIFY(second.addDir(folders.at(3)));
@@ -671,7 +671,7 @@ void VxDirWatchTest::watchLimit()
     // A watch given back makes room.
     QVERIFY(watcher.removeDir(folders.at(1)));
     QVERIFY(QDir().mkpath(folders.at(2)));
-    QVERIFY(watcher.addDir(folders.at(2), VxDirWatch::WatchFiles));
+    QVERIFY(watcher.addDir(folders.at(2), VxDirWatch::IncludeFiles));
     QCOMPARE(warningsAbout("inotify watch limit reached"), 1);
     vxDirWatchSetPollIntervalForTesting(5000);
 }
@@ -687,8 +687,8 @@ void VxDirWatchTest::noInotifyInstance()
     VxDirWatch second;
     Recorder firstRecorder(&first);
     Recorder secondRecorder(&second);
-    QVERIFY(first.addDir(temp.path(), VxDirWatch::WatchFiles));
-    QVERIFY(second.addDir(temp.path(), VxDirWatch::WatchFiles));
+    QVERIFY(first.addDir(temp.path(), VxDirWatch::IncludeFiles));
+    QVERIFY(second.addDir(temp.path(), VxDirWatch::IncludeFiles));
 #ifdef Q_OS_LINUX
     QCOMPARE(warningsAbout("could not create an inotify instance"), 1);
 #endif
@@ -711,7 +711,7 @@ void VxDirWatchTest::watcherDeletedByReceiver()
         ++reports;
         delete watcher;
     });
-    QVERIFY(watcher->addDir(temp.path(), VxDirWatch::WatchFiles));
+    QVERIFY(watcher->addDir(temp.path(), VxDirWatch::IncludeFiles));
     for (int i = 0; i < 10; ++i)
         QVERIFY(writeFile(dir.filePath(QStringLiteral("card-%1.vcf").arg(i))));
     QTRY_VERIFY_WITH_TIMEOUT(!watcher, Timeout);

@@ -2,6 +2,6 @@
 #include <vxpluginfactory.h>
 
 // Of the right interface, but its metadata says "EnabledByDefault": "yes".
-VX_PLUGIN_FACTORY_WITH_JSON(BadMetaDataPlugin_factory, "badmetadataplugin.json", )
+VX_DECLARE_PLUGIN(BadMetaDataPlugin_factory, "badmetadataplugin.json", )
 
 #include "badmetadataplugin.moc"

@@ -2,6 +2,6 @@
 #include <vxpluginfactory.h>
 
 // Of the right interface, without a "VxPlugin" object.
-VX_PLUGIN_FACTORY_WITH_JSON(NoMetaDataPlugin_factory, "nometadataplugin.json", )
+VX_DECLARE_PLUGIN(NoMetaDataPlugin_factory, "nometadataplugin.json", )
 
 #include "nometadataplugin.moc"

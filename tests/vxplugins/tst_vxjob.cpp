@@ -20,7 +20,7 @@ private Q_SLOTS:
         ++worked;
         if (failWith != NoError) {
             setError(failWith);
-            setErrorText(QStringLiteral("it broke"));
+            setErrorDetails(QStringLiteral("it broke"));
         }
         emitResult();
     }

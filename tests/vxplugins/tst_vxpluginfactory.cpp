@@ -169,7 +169,7 @@ private Q_SLOTS:
     {
         QObject parent;
         const auto result = VxPluginFactory::instantiatePlugin<TestInterface>(find(QStringLiteral("valid")), &parent);
-        QVERIFY2(result.plugin, qPrintable(result.errorText));
+        QVERIFY2(result.plugin, qPrintable(result.errorDetails));
         QCOMPARE(result.plugin->greeting(), QStringLiteral("hello"));
         QCOMPARE(result.plugin->parent(), &parent);
         QVERIFY(qobject_cast<TestDerivedInterface *>(result.plugin));
@@ -191,9 +191,9 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         const auto result = VxPluginFactory::instantiatePlugin<UnrelatedInterface>(md);
         QVERIFY(!result.plugin);
-        QCOMPARE(result.errorText,
+        QCOMPARE(result.errorDetails,
                  QStringLiteral("VxPluginFactory could not create a UnrelatedInterface instance from %1").arg(md.fileName()));
-        QCOMPARE(result.errorString, result.errorText); // no translation installed
+        QCOMPARE(result.errorString, result.errorDetails); // no translation installed
         QCOMPARE(result.errorReason, VxPluginFactory::NoInstanceCreated);
     }
 
@@ -203,7 +203,7 @@ private Q_SLOTS:
         const auto result = VxPluginFactory::instantiatePlugin<TestInterface>(find(QStringLiteral("unloadable")));
         QVERIFY(!result.plugin);
         QCOMPARE(result.errorReason, VxPluginFactory::UnloadablePlugin);
-        QVERIFY2(result.errorText.contains(QLatin1String("vxtestSymbolThatDoesNotExist")), qPrintable(result.errorText));
+        QVERIFY2(result.errorDetails.contains(QLatin1String("vxtestSymbolThatDoesNotExist")), qPrintable(result.errorDetails));
     }
 
     void rejectedRecordIsNotLoaded()
@@ -215,7 +215,7 @@ private Q_SLOTS:
             const auto result = VxPluginFactory::loadFactory(md);
             QVERIFY(!result.plugin);
             QCOMPARE(result.errorReason, VxPluginFactory::UnloadablePlugin);
-            QCOMPARE(result.errorText, QStringLiteral("The plugin %1 cannot be used: %2").arg(md.fileName(), md.errorString()));
+            QCOMPARE(result.errorDetails, QStringLiteral("The plugin %1 cannot be used: %2").arg(md.fileName(), md.errorString()));
         }
     }
 
@@ -224,7 +224,7 @@ private Q_SLOTS:
         const auto result = VxPluginFactory::instantiatePlugin<TestInterface>(VxPluginMetaData());
         QVERIFY(!result.plugin);
         QCOMPARE(result.errorReason, VxPluginFactory::UnloadablePlugin);
-        QVERIFY(!result.errorText.isEmpty());
+        QVERIFY(!result.errorDetails.isEmpty());
     }
 };
 

@@ -15,6 +15,6 @@ public:
     QString greeting() const override { return QString::number(vxtestSymbolThatDoesNotExist); }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(UnloadablePlugin_factory, "unloadableplugin.json", registerPlugin<Broken, TestInterface>();)
+VX_DECLARE_PLUGIN(UnloadablePlugin_factory, "unloadableplugin.json", registerPlugin<Broken, TestInterface>();)
 
 #include "unloadableplugin.moc"

@@ -14,6 +14,6 @@ public:
 };
 
 // Registered under the derived interface; callers ask for the base.
-VX_PLUGIN_FACTORY_WITH_JSON(ValidPlugin_factory, "validplugin.json", registerPlugin<Greeter, TestDerivedInterface>();)
+VX_DECLARE_PLUGIN(ValidPlugin_factory, "validplugin.json", registerPlugin<Greeter, TestDerivedInterface>();)
 
 #include "validplugin.moc"

@@ -46,7 +46,7 @@ private Q_SLOTS:
         m_model = std::make_unique<QStandardItemModel>();
         for (int row = 0; row < rowCount; ++row) {
             auto *item = new QStandardItem(QStringLiteral("row %1").arg(row));
-            item->setData(row % 2 == 0, VxExtendableItemDelegate::ShowExtensionIndicatorRole);
+            item->setData(row % 2 == 0, VxExtendableItemDelegate::ExtendIndicatorRole);
             m_model->appendRow(item);
         }
         m_view = std::make_unique<QListView>();
@@ -98,7 +98,7 @@ private:
 void ExtendableItemDelegateTest::rowGrowsByItsExtender()
 {
     const QSize folded = hint(2);
-    QSignalSpy created(m_delegate, &VxExtendableItemDelegate::extenderCreated);
+    QSignalSpy created(m_delegate, &VxExtendableItemDelegate::extenderShown);
     QWidget *extender = makeExtender();
     m_delegate->extendItem(extender, row(2));
     QVERIFY(m_delegate->isExtended(row(2)));
@@ -184,7 +184,7 @@ void ExtendableItemDelegateTest::extenderGoesAway()
     m_delegate->extendItem(extender, row(4));
     m_delegate->extendItem(other, row(6));
     settle();
-    QSignalSpy destroyed(m_delegate, &VxExtendableItemDelegate::extenderDestroyed);
+    QSignalSpy destroyed(m_delegate, &VxExtendableItemDelegate::extenderAboutToBeDeleted);
 
     switch (change) {
     case RemoveRow:
@@ -197,7 +197,7 @@ void ExtendableItemDelegateTest::extenderGoesAway()
         m_model->clear();
         break;
     case ContractAll:
-        m_delegate->contractAll();
+        m_delegate->contractEveryItem();
         break;
     }
     settle();

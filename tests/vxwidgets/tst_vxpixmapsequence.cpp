@@ -62,21 +62,21 @@ private Q_SLOTS:
         QFETCH(QSize, frameSize);
         QFETCH(int, frames);
         const VxPixmapSequence sequence(sheet, frameSize);
-        QCOMPARE(sequence.frameCount(), frames);
+        QCOMPARE(sequence.count(), frames);
         QCOMPARE(sequence.isEmpty(), frames == 0);
         QVERIFY(!sequence.isDrawnSpinner());
         if (frames == 0) {
-            QVERIFY(sequence.frameAt(0).isNull());
+            QVERIFY(sequence.frame(0).isNull());
             return;
         }
         QCOMPARE(sequence.frameSize(), frameSize);
         for (int n = 0; n < frames; ++n) {
-            QCOMPARE(sequence.frameAt(n).size(), frameSize);
-            QCOMPARE(greyOf(sequence.frameAt(n)), 10 * n);
+            QCOMPARE(sequence.frame(n).size(), frameSize);
+            QCOMPARE(greyOf(sequence.frame(n)), 10 * n);
         }
         // Counted round.
-        QCOMPARE(greyOf(sequence.frameAt(frames + 1)), 10);
-        QCOMPARE(greyOf(sequence.frameAt(-1)), 10 * (frames - 1));
+        QCOMPARE(greyOf(sequence.frame(frames + 1)), 10);
+        QCOMPARE(greyOf(sequence.frame(-1)), 10 * (frames - 1));
     }
 
     void themedAnimationOrDrawnSpinner()
@@ -93,17 +93,17 @@ private Q_SLOTS:
 
         const VxPixmapSequence themed(QStringLiteral("process-working"), 22);
         QVERIFY(!themed.isDrawnSpinner());
-        QCOMPARE(themed.frameCount(), 8);
-        QCOMPARE(greyOf(themed.frameAt(3)), 30);
+        QCOMPARE(themed.count(), 8);
+        QCOMPARE(greyOf(themed.frame(3)), 30);
 
         // No sheet in that size, or no such animation: a spinner of the size asked for.
         for (const auto &[name, size] : {std::pair{QStringLiteral("process-working"), 32}, std::pair{QStringLiteral("no-such-animation"), 22}}) {
             const VxPixmapSequence drawn(name, size);
             QVERIFY(drawn.isDrawnSpinner());
-            QVERIFY(drawn.frameCount() > 1);
+            QVERIFY(drawn.count() > 1);
             QCOMPARE(drawn.frameSize(), QSize(size, size));
-            QCOMPARE(drawn.frameAt(0).size(), QSize(size, size));
-            QVERIFY(drawn.frameAt(0).toImage() != drawn.frameAt(1).toImage());
+            QCOMPARE(drawn.frame(0).size(), QSize(size, size));
+            QVERIFY(drawn.frame(0).toImage() != drawn.frame(1).toImage());
         }
         QVERIFY(VxPixmapSequence(QStringLiteral("process-working"), 0).isEmpty());
     }

@@ -168,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(m_delegate->isExtended(zoe));
 
         // By mouse: the first press selects (and unfolds) the row, the double click folds it again.
-        m_delegate->contractAll();
+        m_delegate->contractEveryItem();
         QCoreApplication::processEvents();
         const QPoint alCentre = m_view->visualRect(al).center();
         doubleClick(m_view->viewport(), alCentre);

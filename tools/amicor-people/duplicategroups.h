@@ -13,7 +13,7 @@
 namespace Amicor
 {
 class PersonsModel;
-struct Match;
+class Match;
 }
 
 //! What a search for duplicates compares: the finder's rules and the region phone numbers are read in.

@@ -40,8 +40,12 @@ QJsonObject pairObject(const QString &contact, const QString &other)
 void writePairs(PeopleTool &tool, const QString &key, const QString &otherHeader, const Pairs &pairs)
 {
     tool.out().beginList(key, {QStringLiteral("CONTACT"), otherHeader});
-    for (const auto &[contact, other] : pairs)
+    for (const auto &pair : pairs) {
+        // Structured bindings can't be captured in C++17.
+        const QString &contact = pair.first;
+        const QString &other = pair.second;
         tool.out().record([&] { return pairObject(contact, other); }, [&] { return QStringList{contact, other}; });
+    }
 }
 
 int apart(PeopleTool &tool, const Invocation &call)

@@ -116,9 +116,9 @@ std::optional<VxContacts::VCardConverter::Version> vcardVersion(const Invocation
 {
     const QString wanted = call.isSet(s_vcardVersion) ? call.value(s_vcardVersion) : QStringLiteral("4.0");
     if (wanted == QLatin1String("4.0") || wanted == QLatin1String("4"))
-        return VxContacts::VCardConverter::v4_0;
+        return VxContacts::VCardConverter::VCard40;
     if (wanted == QLatin1String("3.0") || wanted == QLatin1String("3"))
-        return VxContacts::VCardConverter::v3_0;
+        return VxContacts::VCardConverter::VCard30;
     PeopleTool::fail(QStringLiteral("--vcard-version takes 3.0 or 4.0, not \"%1\"").arg(wanted));
     return std::nullopt;
 }
@@ -130,7 +130,7 @@ void writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts:
     tool.out().document(
         QStringLiteral("export"),
         [&] {
-            return QJsonObject{{QStringLiteral("vcardVersion"), version == VxContacts::VCardConverter::v4_0 ? QStringLiteral("4.0") : QStringLiteral("3.0")},
+            return QJsonObject{{QStringLiteral("vcardVersion"), version == VxContacts::VCardConverter::VCard40 ? QStringLiteral("4.0") : QStringLiteral("3.0")},
                                {QStringLiteral("cards"), count},
                                {QStringLiteral("vcard"), QString::fromUtf8(cards)}};
         },

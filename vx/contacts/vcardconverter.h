@@ -28,9 +28,9 @@ class VXCONTACTS_EXPORT VCardConverter
 public:
     //! The vCard version to write.
     enum Version {
-        v2_1 = 0, //!< written as vCard 3.0: 2.1's quoted-printable lines are not produced
-        v3_0 = 1, //!< vCard 3.0 (RFC 2426)
-        v4_0 = 2, //!< vCard 4.0 (RFC 6350)
+        VCard21 = 0, //!< written as vCard 3.0: 2.1's quoted-printable lines are not produced
+        VCard30 = 1, //!< vCard 3.0 (RFC 2426)
+        VCard40 = 2, //!< vCard 4.0 (RFC 6350)
     };
 
     //! One card of a text and the bytes it spans there.
@@ -60,9 +60,9 @@ public:
         Writes \a addr as one card with CRLF line ends, lines folded at 75 octets.
         N and FN are always written, as vCard 3.0 and 4.0 require them.
     */
-    QByteArray createVCard(const Addressee &addr, Version version = v3_0) const;
+    QByteArray createVCard(const Addressee &addr, Version version = VCard30) const;
     //! Writes every entry of \a list, one card after the other, as createVCard() does.
-    QByteArray createVCards(const Addressee::List &list, Version version = v3_0) const;
+    QByteArray createVCards(const Addressee::List &list, Version version = VCard30) const;
 };
 
 } // namespace VxContacts

@@ -244,7 +244,7 @@ const VCardLineExtras *VCardWriter::extrasOf(const PhoneNumber &number)
 void VCardWriter::write(const Addressee &addressee, VCardConverter::Version version, QByteArray &out)
 {
     const AddresseePrivate *d = dataOf(addressee);
-    const bool v4 = version == VCardConverter::v4_0;
+    const bool v4 = version == VCardConverter::VCard40;
     LineBuilder line(out);
 
     line.raw("BEGIN:VCARD");

@@ -100,7 +100,7 @@ bool VxDirWatchPrivate::removeDir(const QString &path)
     if (it == m_nodes.end() || !it->watchedAsDir)
         return false;
     it->watchedAsDir = false;
-    it->mode = VxDirWatch::WatchDirOnly;
+    it->mode = VxDirWatch::FolderOnly;
     if (it->files.isEmpty())
         removeNode(dirPath);
     return true;
@@ -144,9 +144,9 @@ void VxDirWatchPrivate::entryChanged(const QString &dirPath, const QString &name
     if (it == m_nodes.cend())
         return;
     const QString path = childPath(dirPath, name);
-    const VxDirWatch::WatchMode kind = isDir ? VxDirWatch::WatchSubDirs : VxDirWatch::WatchFiles;
+    const VxDirWatch::WatchMode kind = isDir ? VxDirWatch::IncludeSubfolders : VxDirWatch::IncludeFiles;
     const bool covered = it->files.contains(name) || (it->watchedAsDir && it->mode.testFlag(kind));
-    const bool wholeDir = it->watchedAsDir && it->mode == VxDirWatch::WatchDirOnly;
+    const bool wholeDir = it->watchedAsDir && it->mode == VxDirWatch::FolderOnly;
 
     switch (change) {
     case Change::Appeared:

@@ -16,10 +16,10 @@ class VxDirWatchPrivate;
     goes away, and dirty() when its own attributes change (a chmod that makes it
     readable). What it reports about its entries depends on the mode:
 
-    - WatchDirOnly: dirty() of the folder whenever an entry appears or goes away.
-    - WatchFiles: created(), dirty() (written, or attributes changed) and deleted()
+    - FolderOnly: dirty() of the folder whenever an entry appears or goes away.
+    - IncludeFiles: created(), dirty() (written, or attributes changed) and deleted()
       of each file in it.
-    - WatchSubDirs: created(), dirty() (attributes changed) and deleted() of each
+    - IncludeSubfolders: created(), dirty() (attributes changed) and deleted() of each
       subfolder in it. The watcher does not descend: watch the subfolders themselves
       to hear about their entries.
 
@@ -52,9 +52,9 @@ class VXCORE_EXPORT VxDirWatch : public QObject
 public:
     //! What a folder reports about its entries; the values combine into WatchModes.
     enum WatchMode {
-        WatchDirOnly = 0,    //!< only the folder as a whole
-        WatchFiles = 0x01,   //!< also each file in the folder
-        WatchSubDirs = 0x02, //!< also each subfolder in the folder
+        FolderOnly = 0,    //!< only the folder as a whole
+        IncludeFiles = 0x01,   //!< also each file in the folder
+        IncludeSubfolders = 0x02, //!< also each subfolder in the folder
     };
     //! WatchMode values or'ed together.
     Q_DECLARE_FLAGS(WatchModes, WatchMode)
@@ -69,7 +69,7 @@ public:
         to cover both. Returns false, with a warning, if \a path is not a folder that
         can be watched.
     */
-    [[nodiscard]] bool addDir(const QString &path, WatchModes mode = WatchDirOnly);
+    [[nodiscard]] bool addDir(const QString &path, WatchModes mode = FolderOnly);
     /*!
         The same, for a folder the caller holds open as \a folderDescriptor (which is not
         kept): the watch is set through it, saving the system a walk along \a path, which

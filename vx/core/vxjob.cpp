@@ -4,7 +4,7 @@
 class VxJobPrivate
 {
 public:
-    QString errorText;
+    QString errorDetails;
     int error = VxJob::NoError;
     bool finished = false;
     bool suspended = false;
@@ -33,17 +33,17 @@ int VxJob::error() const
     return d->error;
 }
 
-QString VxJob::errorText() const
+QString VxJob::errorDetails() const
 {
     Q_D(const VxJob);
-    return d->errorText;
+    return d->errorDetails;
 }
 
 QString VxJob::errorString() const
 {
     Q_D(const VxJob);
-    if (!d->errorText.isEmpty())
-        return d->errorText;
+    if (!d->errorDetails.isEmpty())
+        return d->errorDetails;
     switch (d->error) {
     case NoError:
         return QString();
@@ -136,10 +136,10 @@ void VxJob::setError(int errorCode)
     d->error = errorCode;
 }
 
-void VxJob::setErrorText(const QString &errorText)
+void VxJob::setErrorDetails(const QString &errorDetails)
 {
     Q_D(VxJob);
-    d->errorText = errorText;
+    d->errorDetails = errorDetails;
 }
 
 bool VxJob::doKill()

@@ -26,7 +26,7 @@ class VxJobPrivate;
     job->start();
     \endcode
 
-    error(), errorText() and errorString() are meaningful only once finished() was emitted.
+    error(), errorDetails() and errorString() are meaningful only once finished() was emitted.
     A job runs on the thread it lives on, from that thread's event loop.
 */
 class VXCORE_EXPORT VxJob : public QObject
@@ -34,8 +34,8 @@ class VXCORE_EXPORT VxJob : public QObject
     Q_OBJECT
     //! The error code (see error()).
     Q_PROPERTY(int error READ error NOTIFY result)
-    //! The error details (see errorText()).
-    Q_PROPERTY(QString errorText READ errorText NOTIFY result)
+    //! The error details (see errorDetails()).
+    Q_PROPERTY(QString errorDetails READ errorDetails NOTIFY result)
 public:
     //! Error codes; subclasses number their own from FirstSubclassError up.
     enum JobError {
@@ -62,8 +62,8 @@ public:
     //! NoError, KilledError or a subclass's code from FirstSubclassError up.
     int error() const;
     //! Details of the error for users, set by the subclass; often empty.
-    QString errorText() const;
-    //! A text for users: errorText() when set, otherwise a generic text for error().
+    QString errorDetails() const;
+    //! A text for users: errorDetails() when set, otherwise a generic text for error().
     virtual QString errorString() const;
 
     //! True once finished() was emitted.
@@ -98,8 +98,8 @@ protected:
     void emitResult();
     //! Sets the code that error() gives; call it before emitResult().
     void setError(int errorCode);
-    //! Sets the details that errorText() gives; call it before emitResult().
-    void setErrorText(const QString &errorText);
+    //! Sets the details that errorDetails() gives; call it before emitResult().
+    void setErrorDetails(const QString &errorDetails);
 
     //! Stops the work for kill(); false (the default) when the job cannot be killed.
     virtual bool doKill();

@@ -41,7 +41,7 @@ VxPluginFactory::Result<VxPluginFactory> VxPluginFactory::loadFactory(const VxPl
     Result<VxPluginFactory> result;
     const QString fileName = metaData.fileName();
     if (!fileName.isEmpty() && !metaData.isValid()) {
-        result.errorText = QStringLiteral("The plugin %1 cannot be used: %2").arg(fileName, metaData.errorString());
+        result.errorDetails = QStringLiteral("The plugin %1 cannot be used: %2").arg(fileName, metaData.errorString());
         result.errorString = vxTranslatableInContext("vxcore6", "VxPluginFactory", "The plugin %1 cannot be used: %2")
                                  .subs(fileName)
                                  .subs(metaData.errorString())
@@ -50,7 +50,7 @@ VxPluginFactory::Result<VxPluginFactory> VxPluginFactory::loadFactory(const VxPl
         return result;
     }
     if (fileName.isEmpty()) {
-        result.errorText = QStringLiteral("Could not find plugin %1").arg(metaData.pluginId());
+        result.errorDetails = QStringLiteral("Could not find plugin %1").arg(metaData.pluginId());
         result.errorString = vxTranslatableInContext("vxcore6", "VxPluginFactory", "Could not find plugin %1")
                                  .subs(metaData.pluginId())
                                  .toString();
@@ -61,7 +61,7 @@ VxPluginFactory::Result<VxPluginFactory> VxPluginFactory::loadFactory(const VxPl
     QPluginLoader loader(fileName);
     QObject *instance = loader.instance();
     if (!instance) {
-        result.errorText = loader.errorString();
+        result.errorDetails = loader.errorString();
         result.errorString = loader.errorString();
         result.errorReason = UnloadablePlugin;
         // Callers report the result's text once, with their own context: no second warning here.
@@ -70,7 +70,7 @@ VxPluginFactory::Result<VxPluginFactory> VxPluginFactory::loadFactory(const VxPl
     }
     auto *factory = qobject_cast<VxPluginFactory *>(instance);
     if (!factory) {
-        result.errorText = QStringLiteral("The plugin %1 does not provide a VxPluginFactory").arg(fileName);
+        result.errorDetails = QStringLiteral("The plugin %1 does not provide a VxPluginFactory").arg(fileName);
         result.errorString = vxTranslatableInContext("vxcore6", "VxPluginFactory", "The plugin %1 does not provide a VxPluginFactory")
                                  .subs(fileName)
                                  .toString();
@@ -84,12 +84,12 @@ VxPluginFactory::Result<VxPluginFactory> VxPluginFactory::loadFactory(const VxPl
 }
 
 void VxPluginFactory::failedInstantiation(const char *className, const VxPluginMetaData &metaData,
-                                          QString *errorString, QString *errorText)
+                                          QString *errorString, QString *errorDetails)
 {
     static const char message[] = "VxPluginFactory could not create a %1 instance from %2";
     const QString name = QString::fromLatin1(className);
     *errorString = vxTranslatableInContext("vxcore6", "VxPluginFactory", message).subs(name).subs(metaData.fileName()).toString();
-    *errorText = QString::fromLatin1(message).arg(name, metaData.fileName());
+    *errorDetails = QString::fromLatin1(message).arg(name, metaData.fileName());
     logFailedInstantiationMessage(className, metaData);
 }
 

@@ -19,7 +19,7 @@ class VxPluginFactoryPrivate;
     A plug-in declares its factory and metadata in one line:
 
     \code
-    VX_PLUGIN_FACTORY_WITH_JSON(MySource_factory, "mysource.json", registerPlugin<MySource, Amicor::BasePersonsDataSourceV2>();)
+    VX_DECLARE_PLUGIN(MySource_factory, "mysource.json", registerPlugin<MySource, Amicor::BasePersonsDataSourceV2>();)
     #include "mysource.moc"
     \endcode
 
@@ -27,7 +27,7 @@ class VxPluginFactoryPrivate;
     \code
     const auto result = VxPluginFactory::instantiatePlugin<Amicor::BasePersonsDataSource>(metaData);
     if (!result)
-        qWarning() << result.errorText;
+        qWarning() << result.errorDetails;
     \endcode
 
     Load and create on the thread the objects are to live on (in Amicor, the GUI thread).
@@ -54,13 +54,13 @@ public:
     struct Result {
         T *plugin = nullptr; //!< the object made, owned by the caller (a factory by its file); null on failure
         QString errorString; //!< translated, for users
-        QString errorText;   //!< untranslated, for logs
+        QString errorDetails;   //!< untranslated, for logs
         ErrorReason errorReason = NoError; //!< NoError exactly when plugin is set
         //! True when the result carries an object.
         explicit operator bool() const { return plugin != nullptr; }
     };
 
-    //! A factory with no creators; plug-in files make theirs through VX_PLUGIN_FACTORY_WITH_JSON.
+    //! A factory with no creators; plug-in files make theirs through VX_DECLARE_PLUGIN.
     explicit VxPluginFactory(QObject *parent = nullptr);
     ~VxPluginFactory() override;
 
@@ -89,7 +89,7 @@ public:
         const Result<VxPluginFactory> factory = loadFactory(metaData);
         if (!factory.plugin) {
             result.errorString = factory.errorString;
-            result.errorText = factory.errorText;
+            result.errorDetails = factory.errorDetails;
             result.errorReason = factory.errorReason;
             return result;
         }
@@ -100,7 +100,7 @@ public:
             return result;
         }
         delete object;
-        failedInstantiation(className, metaData, &result.errorString, &result.errorText);
+        failedInstantiation(className, metaData, &result.errorString, &result.errorDetails);
         result.errorReason = NoInstanceCreated;
         return result;
     }
@@ -146,7 +146,7 @@ private:
         return object && object->isWidgetType() ? static_cast<QWidget *>(object->qt_metacast("QWidget")) : nullptr;
     }
     static void failedInstantiation(const char *className, const VxPluginMetaData &metaData, QString *errorString,
-                                    QString *errorText);
+                                    QString *errorDetails);
 
     Q_DECLARE_PRIVATE(VxPluginFactory)
     Q_DISABLE_COPY(VxPluginFactory)
@@ -160,7 +160,7 @@ Q_DECLARE_INTERFACE(VxPluginFactory, "org.vantor.VxPluginFactory")
     the remaining arguments run in the factory's constructor (typically registerPlugin<...>() calls).
     The source file must include its own .moc file after the macro.
 */
-#define VX_PLUGIN_FACTORY_WITH_JSON(name, jsonFile, ...)                                                             \
+#define VX_DECLARE_PLUGIN(name, jsonFile, ...)                                                             \
     class name : public VxPluginFactory                                                                                \
     {                                                                                                                  \
         Q_OBJECT                                                                                                       \

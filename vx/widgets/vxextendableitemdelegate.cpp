@@ -93,7 +93,7 @@ QStyleOptionViewItem VxExtendableItemDelegatePrivate::rowOption(const QStyleOpti
     QStyleOptionViewItem row(option);
     row.rect.setHeight(row.rect.height() - extenderHeight(index));
     QRect indicatorRect;
-    if (index.data(VxExtendableItemDelegate::ShowExtensionIndicatorRole).toBool()) {
+    if (index.data(VxExtendableItemDelegate::ExtendIndicatorRole).toBool()) {
         const int width = indicatorWidth();
         if (option.direction == Qt::RightToLeft) {
             indicatorRect = QRect(row.rect.right() - width + 1, row.rect.top(), width, row.rect.height());
@@ -148,7 +148,7 @@ void VxExtendableItemDelegatePrivate::drop(int position)
         Q_EMIT q->sizeHintChanged(extension.index);
     if (!extension.widget)
         return;
-    Q_EMIT q->extenderDestroyed(extension.widget, extension.index);
+    Q_EMIT q->extenderAboutToBeDeleted(extension.widget, extension.index);
     // Later: the extender may be the one asking to be folded, from one of its own slots.
     extension.widget->hide();
     extension.widget->deleteLater();
@@ -252,7 +252,7 @@ QSize VxExtendableItemDelegate::sizeHint(const QStyleOptionViewItem &option, con
 {
     Q_D(const VxExtendableItemDelegate);
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (index.data(ShowExtensionIndicatorRole).toBool())
+    if (index.data(ExtendIndicatorRole).toBool())
         size.rwidth() += d->indicatorWidth();
     size.rheight() += d->extenderHeight(index);
     return size;
@@ -280,7 +280,7 @@ void VxExtendableItemDelegate::extendItem(QWidget *extender, const QModelIndex &
     extender->setAutoFillBackground(true);
     d->extensions.append({QPersistentModelIndex(index), extender});
     Q_EMIT sizeHintChanged(index);
-    Q_EMIT extenderCreated(extender, index);
+    Q_EMIT extenderShown(extender, index);
     d->schedulePlacement();
 }
 
@@ -294,7 +294,7 @@ void VxExtendableItemDelegate::contractItem(const QModelIndex &index)
     d->schedulePlacement();
 }
 
-void VxExtendableItemDelegate::contractAll()
+void VxExtendableItemDelegate::contractEveryItem()
 {
     Q_D(VxExtendableItemDelegate);
     while (!d->extensions.isEmpty())

@@ -13,7 +13,7 @@ class VxExtendableItemDelegatePrivate;
 /*!
     An item delegate that unfolds a widget of the caller's, the extender, below a row.
 
-    Items that hold true in ShowExtensionIndicatorRole get an indicator at their left:
+    Items that hold true in ExtendIndicatorRole get an indicator at their left:
     the extend pixmap while folded, the contract pixmap while unfolded (the style's
     arrows where no pixmap is set). extendItem() hands the delegate a widget; it goes
     into the view's viewport right below its row, which grows by the extender's height,
@@ -41,7 +41,7 @@ public:
     //! The model role that the delegate reads.
     enum ExtenderRole {
         //! An item holding true here gets the extend or contract indicator.
-        ShowExtensionIndicatorRole = Qt::UserRole + 200,
+        ExtendIndicatorRole = Qt::UserRole + 200,
     };
     Q_ENUM(ExtenderRole)
 
@@ -62,7 +62,7 @@ public:
     //! Folds the row of \a index and deletes its extender; does nothing if it isn't extended.
     void contractItem(const QModelIndex &index);
     //! Folds every row.
-    void contractAll();
+    void contractEveryItem();
     //! True while an extender is shown below the row of \a index; false for an invalid index.
     bool isExtended(const QModelIndex &index) const;
     //! The extender shown below \a index, or null.
@@ -79,9 +79,9 @@ public:
 
 Q_SIGNALS:
     //! extendItem() took \a extender for the row of \a index; it is placed from the event loop.
-    void extenderCreated(QWidget *extender, const QModelIndex &index);
+    void extenderShown(QWidget *extender, const QModelIndex &index);
     //! \a extender is about to be deleted; \a index may already be invalid (its row went away).
-    void extenderDestroyed(QWidget *extender, const QModelIndex &index);
+    void extenderAboutToBeDeleted(QWidget *extender, const QModelIndex &index);
 
 protected:
     //! Passes clicks on with the row's own rectangle, so that its check box hits where it is painted.

@@ -121,7 +121,7 @@ bool VxPixmapSequence::isEmpty() const
     return d->frames.isEmpty();
 }
 
-int VxPixmapSequence::frameCount() const
+int VxPixmapSequence::count() const
 {
     return d->frames.size();
 }
@@ -131,7 +131,7 @@ QSize VxPixmapSequence::frameSize() const
     return d->frameSize;
 }
 
-QPixmap VxPixmapSequence::frameAt(int index) const
+QPixmap VxPixmapSequence::frame(int index) const
 {
     if (d->frames.isEmpty())
         return {};

@@ -40,11 +40,11 @@ public:
     //! True when the sequence has no frames.
     bool isEmpty() const;
     //! The number of frames; 0 when empty.
-    int frameCount() const;
+    int count() const;
     //! The size of every frame; invalid for an empty sequence.
     QSize frameSize() const;
-    //! Frame \a index, counted modulo frameCount(); null for an empty sequence.
-    QPixmap frameAt(int index) const;
+    //! Frame \a index, counted modulo count(); null for an empty sequence.
+    QPixmap frame(int index) const;
     //! True when the frames are drawn here rather than taken from the icon theme.
     bool isDrawnSpinner() const;
 

@@ -89,7 +89,7 @@ QSize VxPixmapSequenceWidget::sizeHint() const
 void VxPixmapSequenceWidget::paintEvent(QPaintEvent *)
 {
     Q_D(VxPixmapSequenceWidget);
-    const QPixmap frame = d->sequence.frameAt(d->frame);
+    const QPixmap frame = d->sequence.frame(d->frame);
     if (frame.isNull())
         return;
     QPainter painter(this);
@@ -118,6 +118,6 @@ void VxPixmapSequenceWidget::timerEvent(QTimerEvent *event)
         QWidget::timerEvent(event);
         return;
     }
-    d->frame = (d->frame + 1) % qMax(1, d->sequence.frameCount());
+    d->frame = (d->frame + 1) % qMax(1, d->sequence.count());
     update();
 }

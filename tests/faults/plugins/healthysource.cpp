@@ -45,7 +45,7 @@ protected:
     Amicor::AllContactsMonitor *createGlobalMonitor() override { return new HealthyMonitor; }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(HealthySource_factory, "healthysource.json",
+VX_DECLARE_PLUGIN(HealthySource_factory, "healthysource.json",
                             registerPlugin<HealthySource, Amicor::BasePersonsDataSourceV2>();)
 
 #include "healthysource.moc"

@@ -12,6 +12,6 @@ public:
     }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(NotASource_factory, "notasource.json", registerPlugin<NotASource>();)
+VX_DECLARE_PLUGIN(NotASource_factory, "notasource.json", registerPlugin<NotASource>();)
 
 #include "notasource.moc"

@@ -23,7 +23,7 @@ protected:
     Amicor::AllContactsMonitor *createGlobalMonitor() override { return nullptr; }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(UnloadableSource_factory, "unloadablesource.json",
+VX_DECLARE_PLUGIN(UnloadableSource_factory, "unloadablesource.json",
                             registerPlugin<UnloadableSource, Amicor::BasePersonsDataSourceV2>();)
 
 #include "unloadablesource.moc"

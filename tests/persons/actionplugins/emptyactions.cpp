@@ -3,6 +3,6 @@
 
 #include <vxpluginfactory.h>
 
-VX_PLUGIN_FACTORY_WITH_JSON(EmptyActions_factory, "emptyactions.json", )
+VX_DECLARE_PLUGIN(EmptyActions_factory, "emptyactions.json", )
 
 #include "emptyactions.moc"

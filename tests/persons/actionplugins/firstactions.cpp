@@ -29,6 +29,6 @@ public:
     int triggered = 0;
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(FirstActions_factory, "firstactions.json", registerPlugin<FirstActions, Amicor::AbstractPersonAction>();)
+VX_DECLARE_PLUGIN(FirstActions_factory, "firstactions.json", registerPlugin<FirstActions, Amicor::AbstractPersonAction>();)
 
 #include "firstactions.moc"

@@ -29,6 +29,6 @@ public:
     int triggered = 0;
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(SecondActions_factory, "secondactions.json", registerPlugin<SecondActions, Amicor::AbstractPersonAction>();)
+VX_DECLARE_PLUGIN(SecondActions_factory, "secondactions.json", registerPlugin<SecondActions, Amicor::AbstractPersonAction>();)
 
 #include "secondactions.moc"

@@ -24,6 +24,6 @@ public:
     }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(UnloadableActions_factory, "unloadableactions.json", registerPlugin<UnloadableActions, Amicor::AbstractPersonAction>();)
+VX_DECLARE_PLUGIN(UnloadableActions_factory, "unloadableactions.json", registerPlugin<UnloadableActions, Amicor::AbstractPersonAction>();)
 
 #include "unloadableactions.moc"

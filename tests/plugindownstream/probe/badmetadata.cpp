@@ -2,6 +2,6 @@
 // A factory with nothing to make: discovery must turn the file down for its metadata alone.
 #include <Amicor/vxpluginfactory.h>
 
-VX_PLUGIN_FACTORY_WITH_JSON(BadMetaData_factory, "badmetadata.json", )
+VX_DECLARE_PLUGIN(BadMetaData_factory, "badmetadata.json", )
 
 #include "badmetadata.moc"

@@ -2,6 +2,6 @@
 // A field-widget plug-in whose factory offers no field-widget factory: it yields no object.
 #include <vxpluginfactory.h>
 
-VX_PLUGIN_FACTORY_WITH_JSON(EmptyFields_factory, "fieldplugin.json", )
+VX_DECLARE_PLUGIN(EmptyFields_factory, "fieldplugin.json", )
 
 #include "emptyfields.moc"

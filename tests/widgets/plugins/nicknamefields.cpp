@@ -21,7 +21,7 @@ public:
     }
 };
 
-VX_PLUGIN_FACTORY_WITH_JSON(NicknameFields_factory, "fieldplugin.json",
+VX_DECLARE_PLUGIN(NicknameFields_factory, "fieldplugin.json",
                             registerPlugin<NicknameFields, Amicor::AbstractFieldWidgetFactory>();)
 
 #include "nicknamefields.moc"
