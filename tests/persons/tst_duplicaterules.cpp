@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "duplicategroupstestutils.h"
 #include "personstestutils.h"
+
+#include <apartstore.h>
 
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
@@ -7,10 +10,8 @@
 using namespace Amicor;
 using namespace PersonsTest;
 
-using Reasons = QList<Match::MatchReason>;
 using Rules = DuplicatesFinder::Rules;
 
-Q_DECLARE_METATYPE(Reasons)
 
 namespace
 {
@@ -42,89 +43,6 @@ std::unique_ptr<PersonsModel> modelOf(const AbstractContact::List &contacts)
     return makeModel(byUri);
 }
 
-// A search over all persons: its pairs and its groups, as rows and reasons.
-struct Search {
-    QList<Match> matches;
-    QList<DuplicatesFinder::Group> groups;
-};
-void searchAll(PersonsModel *model, Rules rules, Search *out)
-{
-    Search &search = *out;
-    auto *finder = new DuplicatesFinder(model);
-    finder->setRules(rules);
-    finder->setPhoneRegion(QStringLiteral("DE"));
-    bool done = false;
-    // Groups first: they must not need the pairs.
-    QObject::connect(finder, &VxJob::result, finder, [&] {
-        search.groups = finder->groups();
-        search.matches = finder->results();
-        done = true;
-    });
-    finder->start();
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-}
-
-// The rows of each group, and each row's reasons.
-using RowGroups = QList<QList<int>>;
-using RowReasons = QMap<int, Reasons>;
-RowGroups rowsOf(const QList<DuplicatesFinder::Group> &groups, RowReasons *reasons)
-{
-    RowGroups rows;
-    for (const DuplicatesFinder::Group &group : groups) {
-        QList<int> &members = rows.emplace_back();
-        for (qsizetype i = 0; i < group.members.size(); ++i) {
-            members.append(group.members.at(i).row());
-            reasons->insert(members.constLast(), group.reasons.at(i));
-        }
-    }
-    return rows;
-}
-
-// The connected parts of \a matches, by a plain search, and each row's reasons in match order.
-RowGroups referenceGroups(const QList<Match> &matches, int rows, RowReasons *reasons)
-{
-    QList<QList<int>> neighbours(rows);
-    QList<QList<Match::MatchReason>> found(rows);
-    for (const Match &match : matches) {
-        const int a = match.firstIndex.row();
-        const int b = match.secondIndex.row();
-        neighbours[a].append(b);
-        neighbours[b].append(a);
-        for (int row : {a, b}) {
-            for (Match::MatchReason reason : match.reasonList) {
-                if (!found[row].contains(reason))
-                    found[row].append(reason);
-            }
-        }
-    }
-    const QList<Match::MatchReason> order = {Match::NameMatch,  Match::NormalizedNameMatch, Match::NicknameMatch,
-                                             Match::EmailMatch, Match::PhoneMatch,          Match::CompatibleNamesMatch};
-    QList<bool> seen(rows, false);
-    RowGroups groups;
-    for (int row = 0; row < rows; ++row) {
-        if (seen.at(row) || neighbours.at(row).isEmpty())
-            continue;
-        QList<int> group{row};
-        seen[row] = true;
-        for (qsizetype i = 0; i < group.size(); ++i) {
-            for (int next : neighbours.at(group.at(i))) {
-                if (!std::exchange(seen[next], true))
-                    group.append(next);
-            }
-        }
-        std::sort(group.begin(), group.end());
-        for (int member : std::as_const(group)) {
-            Reasons ordered;
-            for (Match::MatchReason reason : order) {
-                if (found.at(member).contains(reason))
-                    ordered.append(reason);
-            }
-            reasons->insert(member, ordered);
-        }
-        groups.append(group);
-    }
-    return groups;
-}
 } // namespace
 
 class DuplicateRulesTest : public QObject
@@ -385,6 +303,33 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(rowPairs(search.matches), pairs);
+    }
+
+    // A pair marked apart links no group, whichever rule found it; a third person still joins both.
+    void groupsKeepMarkedPairsApart_data()
+    {
+        QTest::addColumn<Rules>("rules");
+        QTest::newRow("the default rule") << Rules(DuplicatesFinder::NameRule);
+        QTest::newRow("all rules") << allRules;
+    }
+    void groupsKeepMarkedPairsApart()
+    {
+        QFETCH(Rules, rules);
+        const QString anna = QStringLiteral("Anna Müller");
+        const auto model = modelOf({person(anna), person(anna), person(QStringLiteral("Bernd")), person(QStringLiteral("Bernd")),
+                                    person(QStringLiteral("Bernd"))});
+        ApartStore *apart = ApartStore::instance();
+        QVERIFY(apart->markApart(contactUri(0), {contactUri(1)}));
+        QVERIFY(apart->markApart(contactUri(2), {contactUri(3)}));
+        Search search;
+        searchAll(model.get(), rules, &search);
+        QVERIFY(apart->unmarkApart(contactUri(0), {contactUri(1)}));
+        QVERIFY(apart->unmarkApart(contactUri(2), {contactUri(3)}));
+        if (QTest::currentTestFailed())
+            return;
+        RowReasons reasons;
+        QCOMPARE(rowsOf(search.groups, &reasons), (RowGroups{{2, 3, 4}}));
+        QCOMPARE(rowPairs(search.matches), (Pairs{{2, 4}, {3, 4}}));
     }
 
     void crowdedPersonIsNoCandidate_data()
