@@ -32,6 +32,23 @@ const MatchNicknames &MatchNicknames::instance()
     return table;
 }
 
+bool MatchNicknames::equivalent(const QString &a, const QString &b) const
+{
+    if (a == b)
+        return false;
+    const QList<int> linesOfA = linesOf(a);
+    const QList<int> linesOfB = linesOf(b);
+    // Both ascend: walk them together.
+    auto i = linesOfA.cbegin();
+    auto j = linesOfB.cbegin();
+    while (i != linesOfA.cend() && j != linesOfB.cend()) {
+        if (*i == *j)
+            return true;
+        *i < *j ? ++i : ++j;
+    }
+    return false;
+}
+
 void MatchNicknames::addTable(const QString &text)
 {
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {

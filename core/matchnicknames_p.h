@@ -30,6 +30,9 @@ public:
     // no line does. Two given names are equivalent when they share a line.
     QList<int> linesOf(const QString &givenKey) const { return m_lines.value(givenKey); }
 
+    // Whether the given names \a a and \a b (nameKey()s) differ and one line holds both.
+    bool equivalent(const QString &a, const QString &b) const;
+
     // Reads a table in the resources' form; public for the tests.
     void addTable(const QString &text);
 

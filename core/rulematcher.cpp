@@ -183,12 +183,14 @@ bool RuleMatcher::compatible(const Row &a, const Row &b) const
         return true;
     if (MatchKeys::compatibleNames(a.parts, b.parts))
         return true;
-    // Names that the nickname table makes one (with its rule) are one person's too.
-    for (int i = a.nicknames.begin; i < a.nicknames.end; ++i) {
-        if (runContains(m_nicknames, b.nicknames, m_nicknames.at(i)))
-            return true;
-    }
-    return false;
+    // With the nickname rule, a given name and its short form are one: "Mike" and "Michael Smith".
+    if (!m_rules.testFlag(DuplicatesFinder::NicknameRule) || !MatchNicknames::instance().equivalent(a.parts.given, b.parts.given))
+        return false;
+    MatchKeys::NameParts renamed = a.parts;
+    if (renamed.family == renamed.given)
+        renamed.family = b.parts.given;
+    renamed.given = b.parts.given;
+    return MatchKeys::compatibleNames(renamed, b.parts);
 }
 
 const QString &RuleMatcher::nameBucket(const Row &r) const
