@@ -19,6 +19,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -712,6 +713,34 @@ private Q_SLOTS:
         QCOMPARE(person.value(QLatin1String("name")).toString(), QStringLiteral("Evil\tName\nSecond \x1b[31mRed\\"));
     }
 
+    // Bidirectional controls reorder what follows them on the line; C1's U+009B starts a
+    // terminal escape sequence. Both reach neither the text nor the JSON output raw.
+    void bidiAndC1ControlsAreEscaped_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("list") << QStringList{QStringLiteral("list")} << QByteArray("Mallory \\u202egpj.exe\\x9b31m \\u2066x\\u2069");
+        QTest::newRow("show") << QStringList{QStringLiteral("show"), QStringLiteral("Mallory")} << QByteArray("Mallory \\u202egpj.exe\\x9b31m");
+        QTest::newRow("list --json") << QStringList{QStringLiteral("--json"), QStringLiteral("list")}
+                                     << QByteArray("Mallory \\u202egpj.exe\\u009b31m \\u2066x\\u2069");
+        QTest::newRow("show --json") << QStringList{QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("Mallory")}
+                                     << QByteArray("Mallory \\u202egpj.exe\\u009b31m \\u2066x\\u2069");
+    }
+    void bidiAndC1ControlsAreEscaped()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, expected);
+        const QString name = QStringLiteral("Mallory \u202Egpj.exe\u009B31m \u2066x\u2069");
+        writeCardOf(QStringLiteral("bidi.vcf"), "FN:" + name.toUtf8() + "\r\n");
+        const Run result = run(args);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains(expected), result.out.constData());
+        for (const char *raw : {"\xE2\x80\xAE", "\xC2\x9B", "\xE2\x81\xA6", "\xE2\x81\xA9"})
+            QVERIFY(!result.out.contains(raw));
+        if (args.constFirst() == QLatin1String("--json") && args.at(1) == QLatin1String("list"))
+            QVERIFY(!personNamed(result.json("persons"), name).isEmpty()); // the escapes read back as the name
+    }
+
     void statusMessagesStayOutOfTheData()
     {
         const Run found = run({QStringLiteral("duplicates")});
@@ -965,6 +994,38 @@ private Q_SLOTS:
         QCOMPARE(one.exitCode, 0);
         QCOMPARE(converter.parseVCards(one.out).size(), 1);
         QCOMPARE(converter.parseVCard(one.out).emails().size(), 2);
+    }
+
+    // A killed export leaves the earlier file as it was: the new one is written aside.
+    void interruptedExportKeepsTheEarlierFile()
+    {
+        const QString file = m_data->path() + QStringLiteral("/backup.vcf");
+        QCOMPARE(run({QStringLiteral("export"), QStringLiteral("-o"), file}).exitCode, 0);
+        QFile backup(file);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        const QByteArray before = backup.readAll();
+        backup.close();
+        QVERIFY(before.size() > 2048);
+
+        // A file size limit kills the process (SIGXFSZ) in the middle of writing the cards.
+        QProcess process;
+        process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
+        process.setArguments({QStringLiteral("--data-dir"), m_data->path(), QStringLiteral("export"), QStringLiteral("-o"), file});
+        process.setChildProcessModifier([] {
+            const rlimit limit{1024, 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        process.start();
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), before);
+        backup.close();
+
+        // A failed export (no person matches) leaves it too.
+        QCOMPARE(run({QStringLiteral("export"), QStringLiteral("-o"), file, QStringLiteral("nobody-at-all")}).exitCode, 1);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), before);
     }
 
     void showPrintsEveryFieldByContact()
