@@ -504,7 +504,7 @@ private Q_SLOTS:
         QVERIFY(fromStdin.out.trimmed() != added.out.trimmed());
         QCOMPARE(run({QStringLiteral("list")}).lines().size(), 17);
 
-        const Run deleted = run({QStringLiteral("delete"), uri});
+        const Run deleted = run({QStringLiteral("delete"), QStringLiteral("--yes"), uri});
         QCOMPARE(deleted.exitCode, 0);
         QVERIFY(!QFile::exists(uri.mid(7)));
         QCOMPARE(run({QStringLiteral("list")}).lines().size(), 16);
@@ -528,7 +528,7 @@ private Q_SLOTS:
             QVERIFY2(listed.contains(name), name);
         QCOMPARE(run({QStringLiteral("list")}).lines().size(), 18);
 
-        QCOMPARE(run({QStringLiteral("delete"), QString::fromUtf8(uris.at(1))}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("delete"), QStringLiteral("--yes"), QString::fromUtf8(uris.at(1))}).exitCode, 0);
         const QByteArray after = run({QStringLiteral("list")}).out;
         QVERIFY(!after.contains("Eleanor Shellstrop"));
         QVERIFY(after.contains("Chidi Okafor"));
@@ -912,7 +912,12 @@ private Q_SLOTS:
         const QString lars = uriOf("home/lars.vcf");
         const Run refused = terminal({QStringLiteral("delete"), QStringLiteral("Lars")}, "n\n");
         QCOMPARE(refused.exitCode, 1);
-        QVERIFY2(refused.out.contains(QByteArray("Delete the card \"" + lars.toUtf8() + "\"? [y/N]")), refused.out.constData());
+        QVERIFY2(refused.out.contains(QByteArray("Delete the card of \"Lars Nilsson\" (" + lars.toUtf8() + ")? [y/N]")), refused.out.constData());
+        QVERIFY(QFile::exists(lars.mid(7)));
+        // Off a terminal nobody can answer: only --yes deletes.
+        const Run unattended = run({QStringLiteral("delete"), QStringLiteral("Lars")});
+        QCOMPARE(unattended.exitCode, 1);
+        QVERIFY2(unattended.err.contains("give --yes"), unattended.err.constData());
         QVERIFY(QFile::exists(lars.mid(7)));
         QCOMPARE(terminal({QStringLiteral("delete"), QStringLiteral("Lars")}, "y\n").exitCode, 0);
         QVERIFY(!QFile::exists(lars.mid(7)));
@@ -1091,7 +1096,7 @@ private Q_SLOTS:
         QTest::newRow("unapart") << apartTwo << QStringList{QStringLiteral("unapart"), QStringLiteral("Zoë"), QStringLiteral("Lars")} << "unapart" << QByteArray();
         QTest::newRow("unmerge --apart") << mergeTwo << QStringList{QStringLiteral("unmerge"), QStringLiteral("--apart"), QStringLiteral("./home/lars.vcf")} << "unmerge --apart" << QByteArray();
         QTest::newRow("add") << none << QStringList{QStringLiteral("add"), QStringLiteral("-")} << "add" << card;
-        QTest::newRow("delete") << none << QStringList{QStringLiteral("delete"), QStringLiteral("Zoë")} << "delete" << QByteArray();
+        QTest::newRow("delete") << none << QStringList{QStringLiteral("delete"), QStringLiteral("--yes"), QStringLiteral("Zoë")} << "delete" << QByteArray();
         QTest::newRow("export") << none << QStringList{QStringLiteral("export")} << "export" << QByteArray();
         QTest::newRow("email") << none << QStringList{QStringLiteral("email"), QStringLiteral("ana")} << "email" << QByteArray();
         QTest::newRow("phone") << none << QStringList{QStringLiteral("phone"), QStringLiteral("ana")} << "phone" << QByteArray();
