@@ -2,9 +2,13 @@
 #include "accountcommands.h"
 #include "commandtable.h"
 #include "datafolder.h"
+#include "editcommands.h"
+#include "exportcommand.h"
+#include "listingcommands.h"
 #include "matchcommands.h"
-#include "peoplecommands.h"
+#include "mergecommands.h"
 #include "peopletool.h"
+#include "watchcommand.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -38,7 +42,11 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(AMICOR_VERSION_STRING));
 
     CommandTable table;
-    table.add(peopleCommands());
+    table.add(listingCommands());
+    table.add(mergeCommands());
+    table.add(editCommands());
+    table.add(exportCommand());
+    table.add(watchCommand());
     table.add(matchCommands());
     table.add(accountCommands());
     allowMatchOptions(table);
