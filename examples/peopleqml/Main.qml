@@ -265,12 +265,14 @@ ApplicationWindow {
         id: deleteDialog
         objectName: "deleteDialog"
         anchors.centerIn: parent
+        width: Math.min(460, window.width - 48)
         modal: true
         // The title is no place for card data: a dialog's title label takes markup.
         title: qsTr("Delete this person?")
         standardButtons: Dialog.Yes | Dialog.No
         Label {
             objectName: "deleteQuestion"
+            width: deleteDialog.availableWidth
             text: qsTr("%1: the %n contact(s) of this person will be deleted from their source.", "", details.contacts.count).arg(details.name)
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

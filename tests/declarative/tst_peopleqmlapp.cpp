@@ -9,6 +9,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QLibraryInfo>
 #include <QtCore/QTranslator>
 #include <QtNetwork/QTcpServer>
 #include <QtQml/QQmlApplicationEngine>
@@ -49,9 +50,11 @@ private Q_SLOTS:
         QVERIFY(writeCard(QStringLiteral("work/bob.vcf"), {"bob", {"bob@example.org"}, {}, {}}));
         QVERIFY(writeCard(QStringLiteral("zoe.vcf"), {"Zoë Müller", {"zoe@example.org"}, {}, picture(QSize(200, 120), QColor(0x6a, 0x9a, 0x3a))}));
 
-        // As main.cpp does: the app's catalogue for the locale, when the test runs in one.
-        if (m_translator.load(QLocale(), QStringLiteral("peopleqml"), QStringLiteral("_"), QStringLiteral(PEOPLEQML_TRANSLATIONS)))
-            QCoreApplication::installTranslator(&m_translator);
+        // As main.cpp does: the app's catalogue for the locale, and Qt's own.
+        QVERIFY(m_translator.load(QLocale(), QStringLiteral("peopleqml"), QStringLiteral("_"), QStringLiteral(PEOPLEQML_TRANSLATIONS)));
+        QCoreApplication::installTranslator(&m_translator);
+        if (m_qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&m_qtTranslator);
 
         m_engine.load(QUrl::fromLocalFile(QStringLiteral(PEOPLEQML_MAIN)));
         QCOMPARE(m_engine.rootObjects().size(), 1);
@@ -330,6 +333,46 @@ private Q_SLOTS:
         savePicture("peopleqml");
     }
 
+    // Run alone under a German locale (tst_peopleqmlapp_de): the app speaks German, and
+    // its pages are rendered for a person to look at, as the English run renders them.
+    void speaksTheLocaleLanguage()
+    {
+        if (QLocale().language() != QLocale::German)
+            QSKIP("for the German run");
+        QCOMPARE(item("searchField")->property("placeholderText").toString(), QStringLiteral("Nach Name, E-Mail oder Nummer suchen"));
+        QTRY_COMPARE(item("personCount")->property("text").toString(), QStringLiteral("5 Personen"));
+        item("searchField")->setProperty("text", QStringLiteral("xyz"));
+        QTRY_COMPARE(item("emptyListLabel")->property("text").toString(), QStringLiteral("Niemand passt"));
+        QMetaObject::invokeMethod(item("searchField"), "clear");
+        QTRY_COMPARE(m_list->property("count").toInt(), 5);
+
+        select(0);
+        QTRY_COMPARE(fieldText(item("personDetails"), "fieldEmails"), QStringLiteral("ada@example.org (privat)\nada@analytical.example (dienstlich)"));
+        QCOMPARE(fieldText(item("personDetails"), "fieldBirthday"), QStringLiteral("10. Dezember 1815"));
+        QTRY_COMPARE(avatarStatus(item("detailsAvatar")), 1);
+        savePicture("peopleqml-person");
+
+        QVERIFY(QMetaObject::invokeMethod(m_window, "editContact", Q_ARG(QString, cardUri(QStringLiteral("ada.vcf")))));
+        QTRY_VERIFY(onCurrentPage("contactEditor"));
+        QTRY_VERIFY(item("nameField") && item("nameField")->hasActiveFocus());
+        savePicture("peopleqml-editor");
+        QVERIFY(QMetaObject::invokeMethod(item("cancelButton"), "clicked"));
+        QTRY_COMPARE(item("pages")->property("depth").toInt(), 1);
+
+        QVERIFY(writeCard(QStringLiteral("ana1.vcf"), {"Ana Müller", {"ana@home.example"}, {}, {}}));
+        QVERIFY(writeCard(QStringLiteral("ana2.vcf"), {"Ana Müller", {"ana@work.example"}, {"+49 30 1234567"}, {}}));
+        QTRY_COMPARE(rowTexts().count(QStringLiteral("Ana Müller")), 2);
+        QTest::keyClick(m_window, Qt::Key_D, Qt::ControlModifier);
+        QObject *duplicates = nullptr;
+        QTRY_VERIFY((duplicates = onCurrentPage("duplicates")));
+        QTRY_COMPARE(duplicates->property("count").toInt(), 1);
+        QTRY_VERIFY(!items(m_window->contentItem(), QStringLiteral("cardName")).isEmpty());
+        savePicture("peopleqml-duplicates");
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(item("pages")->property("depth").toInt(), 1);
+        savePicture("peopleqml");
+    }
+
 private:
     QQuickItem *item(const char *name) const { return m_window->findChild<QQuickItem *>(QLatin1String(name)); }
     // The object \a name of the page on top (pages popped before may still be alive).
@@ -406,6 +449,7 @@ private:
     }
 
     QTranslator m_translator;
+    QTranslator m_qtTranslator;
     QQmlApplicationEngine m_engine;
     QQuickWindow *m_window = nullptr;
     QQuickItem *m_list = nullptr;
