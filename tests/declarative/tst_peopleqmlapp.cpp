@@ -104,7 +104,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("part of a name, other case") << QStringLiteral("LOVE") << QStringList{QStringLiteral("Ada Lovelace")};
-        QTest::newRow("letters inside a name") << QStringLiteral("an") << QStringList{QStringLiteral("Alan Turing")};
+        QTest::newRow("letters inside a name") << QStringLiteral("uri") << QStringList{QStringLiteral("Alan Turing")};
+        QTest::newRow("without the accents") << QStringLiteral("mul") << QStringList{QStringLiteral("Zoë Müller")};
+        QTest::newRow("part of an e-mail address") << QStringLiteral("navy") << QStringList{QStringLiteral("Grace Hopper")};
+        QTest::newRow("a number as written otherwise") << QStringLiteral("+441614960000") << QStringList{QStringLiteral("Alan Turing")};
         QTest::newRow("nobody") << QStringLiteral("xyz") << QStringList();
     }
     void searchFiltersTheList()
@@ -442,6 +445,7 @@ private:
     // For a person to look at, in the locale the test runs in: peopleqml-<what>-<language>.png.
     void savePicture(const char *what) const
     {
+        QTRY_VERIFY(!item("pages")->property("busy").toBool()); // a page sliding in is half drawn
         const QImage shot = m_window->grabWindow();
         QVERIFY(!shot.isNull());
         const QString file = QStringLiteral(PEOPLEQML_PICTURES "/%1-%2.png").arg(QLatin1String(what), QLocale().name().left(2));
