@@ -47,6 +47,7 @@ private Q_SLOTS:
     void printedValuesAreTakenBack_data();
     void printedValuesAreTakenBack();
     void manyCardsAnswerShort();
+    void skippedFilesNamedOnce();
 
 private:
     QString cards() const { return m_data.vcardFolder(); }
@@ -214,6 +215,17 @@ void ToolIdentityTest::manyCardsAnswerShort()
     const Run term = run({QStringLiteral("show"), QStringLiteral("erson 1")});
     QVERIFY(term.exitCode != 0);
     QVERIFY2(term.err.contains("p1@example.org") && term.err.contains("export.vcf"), term.err);
+}
+
+void ToolIdentityTest::skippedFilesNamedOnce()
+{
+    // The only file in its folder gives no contact: the user learns which and why.
+    QVERIFY(writeFile(cards() + QLatin1String("/broken/notes.vcf"), "not a card"));
+    const Run listed = run({QStringLiteral("list")});
+    QCOMPARE(listed.exitCode, 0);
+    const QByteArray told = "skipping a file that holds no vCard: \"" + QFile::encodeName(cards()) + "/broken/notes.vcf\"";
+    QCOMPARE(listed.err.count(told), 1);
+    QVERIFY(QFile::remove(cards() + QLatin1String("/broken/notes.vcf")));
 }
 
 QTEST_GUILESS_MAIN(ToolIdentityTest)
