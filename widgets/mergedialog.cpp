@@ -9,7 +9,10 @@
 #include "matchessolver.h"
 #include "mergedelegate.h"
 #include "personsmodel.h"
+#include "personavatar.h"
 #include "personsummary_p.h"
+
+#include <abstractcontact.h>
 
 #include <vxpixmapsequencewidget.h>
 
@@ -112,6 +115,10 @@ QStandardItem *MergeDialogPrivate::itemFor(const QModelIndex &row) const
     default:
         qCWarning(lcPeopleWidgets) << "unknown decoration type" << decoration.typeName();
     }
+    // Without a photo of its own the row's decoration is the grey dummy: the initials tell more.
+    const auto contact = row.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    if (!icon.isNull() && contact && contact->propertyValue(AbstractContact::PictureProperty).isNull())
+        icon = QIcon(PersonAvatar::placeholder(row.data(Qt::DisplayRole).toString(), MergeDelegate::pictureSize()));
     item->setData(icon, Qt::DecorationRole);
     return item;
 }

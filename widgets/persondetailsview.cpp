@@ -28,6 +28,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QIcon>
 #include <QtWidgets/QFormLayout>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -115,17 +116,26 @@ void PersonDetailsViewPrivate::showPresentation(const PersonData *person)
 QWidget *PersonDetailsViewPrivate::actionsRow(const PersonData &person, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
+    auto *layout = new QGridLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     const QList<QAction *> actions = actionsForPerson(person.personUri(), row);
-    for (QAction *action : actions) {
-        auto *button = new QPushButton(action->icon(), action->text(), row);
+    QHash<QString, int> sameText;
+    for (const QAction *action : actions)
+        ++sameText[action->text()];
+    // Two columns; a text that several actions share ("Send e-mail") says to whom.
+    constexpr int columns = 2;
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction *action = actions.at(i);
+        const QString target = action->data().toUrl().path();
+        const QString text = sameText.value(action->text()) > 1 && !target.isEmpty()
+            ? amicorText("action (its target)", "%1: %2").subs(action->text()).subs(target).toString()
+            : action->text();
+        auto *button = new QPushButton(action->icon(), text, row);
         button->setToolTip(action->toolTip());
         button->setAccessibleName(action->toolTip().isEmpty() ? action->text() : action->toolTip());
         QObject::connect(button, &QPushButton::clicked, q, [this, action] { runAction(action); });
-        layout->addWidget(button);
+        layout->addWidget(button, i / columns, i % columns);
     }
-    layout->addStretch();
     if (actions.isEmpty()) {
         delete row;
         return nullptr;

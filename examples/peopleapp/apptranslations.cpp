@@ -8,13 +8,19 @@
 
 void installAppTranslations()
 {
-    const auto install = [](const QString &name, const QString &folder) {
+    const auto install = [](const QLocale &locale, const QString &name, const QString &folder) {
         auto *translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(QLocale(), name, QStringLiteral("_"), folder))
+        if (translator->load(locale, name, QStringLiteral("_"), folder)) {
             QCoreApplication::installTranslator(translator);
-        else
-            delete translator; // English, or a language without a catalogue
+            return true;
+        }
+        delete translator; // English, or a language without a catalogue
+        return false;
     };
-    install(QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    install(QStringLiteral("amicor-people-app"), QStringLiteral(":/org.vantor.amicor/translations"));
+    install(QLocale(), QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // The English catalogue holds the plural forms ("1 person", "2 persons"): the fallback
+    // for every language without a catalogue of its own.
+    const QString folder = QStringLiteral(":/org.vantor.amicor/translations");
+    if (!install(QLocale(), QStringLiteral("amicor-people-app"), folder))
+        install(QLocale(QLocale::English), QStringLiteral("amicor-people-app"), folder);
 }

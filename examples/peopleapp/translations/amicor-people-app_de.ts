@@ -5,78 +5,79 @@
     <name>PeopleWindow</name>
     <message>
         <source>Find duplicates…</source>
-        <translation type="unfinished"></translation>
+        <translation>Duplikate finden …</translation>
     </message>
     <message>
         <source>New contact…</source>
-        <translation type="unfinished"></translation>
+        <translation>Neuer Kontakt …</translation>
     </message>
     <message>
         <source>Delete…</source>
-        <translation type="unfinished"></translation>
+        <translation>Löschen …</translation>
     </message>
     <message>
         <source>People</source>
-        <translation type="unfinished"></translation>
+        <translation>Personen</translation>
     </message>
     <message>
         <source>Search by name, e-mail or number</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach Name, E-Mail oder Nummer suchen</translation>
     </message>
     <message>
         <source>Search persons</source>
-        <translation type="unfinished"></translation>
+        <translation>Personen suchen</translation>
     </message>
     <message>
         <source>Persons</source>
-        <translation type="unfinished"></translation>
+        <translation>Personen</translation>
     </message>
     <message>
         <source>Search result</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchergebnis</translation>
     </message>
     <message>
         <source>Quit</source>
-        <translation type="unfinished"></translation>
+        <translation>Beenden</translation>
     </message>
     <message>
         <source>Number of persons shown</source>
-        <translation type="unfinished"></translation>
+        <translation>Anzahl der gezeigten Personen</translation>
     </message>
     <message>
         <source>Delete the card of %1?</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Karte von %1 löschen?</translation>
     </message>
     <message numerus="yes">
         <source>Delete all %n cards of %1?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Die %n Karte von %1 löschen?</numerusform>
+            <numerusform>Alle %n Karten von %1 löschen?</numerusform>
         </translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>Löschen</translation>
     </message>
     <message>
         <source>These cards could not be deleted:
 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Diese Karten konnten nicht gelöscht werden:
+%1</translation>
     </message>
     <message numerus="yes">
         <source>%n persons</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Person</numerusform>
+            <numerusform>%n Personen</numerusform>
         </translation>
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 von %2</translation>
     </message>
     <message>
         <source>Nobody matches “%1”</source>
-        <translation type="unfinished"></translation>
+        <translation>Niemand passt zu „%1“</translation>
     </message>
 </context>
 <context>
@@ -84,9 +85,9 @@
     <message numerus="yes">
         <source>%n contacts</source>
         <comment>of a merged person</comment>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Kontakt</numerusform>
+            <numerusform>%n Kontakte</numerusform>
         </translation>
     </message>
 </context>
@@ -94,15 +95,15 @@
     <name>main</name>
     <message>
         <source>People</source>
-        <translation type="unfinished"></translation>
+        <translation>Personen</translation>
     </message>
     <message>
         <source>Shows the persons of all your contact sources.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeigt die Personen aus allen Ihren Kontaktquellen.</translation>
     </message>
     <message>
         <source>Write a picture of the window to &lt;file&gt; once the persons are loaded, then quit.</source>
-        <translation type="unfinished"></translation>
+        <translation>Schreibt ein Bild des Fensters nach &lt;file&gt;, sobald die Personen geladen sind, und beendet sich.</translation>
     </message>
 </context>
 </TS>
