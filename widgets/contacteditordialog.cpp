@@ -227,6 +227,7 @@ ContactEditorDialog::ContactEditorDialog(QWidget *parent)
     layout->addLayout(form);
     layout->addWidget(d->error);
     layout->addWidget(buttons);
+    setMinimumWidth(440);
     d->showPhoto();
 }
 

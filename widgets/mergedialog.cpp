@@ -24,7 +24,7 @@
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
@@ -159,6 +159,8 @@ MergeDialog::MergeDialog(QWidget *parent)
     setWindowTitle(amicorText("", "Duplicates Manager").toString());
     auto *layout = new QVBoxLayout(this);
     setMinimumSize(450, 350);
+    // Room for an unfolded group of three candidates under the rules.
+    resize(560, 500);
 
     d->duplicatesModel = new QStandardItemModel(this);
     d->duplicatesView = new QListView(this);
@@ -172,8 +174,8 @@ MergeDialog::MergeDialog(QWidget *parent)
     d->statusLabel->setObjectName(QStringLiteral("statusLabel"));
     d->statusLabel->setWordWrap(true);
 
-    // The rules the user chooses; a change searches again.
-    auto *rules = new QHBoxLayout;
+    // The rules the user chooses, two by two (translations are long); a change searches again.
+    auto *rules = new QGridLayout;
     const QList<QPair<DuplicatesFinder::Rule, QString>> ruleTexts = {
         {DuplicatesFinder::NameRule, amicorText("duplicate rule", "Same name").toString()},
         {DuplicatesFinder::EmailRule, amicorText("duplicate rule", "Same e-mail address").toString()},
@@ -183,7 +185,7 @@ MergeDialog::MergeDialog(QWidget *parent)
     for (const auto &rule : ruleTexts) {
         auto *box = new QCheckBox(rule.second, this);
         box->setChecked(d->rules.testFlag(rule.first));
-        rules->addWidget(box);
+        rules->addWidget(box, int(d->ruleBoxes.size()) / 2, int(d->ruleBoxes.size()) % 2);
         d->ruleBoxes.insert(rule.first, box);
         connect(box, &QCheckBox::toggled, this, [this] {
             Q_D(MergeDialog);
@@ -196,7 +198,7 @@ MergeDialog::MergeDialog(QWidget *parent)
             searchAgain();
         });
     }
-    rules->addStretch();
+    rules->setColumnStretch(2, 1);
 
     d->buttons = new QDialogButtonBox(this);
     d->buttons->addButton(QDialogButtonBox::Ok);
