@@ -73,9 +73,16 @@ void MergeDialogPrivate::showStatus()
 bool MergeDialogPrivate::markApart(const QList<const QStandardItem *> &persons)
 {
     // Every contact of each person apart from every contact of each other one.
+    // A person matched twice in a group is listed twice: once is enough.
+    QStringList uris;
+    for (const QStandardItem *person : persons) {
+        const QString uri = person->data(MergeDialog::UriItemRole).toString();
+        if (!uris.contains(uri))
+            uris.append(uri);
+    }
     QList<QStringList> contacts;
-    for (const QStandardItem *person : persons)
-        contacts.append(PersonSummary::contactUris(person->data(MergeDialog::UriItemRole).toString()));
+    for (const QString &uri : std::as_const(uris))
+        contacts.append(PersonSummary::contactUris(uri));
     ApartStore *store = ApartStore::instance();
     for (int i = 0; i < contacts.size(); ++i) {
         for (int j = i + 1; j < contacts.size(); ++j) {
@@ -300,6 +307,7 @@ void MergeDialog::searchForDuplicatesFinished(VxJob *job)
     if (job->error() != VxJob::NoError) {
         // Without this, a failed search would look like a book without duplicates.
         d->searchError = job->errorString();
+        d->duplicatesModel->clear();
         qCWarning(lcPeopleWidgets) << "the search for duplicates failed" << d->searchError;
         d->showStatus();
         return;
