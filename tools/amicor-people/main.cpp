@@ -76,9 +76,14 @@ int main(int argc, char **argv)
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
-    // The libraries log for developers; a user sees the tool's own messages.
-    if (!parser.isSet(verbose))
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The libraries log for developers; a user sees the tool's own messages, and the
+    // libraries' critical and fatal ones, which tell why something failed.
+    if (!parser.isSet(verbose)) {
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                Output::status(message);
+        });
+    }
 
     if (parser.isSet(dataDir)) {
         const QString dir = parser.value(dataDir);
@@ -115,6 +120,8 @@ int main(int argc, char **argv)
     Output output(parser.isSet(json) ? Output::Form::Json : Output::Form::Text, isatty(STDOUT_FILENO));
     PeopleTool tool(output);
     const int code = command->handler(tool, call);
+    if (code != PeopleTool::Success)
+        output.discardFile();
     if (!output.finish())
         return PeopleTool::fail(QStringLiteral("the output could not be written in full"));
     // A command that changed nothing leaves what it loaded to the system: freeing a large

@@ -84,8 +84,12 @@ int deleteContacts(PeopleTool &tool, const Invocation &call)
         }
         uri = tool.contactUriOf(tool.model()->index(0, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>());
     }
-    const QString question = uris.size() == 1 ? QStringLiteral("Delete the card \"%1\"?").arg(uris.constFirst())
-                                              : QStringLiteral("Delete these %1 cards?\n  %2").arg(uris.size()).arg(uris.join(QLatin1String("\n  ")));
+    // The question names whose card it is: a URI alone says little to the one who answers.
+    QStringList named;
+    for (const QString &uri : std::as_const(uris))
+        named.append(QStringLiteral("the card of \"%1\" (%2)").arg(tool.personOfContact(uri).data().toString(), uri));
+    const QString question = uris.size() == 1 ? QStringLiteral("Delete %1?").arg(named.constFirst())
+                                              : QStringLiteral("Delete these %1 cards?\n  %2").arg(uris.size()).arg(named.join(QLatin1String("\n  ")));
     if (!PeopleTool::confirm(question, call.isSet(CommandOption::yes))) {
         Output::status(QStringLiteral("Nothing deleted."));
         return PeopleTool::Failure;
