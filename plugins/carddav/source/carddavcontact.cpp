@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "carddavcontact.h"
 
+#include <carddaveditjob.h>
 #include <carddavengine_p.h>
 
 CardDavContact::CardDavContact(const QString &uri, const VxContacts::Addressee &entry)
@@ -12,7 +13,9 @@ CardDavContact::~CardDavContact() = default;
 
 bool CardDavContact::setPropertyValue(const QString &key, const QVariant &value)
 {
-    if (key != Amicor::AbstractContact::VCardProperty)
+    const QByteArray vcard = value.toByteArray();
+    if (key != Amicor::AbstractContact::VCardProperty || vcard.isEmpty() || !CardDavEngine::instance()->canEdit(uri()))
         return false;
-    return CardDavEngine::instance()->changeCard(uri(), value.toByteArray());
+    Amicor::CardDavEditJob::changeCard(uri(), vcard)->start();
+    return true;
 }

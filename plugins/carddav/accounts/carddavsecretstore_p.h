@@ -25,5 +25,9 @@ bool isAvailable();
 void read(const QString &accountId, QObject *context, const std::function<void(const QString &password, const QString &error)> &done);
 //! Stores the password of \a accountId; failures are warned about.
 void write(const QString &accountId, const QString &password);
-void remove(const QString &accountId);
+/*!
+    Drops the password of \a accountId and waits for the store's answer, at most
+    \a timeoutMs; true when none is kept any more (or no store runs).
+*/
+[[nodiscard]] bool removeAndWait(const QString &accountId, int timeoutMs = 10000);
 }

@@ -3,6 +3,7 @@
 
 #include "carddavcontactsmonitor.h"
 
+#include <carddaveditjob.h>
 #include <carddavengine_p.h>
 
 #include <vxpluginfactory.h>
@@ -12,6 +13,7 @@ using Amicor::AbstractContact;
 CardDavDataSource::CardDavDataSource(QObject *parent)
     : BasePersonsDataSourceV2(parent)
 {
+    connect(CardDavEngine::instance(), &CardDavEngine::editFinished, this, &CardDavDataSource::editFinished);
 }
 
 CardDavDataSource::~CardDavDataSource() = default;
@@ -29,12 +31,21 @@ Amicor::AllContactsMonitor *CardDavDataSource::createGlobalMonitor()
 bool CardDavDataSource::addContact(const QVariantMap &properties)
 {
     const QByteArray vcard = properties.value(AbstractContact::VCardProperty).toByteArray();
-    return !vcard.isEmpty() && CardDavEngine::instance()->addCard(vcard);
+    CardDavEngine *engine = CardDavEngine::instance();
+    const QStringList accounts = engine->accountIds();
+    if (vcard.isEmpty() || accounts.isEmpty() || !engine->canGetPassword(accounts.constFirst()))
+        return false;
+    Amicor::CardDavEditJob::addCard(vcard)->start();
+    return true;
 }
 
 bool CardDavDataSource::deleteContact(const QString &uri)
 {
-    return CardDavEngine::instance()->removeCard(uri);
+    // Refused at once what can only fail: no such card, or no way to a password.
+    if (!CardDavEngine::instance()->canEdit(uri))
+        return false;
+    Amicor::CardDavEditJob::removeCard(uri)->start();
+    return true;
 }
 
 VX_DECLARE_PLUGIN(AmicorCardDav_factory, "carddav.json",

@@ -7,6 +7,7 @@
 #include <QtCore/QMetaType>
 #include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 namespace Amicor
@@ -33,6 +34,14 @@ class AMICORCARDDAVACCOUNTS_EXPORT CardDavAccount
     Q_PROPERTY(QString userName READ userName)
     //! See addressBooks().
     Q_PROPERTY(QList<QUrl> addressBooks READ addressBooks)
+    //! See defaultAddressBook().
+    Q_PROPERTY(QUrl defaultAddressBook READ defaultAddressBook)
+    //! See caFile().
+    Q_PROPERTY(QString caFile READ caFile)
+    //! See trustedFingerprint().
+    Q_PROPERTY(QString trustedFingerprint READ trustedFingerprint)
+    //! See passwordCommand().
+    Q_PROPERTY(QStringList passwordCommand READ passwordCommand)
 public:
     //! An invalid account.
     CardDavAccount();
@@ -58,10 +67,36 @@ public:
     //! Replaces the address books to sync by \a addressBooks.
     void setAddressBooks(const QList<QUrl> &addressBooks);
 
+    //! The address book new contacts go to: the one set, while it is one of addressBooks(), else the first.
+    QUrl defaultAddressBook() const;
+    void setDefaultAddressBook(const QUrl &addressBook);
+
+    /*!
+        A file of PEM certificates of authorities that the account trusts besides the
+        system's, for a server with a private CA; empty for none. Verification stays on.
+    */
+    QString caFile() const;
+    void setCaFile(const QString &caFile);
+
+    /*!
+        The SHA-256 fingerprint (hex, colons allowed) of a server certificate the user
+        confirmed, for a self-signed server: that certificate, and no other, passes.
+    */
+    QString trustedFingerprint() const;
+    void setTrustedFingerprint(const QString &fingerprint);
+
+    /*!
+        A program and its arguments that print the password on their standard output,
+        for machines without a secret store (for example {"pass", "show", "dav"}); run
+        without a shell, its output never logged. Empty for none.
+    */
+    QStringList passwordCommand() const;
+    void setPasswordCommand(const QStringList &command);
+
     //! The contact URI prefix of this account: "carddav://" + id().
     QString contactUriPrefix() const;
 
-    //! True when both name the same server, user and address books.
+    //! True when both name the same server, user, address books and settings.
     bool operator==(const CardDavAccount &other) const;
     //! The opposite of operator==().
     bool operator!=(const CardDavAccount &other) const { return !(*this == other); }

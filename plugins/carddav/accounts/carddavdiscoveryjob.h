@@ -8,6 +8,12 @@
 
 #include <QtCore/QScopedPointer>
 
+class CardDavEngine;
+namespace CardDavHttp
+{
+struct Access;
+}
+
 namespace Amicor
 {
 class CardDavDiscoveryJobPrivate;
@@ -36,6 +42,11 @@ public:
 
     //! A discovery for \a userName with \a password, starting at \a serverUrl.
     CardDavDiscoveryJob(const QUrl &serverUrl, const QString &userName, const QString &password, QObject *parent = nullptr);
+    /*!
+        A discovery for the server and user of \a account with \a password, trusting the
+        account's CA file and pinned certificate; account() then keeps those settings.
+    */
+    CardDavDiscoveryJob(const CardDavAccount &account, const QString &password, QObject *parent = nullptr);
     ~CardDavDiscoveryJob() override;
 
     //! Starts the discovery on the event loop; result() follows when it is over.
@@ -46,6 +57,9 @@ public:
 
 private:
     friend class CardDavDiscoveryJobPrivate;
+    friend class ::CardDavEngine;
+    // The engine's rediscovery, with the credentials it holds in no other form.
+    void setAccess(const CardDavHttp::Access &access);
     QScopedPointer<CardDavDiscoveryJobPrivate> d;
 };
 } // namespace Amicor

@@ -8,6 +8,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtNetwork/QSslCertificate>
 
 #include <optional>
 
@@ -27,17 +28,26 @@ namespace CardDavHttp
 //! Every request gives up after this long without data: a vanished server must not stall a sync.
 constexpr int transferTimeoutMs = 30000;
 
-struct Credentials {
-    QString userName;
-    QString password;
+/*!
+    What a request to one account's server carries: the credentials, already in the form
+    of the header (the password is kept in no other form), and the certificates the
+    account trusts beside the system's.
+*/
+struct Access {
+    QByteArray authorization;
+    QList<QSslCertificate> caCertificates;
+    //! The SHA-256 digest of a server certificate the user confirmed; empty when none.
+    QByteArray pinnedSha256;
 };
 
-//! A request for \a url with Basic credentials; a negative \a depth sends no Depth header.
-AMICORCARDDAVACCOUNTS_EXPORT QNetworkRequest request(const QUrl &url, const Credentials &credentials, int depth = -1);
+/*!
+    The Basic credentials header of \a userName and \a password. The process is made
+    non-dumpable from then on: a core dump or a debugger attaching would read it.
+*/
+AMICORCARDDAVACCOUNTS_EXPORT QByteArray basicAuthorization(const QString &userName, const QString &password);
 
-//! Sends \a verb with an XML \a body (none when empty).
-AMICORCARDDAVACCOUNTS_EXPORT QNetworkReply *send(QNetworkAccessManager *network, const QByteArray &verb,
-                                                 const QNetworkRequest &request, const QByteArray &body = {});
+//! A request for \a url with \a access; a negative \a depth sends no Depth header.
+AMICORCARDDAVACCOUNTS_EXPORT QNetworkRequest request(const QUrl &url, const Access &access, int depth = -1);
 
 //! The HTTP status of a finished reply; 0 when no answer arrived.
 AMICORCARDDAVACCOUNTS_EXPORT int status(const QNetworkReply *reply);
@@ -54,8 +64,18 @@ AMICORCARDDAVACCOUNTS_EXPORT QString failure(const QNetworkReply *reply);
 AMICORCARDDAVACCOUNTS_EXPORT std::optional<QUrl> resolveWithin(const QUrl &base, const QString &href, const QUrl &scope,
                                                               bool allowScope = false);
 
-//! The path of \a url in the percent-encoded form servers send as href.
+/*!
+    The path of \a url in one percent-encoded form, so that two spellings of one name
+    ("a%40b.vcf", "a@b.vcf") are one href: characters a path segment may hold as they are
+    are decoded, every other byte is encoded with upper-case hex digits.
+*/
 AMICORCARDDAVACCOUNTS_EXPORT QString hrefOf(const QUrl &url);
+
+//! \a url with its path in the form of hrefOf() and no trailing slash, to tell whether two URLs name one collection.
+AMICORCARDDAVACCOUNTS_EXPORT QString collectionKey(const QUrl &url);
+
+//! Seconds a 503 or 429 answer asks to wait (Retry-After, as seconds or as a date); 0 when it names none.
+AMICORCARDDAVACCOUNTS_EXPORT qint64 retryAfterSeconds(const QNetworkReply *reply);
 
 // Request bodies.
 QByteArray currentUserPrincipalBody();

@@ -6,6 +6,8 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSaveFile>
@@ -90,6 +92,7 @@ QString CardDavCache::cardPath(const QString &href) const
 bool CardDavCache::load()
 {
     m_etags.clear();
+    m_refetch.clear();
     m_syncToken.clear();
     QFile file(m_folder + QLatin1Char('/') + indexName);
     if (!file.open(QIODevice::ReadOnly))
@@ -104,8 +107,22 @@ bool CardDavCache::load()
     m_syncToken = index.value(QLatin1String("syncToken")).toString();
     const QJsonObject cards = index.value(QLatin1String("cards")).toObject();
     m_etags.reserve(cards.size());
-    for (auto it = cards.begin(); it != cards.end(); ++it)
+    QSet<QString> listed;
+    listed.reserve(cards.size() + 1);
+    listed.insert(indexName);
+    for (auto it = cards.begin(); it != cards.end(); ++it) {
         m_etags.insert(it.key(), it.value().toString());
+        listed.insert(QFileInfo(cardPath(it.key())).fileName());
+    }
+    const QJsonArray refetch = index.value(QLatin1String("refetch")).toArray();
+    for (const QJsonValue &href : refetch)
+        m_refetch.insert(href.toString());
+    // Cards written after the last index (a sync killed half way) would lie there forever.
+    const QStringList files = QDir(m_folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : files) {
+        if (!listed.contains(name))
+            QFile::remove(m_folder + QLatin1Char('/') + name);
+    }
     return true;
 }
 
@@ -118,8 +135,11 @@ bool CardDavCache::save() const
     QJsonObject cards;
     for (auto it = m_etags.cbegin(); it != m_etags.cend(); ++it)
         cards.insert(it.key(), it.value());
+    QJsonArray refetch;
+    for (const QString &href : m_refetch)
+        refetch.append(href);
     const QJsonObject index{{QStringLiteral("url"), m_url}, {QStringLiteral("syncToken"), m_syncToken},
-                            {QStringLiteral("cards"), cards}};
+                            {QStringLiteral("cards"), cards}, {QStringLiteral("refetch"), refetch}};
     return writeWhole(m_folder + QLatin1Char('/') + indexName, QJsonDocument(index).toJson(QJsonDocument::Compact));
 }
 
@@ -141,6 +161,24 @@ bool CardDavCache::store(const QString &href, const QString &etag, const QByteAr
 
 void CardDavCache::remove(const QString &href)
 {
+    m_refetch.remove(href);
     if (m_etags.remove(href))
         QFile::remove(cardPath(href));
+}
+
+void CardDavCache::setRefetch(const QString &href, bool again)
+{
+    if (again)
+        m_refetch.insert(href);
+    else
+        m_refetch.remove(href);
+}
+
+bool CardDavCache::removeAll()
+{
+    m_etags.clear();
+    m_refetch.clear();
+    m_syncToken.clear();
+    m_folderMade = false;
+    return QDir(m_folder).removeRecursively();
 }

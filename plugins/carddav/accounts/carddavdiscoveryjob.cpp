@@ -4,8 +4,9 @@
 #include "carddavhttp_p.h"
 #include "carddavlogging_p.h"
 #include "carddavmultistatus_p.h"
+#include "carddavrequests_p.h"
 
-#include <QtCore/QPointer>
+#include <QtCore/QFile>
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -15,45 +16,54 @@ namespace Amicor
 class CardDavDiscoveryJobPrivate
 {
 public:
-    CardDavDiscoveryJobPrivate(CardDavDiscoveryJob *job, const QUrl &serverUrl, const QString &userName, const QString &password)
+    CardDavDiscoveryJobPrivate(CardDavDiscoveryJob *job, const CardDavAccount &given, const QString &password)
         : q(job)
-        , account(serverUrl, userName)
-        , credentials{userName, password}
+        , account(given)
         , network(new QNetworkAccessManager(job))
+        , requests(network, job)
     {
         // Everything the server names must stay on its host: scheme, host and port of the URL given.
         origin = account.serverUrl().adjusted(QUrl::RemovePath);
         origin.setPath(QStringLiteral("/"));
+        CardDavHttp::Access access;
+        access.authorization = CardDavHttp::basicAuthorization(account.userName(), password);
+        if (!account.caFile().isEmpty())
+            access.caCertificates = QSslCertificate::fromPath(account.caFile(), QSsl::Pem);
+        QString fingerprint = account.trustedFingerprint();
+        access.pinnedSha256 = QByteArray::fromHex(fingerprint.remove(QLatin1Char(':')).toLatin1());
+        requests.setAccess(access);
     }
 
-    void propfind(const QUrl &url, int depth, const QByteArray &body, void (CardDavDiscoveryJobPrivate::*handler)(QNetworkReply *))
+    void propfind(const QUrl &url, int depth, const QByteArray &body, void (CardDavDiscoveryJobPrivate::*handler)(QNetworkReply *, const CardDavMultiStatus &))
     {
-        QNetworkReply *reply = CardDavHttp::send(network, "PROPFIND", CardDavHttp::request(url, credentials, depth), body);
-        QObject::connect(reply, &QNetworkReply::finished, q, [this, reply, handler] {
-            reply->deleteLater();
-            (this->*handler)(reply);
+        requests.send("PROPFIND", url, depth, body, [this, handler, url](const CardDavAnswer &answer) {
+            CardDavMultiStatus multiStatus;
+            if (answerOf(answer, url, &multiStatus, handler == &CardDavDiscoveryJobPrivate::onWellKnown))
+                (this->*handler)(answer.reply, multiStatus);
+            else if (!q->isFinished())
+                (this->*handler)(answer.reply, CardDavMultiStatus());
         });
     }
 
-    // The answer of \a reply as a multi-status; false, and the job ended, otherwise.
-    bool answerOf(QNetworkReply *reply, CardDavMultiStatus *answer, bool quietly = false)
+    // The answer as a multi-status; false otherwise, and the job ended unless \a quietly.
+    bool answerOf(const CardDavAnswer &answer, const QUrl &url, CardDavMultiStatus *multiStatus, bool quietly)
     {
-        const int status = CardDavHttp::status(reply);
-        if (CardDavHttp::status(reply) == 401 || reply->error() == QNetworkReply::AuthenticationRequiredError) {
-            finish(CardDavDiscoveryJob::CredentialsRefused, CardDavHttp::failure(reply));
+        if (answer.failure.isEmpty() && answer.status == 401) {
+            finish(CardDavDiscoveryJob::CredentialsRefused, CardDavHttp::failure(answer.reply));
             return false;
         }
-        if (status == 207) {
-            *answer = CardDavMultiStatus::parse(reply->readAll());
-            if (answer->ok)
+        if (answer.failure.isEmpty() && answer.status == 207) {
+            *multiStatus = answer.multiStatus;
+            if (multiStatus->ok)
                 return true;
             if (!quietly)
                 finish(CardDavDiscoveryJob::ServerError,
-                       QStringLiteral("the answer of %1 is no valid multi-status: %2").arg(reply->url().toString(), answer->error));
+                       QStringLiteral("the answer of %1 is no valid multi-status: %2").arg(url.toString(), multiStatus->error));
             return false;
         }
         if (!quietly)
-            finish(CardDavDiscoveryJob::ServerError, CardDavHttp::failure(reply));
+            finish(CardDavDiscoveryJob::ServerError,
+                   answer.failure.isEmpty() ? CardDavHttp::failure(answer.reply) : answer.failure);
         return false;
     }
 
@@ -78,22 +88,18 @@ public:
         return CardDavHttp::addressBooksBody().replace("<d:resourcetype/>", "<d:resourcetype/><d:current-user-principal/>");
     }
 
-    void onWellKnown(QNetworkReply *reply)
+    void onWellKnown(QNetworkReply *reply, const CardDavMultiStatus &answer)
     {
         // A server without the well-known URL may still answer at its root.
-        CardDavMultiStatus answer;
-        if (answerOf(reply, &answer, true))
+        if (answer.ok)
             return takePrincipal(reply, answer);
-        if (q->isFinished())
-            return;
-        qCDebug(lcCardDav) << "no well-known CardDAV URL; asking the server's root" << reply->url();
+        qCDebug(lcCardDav) << "no well-known CardDAV URL; asking the server's root" << origin;
         propfind(origin, 0, principalBody(), &CardDavDiscoveryJobPrivate::onStart);
     }
 
-    void onStart(QNetworkReply *reply)
+    void onStart(QNetworkReply *reply, const CardDavMultiStatus &answer)
     {
-        CardDavMultiStatus answer;
-        if (!answerOf(reply, &answer))
+        if (!answer.ok)
             return;
         for (const CardDavResponse &response : std::as_const(answer.responses)) {
             if (response.isAddressBook) {
@@ -119,10 +125,9 @@ public:
                QStringLiteral("the server at %1 names no principal for the user").arg(origin.toString()));
     }
 
-    void onPrincipal(QNetworkReply *reply)
+    void onPrincipal(QNetworkReply *reply, const CardDavMultiStatus &answer)
     {
-        CardDavMultiStatus answer;
-        if (!answerOf(reply, &answer))
+        if (!answer.ok)
             return;
         for (const CardDavResponse &response : std::as_const(answer.responses)) {
             for (const QString &href : response.homeSetHrefs) {
@@ -138,10 +143,9 @@ public:
             propfind(home, 1, CardDavHttp::addressBooksBody(), &CardDavDiscoveryJobPrivate::onHome);
     }
 
-    void onHome(QNetworkReply *reply)
+    void onHome(QNetworkReply *reply, const CardDavMultiStatus &answer)
     {
-        CardDavMultiStatus answer;
-        if (!answerOf(reply, &answer))
+        if (!answer.ok)
             return;
         for (const CardDavResponse &response : std::as_const(answer.responses)) {
             if (!response.isAddressBook)
@@ -174,8 +178,8 @@ public:
 
     CardDavDiscoveryJob *q;
     CardDavAccount account;
-    CardDavHttp::Credentials credentials;
     QNetworkAccessManager *network;
+    CardDavRequests requests;
     QUrl origin;
     QList<QUrl> homes;
     int pendingHomes = 0;
@@ -183,9 +187,19 @@ public:
 };
 
 CardDavDiscoveryJob::CardDavDiscoveryJob(const QUrl &serverUrl, const QString &userName, const QString &password, QObject *parent)
-    : VxJob(parent)
-    , d(new CardDavDiscoveryJobPrivate(this, serverUrl, userName, password))
+    : CardDavDiscoveryJob(CardDavAccount(serverUrl, userName), password, parent)
 {
+}
+
+CardDavDiscoveryJob::CardDavDiscoveryJob(const CardDavAccount &account, const QString &password, QObject *parent)
+    : VxJob(parent)
+    , d(new CardDavDiscoveryJobPrivate(this, account, password))
+{
+}
+
+void CardDavDiscoveryJob::setAccess(const CardDavHttp::Access &access)
+{
+    d->requests.setAccess(access);
 }
 
 CardDavDiscoveryJob::~CardDavDiscoveryJob() = default;
@@ -197,6 +211,8 @@ void CardDavDiscoveryJob::start()
         [this] {
             if (!d->account.isValid())
                 return d->finish(ServerError, QStringLiteral("the server URL must be an http or https URL with a host, and a user name is needed"));
+            if (!d->account.caFile().isEmpty() && d->requests.access().caCertificates.isEmpty())
+                return d->finish(ServerError, QStringLiteral("no certificate could be read from \"%1\"").arg(d->account.caFile()));
             d->start();
         },
         Qt::QueuedConnection);

@@ -6,13 +6,15 @@
 #include "amicorcarddavaccounts_export.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 /*!
     The local copy of one address book: one file per card, named by a hash of its href
     (an href never becomes a path), and an index with every card's ETag and the sync
     token. Cards are written as they arrive; the index, which alone says what the cache
-    holds, is replaced in one rename, so an interrupted sync leaves the last saved state.
+    holds, is replaced in one rename, so an interrupted sync leaves the last saved state,
+    and load() removes the card files it does not list.
 */
 class AMICORCARDDAVACCOUNTS_EXPORT CardDavCache
 {
@@ -20,7 +22,7 @@ public:
     //! The folder of the address book \a addressBookUrl of the account \a accountId.
     CardDavCache(const QString &accountId, const QString &addressBookUrl);
 
-    //! Reads the index; false (and an empty cache) when there is none or it is unreadable.
+    //! Reads the index and drops the card files it does not list; false (and an empty cache) when there is none or it is unreadable.
     bool load();
     //! Writes the index; false, with a warning, when it could not be written.
     [[nodiscard]] bool save() const;
@@ -39,6 +41,12 @@ public:
     [[nodiscard]] bool store(const QString &href, const QString &etag, const QByteArray &vcard);
     void remove(const QString &href);
 
+    //! Cards whose last fetch gave nothing usable: asked for again by the next sync.
+    const QSet<QString> &refetch() const { return m_refetch; }
+    void setRefetch(const QString &href, bool again);
+
+    //! Removes this address book's folder with every card; the cache is then empty.
+    bool removeAll();
     //! Removes the whole folder of the account \a accountId.
     static bool removeAccount(const QString &accountId);
     //! The plug-in's folder in the data location, fixed at the first use in the process.
@@ -53,5 +61,6 @@ private:
     QString m_url;
     QString m_syncToken;
     QHash<QString, QString> m_etags;
+    QSet<QString> m_refetch;
     bool m_folderMade = false;
 };

@@ -14,6 +14,6 @@ public:
     CardDavContact(const QString &uri, const VxContacts::Addressee &entry);
     ~CardDavContact() override;
 
-    //! Only "vcard": true when the change was sent.
+    //! Only "vcard": true when the change was sent; the data source's editFinished() tells the outcome.
     bool setPropertyValue(const QString &key, const QVariant &value) override;
 };

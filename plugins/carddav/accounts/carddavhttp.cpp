@@ -1,21 +1,46 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "carddavhttp_p.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QStringList>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
+#include <QtNetwork/QSslConfiguration>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace CardDavHttp
 {
 
-QNetworkRequest request(const QUrl &url, const Credentials &credentials, int depth)
+QByteArray basicAuthorization(const QString &userName, const QString &password)
+{
+    if (password.isEmpty())
+        return {};
+#ifdef Q_OS_LINUX
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+    QByteArray pair = userName.toUtf8() + ':' + password.toUtf8();
+    const QByteArray header = "Basic " + pair.toBase64();
+    pair.fill('\0');
+    return header;
+}
+
+QNetworkRequest request(const QUrl &url, const Access &access, int depth)
 {
     QNetworkRequest request(url);
     // The credentials go with every request, so that no challenge round trip is needed and
     // a wrong password gives one 401 instead of a retry loop through authenticationRequired.
-    const QByteArray pair = credentials.userName.toUtf8() + ':' + credentials.password.toUtf8();
-    request.setRawHeader("Authorization", "Basic " + pair.toBase64());
+    if (!access.authorization.isEmpty())
+        request.setRawHeader("Authorization", access.authorization);
+    if (!access.caCertificates.isEmpty() && url.scheme() == QLatin1String("https")) {
+        // Added to the system's authorities, never in place of verification.
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(access.caCertificates);
+        request.setSslConfiguration(tls);
+    }
     // A redirect may only lead to the same scheme, host and port: the credentials must
     // not follow a server's answer elsewhere.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -24,15 +49,6 @@ QNetworkRequest request(const QUrl &url, const Credentials &credentials, int dep
     if (depth >= 0)
         request.setRawHeader("Depth", QByteArray::number(depth));
     return request;
-}
-
-QNetworkReply *send(QNetworkAccessManager *network, const QByteArray &verb, const QNetworkRequest &request,
-                    const QByteArray &body)
-{
-    QNetworkRequest withType = request;
-    if (!body.isEmpty())
-        withType.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
-    return network->sendCustomRequest(withType, verb, body);
 }
 
 int status(const QNetworkReply *reply)
@@ -100,7 +116,34 @@ std::optional<QUrl> resolveWithin(const QUrl &base, const QString &href, const Q
 
 QString hrefOf(const QUrl &url)
 {
-    return url.path(QUrl::FullyEncoded);
+    const QByteArrayList segments = url.path(QUrl::FullyEncoded).toLatin1().split('/');
+    QByteArrayList normal;
+    normal.reserve(segments.size());
+    for (const QByteArray &segment : segments)
+        normal.append(QByteArray::fromPercentEncoding(segment).toPercentEncoding("!$&'()*+,;=:@"));
+    return QString::fromLatin1(normal.join('/'));
+}
+
+QString collectionKey(const QUrl &url)
+{
+    QString path = hrefOf(url);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+    return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') + QString::number(port) + path;
+}
+
+qint64 retryAfterSeconds(const QNetworkReply *reply)
+{
+    const QByteArray value = reply->rawHeader("Retry-After").trimmed();
+    if (value.isEmpty())
+        return 0;
+    bool isNumber = false;
+    const qint64 seconds = value.toLongLong(&isNumber);
+    if (isNumber)
+        return qMax<qint64>(0, seconds);
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    return when.isValid() ? qMax<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when)) : 0;
 }
 
 static QByteArray propfind(const QByteArray &props)

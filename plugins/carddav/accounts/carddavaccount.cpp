@@ -12,6 +12,10 @@ public:
     QString userName;
     QString id;
     QList<QUrl> addressBooks;
+    QUrl defaultAddressBook;
+    QString caFile;
+    QString trustedFingerprint;
+    QStringList passwordCommand;
 };
 
 CardDavAccount::CardDavAccount()
@@ -67,6 +71,48 @@ void CardDavAccount::setAddressBooks(const QList<QUrl> &addressBooks)
     d->addressBooks = addressBooks;
 }
 
+QUrl CardDavAccount::defaultAddressBook() const
+{
+    if (d->addressBooks.contains(d->defaultAddressBook))
+        return d->defaultAddressBook;
+    return d->addressBooks.value(0);
+}
+
+void CardDavAccount::setDefaultAddressBook(const QUrl &addressBook)
+{
+    d->defaultAddressBook = addressBook;
+}
+
+QString CardDavAccount::caFile() const
+{
+    return d->caFile;
+}
+
+void CardDavAccount::setCaFile(const QString &caFile)
+{
+    d->caFile = caFile;
+}
+
+QString CardDavAccount::trustedFingerprint() const
+{
+    return d->trustedFingerprint;
+}
+
+void CardDavAccount::setTrustedFingerprint(const QString &fingerprint)
+{
+    d->trustedFingerprint = fingerprint;
+}
+
+QStringList CardDavAccount::passwordCommand() const
+{
+    return d->passwordCommand;
+}
+
+void CardDavAccount::setPasswordCommand(const QStringList &command)
+{
+    d->passwordCommand = command;
+}
+
 QString CardDavAccount::contactUriPrefix() const
 {
     return QLatin1String("carddav://") + d->id;
@@ -74,6 +120,8 @@ QString CardDavAccount::contactUriPrefix() const
 
 bool CardDavAccount::operator==(const CardDavAccount &other) const
 {
-    return d->id == other.d->id && d->addressBooks == other.d->addressBooks;
+    return d->id == other.d->id && d->addressBooks == other.d->addressBooks
+        && defaultAddressBook() == other.defaultAddressBook() && d->caFile == other.d->caFile
+        && d->trustedFingerprint == other.d->trustedFingerprint && d->passwordCommand == other.d->passwordCommand;
 }
 } // namespace Amicor

@@ -3,7 +3,9 @@
 
 #include "carddavlogging_p.h"
 
+#include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 
@@ -57,12 +59,28 @@ void write(const QString &accountId, const QString &password)
     job->start();
 }
 
-void remove(const QString &accountId)
+bool removeAndWait(const QString &accountId, int timeoutMs)
 {
     if (!isAvailable())
-        return;
+        return true;
     auto *job = new QKeychain::DeletePasswordJob(service);
     job->setKey(accountId);
+    QEventLoop loop;
+    bool removed = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
+        // Nothing stored is as good as removed.
+        removed = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+        if (!removed)
+            qCWarning(lcCardDav) << "the secret store kept the password of account" << accountId << job->errorString();
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, [&] {
+        qCWarning(lcCardDav) << "the secret store did not answer within" << timeoutMs / 1000 << "s; the password of account"
+                             << accountId << "may be kept";
+        loop.quit();
+    });
     job->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return removed;
 }
 }

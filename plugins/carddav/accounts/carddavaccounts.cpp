@@ -3,9 +3,11 @@
 
 #include "carddavcache_p.h"
 #include "carddavengine_p.h"
+#include "carddavhttp_p.h"
 #include "carddavlogging_p.h"
 #include "carddavsecretstore_p.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QSettings>
 
 namespace
@@ -14,6 +16,12 @@ const QLatin1String serverKey("server");
 const QLatin1String userKey("user");
 const QLatin1String addressBooksKey("addressBooks");
 const QLatin1String orderKey("order");
+const QLatin1String defaultBookKey("defaultAddressBook");
+const QLatin1String caFileKey("caFile");
+const QLatin1String fingerprintKey("trustedFingerprint");
+const QLatin1String passwordCommandKey("passwordCommand");
+
+Amicor::CardDavAccounts::Limits s_limits;
 
 // Every change is followed by the process's engine, if it runs.
 void accountsChanged()
@@ -30,6 +38,16 @@ QString settingsPath()
     return CardDavCache::dataFolder() + QLatin1String("/accounts.conf");
 }
 
+Limits limits()
+{
+    return s_limits;
+}
+
+void setLimits(const Limits &limits)
+{
+    s_limits = limits;
+}
+
 QList<CardDavAccount> accounts()
 {
     QSettings settings(settingsPath(), QSettings::IniFormat);
@@ -43,6 +61,10 @@ QList<CardDavAccount> accounts()
         for (const QString &url : urls)
             books.append(QUrl(url));
         account.setAddressBooks(books);
+        account.setDefaultAddressBook(QUrl(settings.value(defaultBookKey).toString()));
+        account.setCaFile(settings.value(caFileKey).toString());
+        account.setTrustedFingerprint(settings.value(fingerprintKey).toString());
+        account.setPasswordCommand(settings.value(passwordCommandKey).toStringList());
         settings.endGroup();
         // An entry whose id does not fit its server and user was edited by hand; its
         // contact URIs would not be its own.
@@ -65,10 +87,35 @@ CardDavAccount account(const QString &id)
     return {};
 }
 
+QString accountOfAddressBook(const QUrl &addressBook, const QString &exceptAccount)
+{
+    const QString key = CardDavHttp::collectionKey(addressBook);
+    const QList<CardDavAccount> all = accounts();
+    for (const CardDavAccount &account : all) {
+        if (account.id() == exceptAccount)
+            continue;
+        const QList<QUrl> books = account.addressBooks();
+        for (const QUrl &book : books) {
+            if (CardDavHttp::collectionKey(book) == key)
+                return account.id();
+        }
+    }
+    return {};
+}
+
 bool addAccount(const CardDavAccount &account)
 {
     if (!account.isValid())
         return false;
+    // The same book under two accounts would list every card twice.
+    const QList<QUrl> urls = account.addressBooks();
+    for (const QUrl &url : urls) {
+        const QString other = accountOfAddressBook(url, account.id());
+        if (!other.isEmpty()) {
+            qCWarning(lcCardDav) << "the address book" << url.toString() << "is synced by the account" << other << "already";
+            return false;
+        }
+    }
     {
         QSettings settings(settingsPath(), QSettings::IniFormat);
         QStringList order = settings.value(orderKey).toStringList();
@@ -79,10 +126,19 @@ bool addAccount(const CardDavAccount &account)
         settings.setValue(serverKey, account.serverUrl().toString(QUrl::FullyEncoded));
         settings.setValue(userKey, account.userName());
         QStringList books;
-        const QList<QUrl> urls = account.addressBooks();
-        for (const QUrl &url : urls)
-            books.append(url.toString(QUrl::FullyEncoded));
+        QSet<QString> keys;
+        for (const QUrl &url : urls) {
+            const QString key = CardDavHttp::collectionKey(url);
+            if (!keys.contains(key)) {
+                keys.insert(key);
+                books.append(url.toString(QUrl::FullyEncoded));
+            }
+        }
         settings.setValue(addressBooksKey, books);
+        settings.setValue(defaultBookKey, account.defaultAddressBook().toString(QUrl::FullyEncoded));
+        settings.setValue(caFileKey, account.caFile());
+        settings.setValue(fingerprintKey, account.trustedFingerprint());
+        settings.setValue(passwordCommandKey, account.passwordCommand());
         settings.endGroup();
         settings.sync();
         if (settings.status() != QSettings::NoError) {
@@ -96,6 +152,11 @@ bool addAccount(const CardDavAccount &account)
 
 bool removeAccount(const QString &id)
 {
+    if (!account(id).isValid())
+        return false;
+    // First the password: an account whose secret stays is not gone.
+    if (!CardDavSecretStore::removeAndWait(id))
+        return false;
     {
         QSettings settings(settingsPath(), QSettings::IniFormat);
         QStringList order = settings.value(orderKey).toStringList();
@@ -108,8 +169,8 @@ bool removeAccount(const QString &id)
             return false;
     }
     accountsChanged();
-    CardDavCache::removeAccount(id);
-    CardDavSecretStore::remove(id);
+    if (!CardDavCache::removeAccount(id))
+        qCWarning(lcCardDav) << "could not remove every cached card of the account" << id << "from" << CardDavCache::rootFolder();
     return true;
 }
 
