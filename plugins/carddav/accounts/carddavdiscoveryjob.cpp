@@ -4,6 +4,7 @@
 #include "carddavhttp_p.h"
 #include "carddavlogging_p.h"
 #include "carddavmultistatus_p.h"
+#include "carddavpasswordcommand_p.h"
 #include "carddavrequests_p.h"
 
 #include <QtCore/QFile>
@@ -213,7 +214,16 @@ void CardDavDiscoveryJob::start()
                 return d->finish(ServerError, QStringLiteral("the server URL must be an http or https URL with a host, and a user name is needed"));
             if (!d->account.caFile().isEmpty() && d->requests.access().caCertificates.isEmpty())
                 return d->finish(ServerError, QStringLiteral("no certificate could be read from \"%1\"").arg(d->account.caFile()));
-            d->start();
+            if (!d->requests.access().authorization.isEmpty() || d->account.passwordCommand().isEmpty())
+                return d->start();
+            CardDavPasswordCommand::run(d->account.passwordCommand(), this, [this](const QString &password, const QString &error) {
+                if (password.isEmpty())
+                    return d->finish(CredentialsRefused, error);
+                CardDavHttp::Access access = d->requests.access();
+                access.authorization = CardDavHttp::basicAuthorization(d->account.userName(), password);
+                d->requests.setAccess(access);
+                d->start();
+            });
         },
         Qt::QueuedConnection);
 }

@@ -45,6 +45,7 @@ public:
     /*!
         A discovery for the server and user of \a account with \a password, trusting the
         account's CA file and pinned certificate; account() then keeps those settings.
+        With an empty \a password the account's password command gives it.
     */
     CardDavDiscoveryJob(const CardDavAccount &account, const QString &password, QObject *parent = nullptr);
     ~CardDavDiscoveryJob() override;

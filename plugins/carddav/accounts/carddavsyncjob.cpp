@@ -12,6 +12,7 @@ class CardDavSyncJobPrivate
 {
 public:
     QString accountId;
+    bool rediscover = false;
     QSet<QString> pending;
     QStringList failures;
 };
@@ -54,9 +55,14 @@ void CardDavSyncJob::start()
             // Copied: a sync that fails at once reports inside the call.
             const QSet<QString> started = d->pending;
             for (const QString &id : started)
-                engine->syncAccount(id);
+                engine->syncAccount(id, d->rediscover);
         },
         Qt::QueuedConnection);
+}
+
+void CardDavSyncJob::setRediscovery(bool rediscover)
+{
+    d->rediscover = rediscover;
 }
 
 void CardDavSyncJob::finish()

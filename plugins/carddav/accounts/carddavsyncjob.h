@@ -36,12 +36,18 @@ public:
     //! Starts the sync on the event loop; result() follows when it is over.
     void start() override;
 
+    /*!
+        Looks for address books that came to the accounts on the server before syncing
+        (off by default: the periodic sync does so now and then by itself). A book gone
+        from the server is removed with its cards either way, once it answers 404 or 410.
+    */
+    void setRediscovery(bool rediscover);
+
     //! One line per failed account or address book; empty after a full success.
     QStringList failures() const;
 
 private:
     void finish();
-
 
     QScopedPointer<CardDavSyncJobPrivate> d;
 };
