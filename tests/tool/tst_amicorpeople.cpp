@@ -12,6 +12,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
@@ -508,6 +509,139 @@ private Q_SLOTS:
         QCOMPARE(deleted.exitCode, 0);
         QVERIFY(!QFile::exists(uri.mid(7)));
         QCOMPARE(run({QStringLiteral("list")}).lines().size(), 16);
+    }
+
+    // A shell script as $EDITOR: \a body edits the file "$1"; reset when the test ends.
+    QString scriptedEditor(const QByteArray &body) const
+    {
+        const QString script = m_data->path() + QStringLiteral("/editor.sh");
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + body + "\n") < 0)
+            return QString();
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("VISUAL", script.toLocal8Bit());
+        return script;
+    }
+
+    QByteArray cardText(const QString &relativeFile) const
+    {
+        QFile file(cards() + QLatin1Char('/') + relativeFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void newContactsFromOptionsFilesAndTheEditor()
+    {
+        const auto unsetEditor = qScopeGuard([] { qunsetenv("VISUAL"); });
+        const Run made = run({QStringLiteral("new"), QStringLiteral("--name"), QStringLiteral("Nadia Haddad"), QStringLiteral("--email"),
+                              QStringLiteral("nadia@example.org [work]"), QStringLiteral("--email"), QStringLiteral("n.haddad@example.com"),
+                              QStringLiteral("--phone"), QStringLiteral("+49 30 1000000 [cell]"), QStringLiteral("--birthday"), QStringLiteral("1985-12-31")});
+        QCOMPARE(made.exitCode, 0);
+        const QJsonObject nadia = run({QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("Nadia")}).object().value(QLatin1String("person")).toObject();
+        QCOMPARE(nadia.value(QLatin1String("emails")).toArray().size(), 2);
+        QCOMPARE(nadia.value(QLatin1String("phoneNumbers")).toArray().first().toString(), QStringLiteral("+49 30 1000000"));
+
+        // --from takes a card or the editor's form; what doesn't parse adds nothing.
+        const QString form = m_data->path() + QStringLiteral("/form.yaml");
+        QFile file(form);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Name: Omar Haddad\nOrganization: ACME\nEmails:\n  - omar@example.org\nNote: |\n  first line\n  second line\n");
+        file.close();
+        QCOMPARE(run({QStringLiteral("new"), QStringLiteral("--from"), form}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("new"), QStringLiteral("--from"), QStringLiteral("-")}, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Vera Card\r\nEND:VCARD\r\n").exitCode, 0);
+        const Run broken = run({QStringLiteral("new"), QStringLiteral("--from"), QStringLiteral("-")}, "Name: X\nBirthday: yesterday\n");
+        QCOMPARE(broken.exitCode, 1);
+        QVERIFY2(broken.err.contains("line 2: \"yesterday\" is no date"), broken.err.constData());
+        QCOMPARE(run({QStringLiteral("new"), QStringLiteral("--name"), QStringLiteral("X"), QStringLiteral("--email"), QStringLiteral("no address")}).exitCode, 2);
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 18);
+        const QJsonObject omar = run({QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("Omar")}).object().value(QLatin1String("person")).toObject();
+        QCOMPARE(omar.value(QLatin1String("name")).toString(), QStringLiteral("Omar Haddad"));
+
+        // Without fields, the template opens in the editor.
+        scriptedEditor("sed -i 's/^Name:.*/Name: Edith Editor/' \"$1\"");
+        QCOMPARE(run({QStringLiteral("new")}).exitCode, 0);
+        QVERIFY(run({QStringLiteral("list")}).out.contains("Edith Editor"));
+    }
+
+    void editKeepsWhatTheTemplateDoesNotShow()
+    {
+        const auto unsetEditor = qScopeGuard([] { qunsetenv("VISUAL"); });
+        // Three cards in one file; the middle one has lines the template doesn't show.
+        const QByteArray first = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:First One\r\nUID:one\r\nEND:VCARD\r\n";
+        const QByteArray last = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Three;Third\r\nNOTE;ENCODING=QUOTED-PRINTABLE:keep=\r\n me\r\nEND:VCARD\r\n";
+        writeCard(QStringLiteral("export.vcf"), first
+                      + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Middle Two\r\nUID:two\r\nitem1.X-ABLABEL:Gate\r\n"
+                        "X-CUSTOM;X-P=\"a:b\":value\r\nTITLE:Clerk\r\nEND:VCARD\r\n"
+                      + last);
+        scriptedEditor("sed -i 's/^Title:.*/Title: Engineer/' \"$1\"");
+        const Run edited = run({QStringLiteral("edit"), uriOf("export.vcf") + QStringLiteral("#two")});
+        QCOMPARE(edited.exitCode, 0);
+        QVERIFY2(edited.err.contains("Saved the card of \"Middle Two\"."), edited.err.constData());
+        const QByteArray after = cardText(QStringLiteral("export.vcf"));
+        QVERIFY2(after.startsWith(first) && after.endsWith(last), after.constData());
+        QVERIFY(after.contains("TITLE:Engineer\r\n"));
+        QVERIFY(!after.contains("Clerk"));
+        QVERIFY(after.contains("item1.X-ABLABEL:Gate\r\n"));
+        QVERIFY(after.contains("X-CUSTOM;X-P=\"a:b\":value\r\n"));
+
+        // An editor that saves what it was shown changes nothing.
+        scriptedEditor("true");
+        QCOMPARE(run({QStringLiteral("edit"), uriOf("export.vcf") + QStringLiteral("#two")}).exitCode, 0);
+        QCOMPARE(cardText(QStringLiteral("export.vcf")), after);
+        // --vcard edits the card's text itself.
+        scriptedEditor("sed -i 's/^FN:Middle Two/FN:Middle Changed/' \"$1\"");
+        QCOMPARE(run({QStringLiteral("edit"), QStringLiteral("--vcard"), uriOf("export.vcf") + QStringLiteral("#two")}).exitCode, 0);
+        QVERIFY(cardText(QStringLiteral("export.vcf")).contains("FN:Middle Changed\r\n"));
+    }
+
+    // A text that doesn't parse opens the editor again with the reason; nothing is written before.
+    void editReopensTheEditorOnAnError()
+    {
+        const auto unsetEditor = qScopeGuard([] { qunsetenv("VISUAL"); });
+        const QByteArray before = cardText(QStringLiteral("home/lars.vcf"));
+        const QString count = m_data->path() + QStringLiteral("/opened");
+        scriptedEditor("echo x >> '" + count.toLocal8Bit() + "'\n"
+                       "if [ $(wc -l < '" + count.toLocal8Bit() + "') -eq 1 ]; then echo 'Birthday: 31.12.1985' >> \"$1\"; "
+                       "else grep -q '^# error: line' \"$1\" && sed -i '/^Birthday: 31/d; s/^Birthday:$/Birthday: --12-31/' \"$1\"; fi");
+        const Run fixed = run({QStringLiteral("edit"), QStringLiteral("./home/lars.vcf")});
+        QCOMPARE(fixed.exitCode, 0);
+        QVERIFY2(fixed.err.contains("is given twice; opening the editor again"), fixed.err.constData());
+        QVERIFY(cardText(QStringLiteral("home/lars.vcf")).contains("BDAY:--12-31"));
+
+        // The same error saved again gives up, and the card stays as it was.
+        const QByteArray edited = cardText(QStringLiteral("home/lars.vcf"));
+        scriptedEditor("grep -q '^# error' \"$1\" || echo 'Colour: blue' >> \"$1\"");
+        const Run refused = run({QStringLiteral("edit"), QStringLiteral("./home/lars.vcf")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("unknown field \"Colour\""), refused.err.constData());
+        QVERIFY(refused.err.contains("nothing written"));
+        QCOMPARE(cardText(QStringLiteral("home/lars.vcf")), edited);
+        QVERIFY(edited != before);
+    }
+
+    void addEmailFromAMail()
+    {
+        const QByteArray mail = "Return-Path: <juergen@example.de>\r\n"
+                                "Received: from mail.example.de (mail.example.de [192.0.2.1])\r\n\tby mx.example.org; Tue, 1 Dec 2026 10:00:00 +0100\r\n"
+                                "From: =?UTF-8?Q?J=C3=BCrgen?=\r\n =?UTF-8?B?IE3DvGxsZXI=?= <juergen@example.de>\r\n"
+                                "To: Ana <ana@example.org>\r\nSubject: Treffen\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                                "From: someone@else.example\r\nHallo!\r\n";
+        const Run added = run({QStringLiteral("add-email")}, mail);
+        QCOMPARE(added.exitCode, 0);
+        const QJsonObject person = run({QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("juergen@example.de")}).object().value(QLatin1String("person")).toObject();
+        QCOMPARE(person.value(QLatin1String("name")).toString(), QStringLiteral("Jürgen Müller"));
+        // Known now: nothing is added twice, whatever the case of the address.
+        QByteArray shouted = mail;
+        shouted.replace("<juergen@example.de>", "<JUERGEN@example.de>");
+        const Run again = run({QStringLiteral("add-email")}, shouted);
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.err.contains("is already an address of \"Jürgen Müller\""), again.err.constData());
+        // --to adds the address to an existing person's card.
+        QByteArray other = mail;
+        other.replace("juergen@example.de", "lars.private@example.se");
+        QCOMPARE(run({QStringLiteral("add-email"), QStringLiteral("--to"), QStringLiteral("./home/lars.vcf")}, other).exitCode, 0);
+        QVERIFY(cardText(QStringLiteral("home/lars.vcf")).contains("lars.private@example.se"));
+        QCOMPARE(run({QStringLiteral("add-email")}, "Subject: no sender\r\n\r\n").exitCode, 1);
     }
 
     void addAndDeleteCardsOfAnExport()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "accountcommands.h"
+#include "cardcommands.h"
 #include "commandtable.h"
 #include "datafolder.h"
 #include "editcommands.h"
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
     table.add(listingCommands());
     table.add(mergeCommands());
     table.add(editCommands());
+    table.add(cardCommands());
     table.add(exportCommand());
     table.add(watchCommand());
     table.add(matchCommands());

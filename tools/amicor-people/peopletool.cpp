@@ -259,6 +259,17 @@ QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QStri
     return sorted;
 }
 
+AbstractContact::Ptr PeopleTool::contactOf(const QString &contactUri) const
+{
+    const QModelIndex person = personOfContact(contactUri);
+    for (int child = 0; child < m_model->rowCount(person); ++child) {
+        const auto contact = m_model->index(child, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+        if (contactUriOf(contact) == contactUri)
+            return contact;
+    }
+    return {};
+}
+
 QModelIndex PeopleTool::personOfContact(const QString &contactUri) const
 {
     for (int row = 0; row < m_model->rowCount(); ++row) {

@@ -59,6 +59,8 @@ public:
     QModelIndex personOfContact(const QString &contactUri) const;
 
     QString contactUriOf(const Amicor::AbstractContact::Ptr &contact) const;
+    //! The contact of \a contactUri, or null.
+    Amicor::AbstractContact::Ptr contactOf(const QString &contactUri) const;
     bool isContactUri(const QString &uri) const { return contactUris().contains(uri); }
     //! Every contact URI the sources hold.
     const QSet<QString> &contactUris() const;

@@ -208,7 +208,7 @@ CommandFamily listingCommands()
 {
     CommandFamily family;
     family.options = {
-        {CommandOption::vcard, QStringLiteral("With show: print the person's cards as vCard.")},
+        {CommandOption::vcard, QStringLiteral("With show: print the person's cards as vCard; with edit: edit the card as vCard text.")},
     };
     const int any = Command::AnyNumber;
     family.commands = {
