@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "amicorvcard.h"
 
+#include "vcardcardkeys.h"
 #include "vcardcontact.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
@@ -69,7 +70,9 @@ AmicorVCard::AmicorVCard()
     const QString folder = vcardsLocation();
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
     // Nobody can be connected yet: the scan need not look at each file again.
+    VCardCardKeys::instance().beginScan();
     scanFolder(QFileInfo(folder), false);
+    VCardCardKeys::instance().endScan();
     emitInitialFetchComplete(true);
 
     connect(m_watcher, &VxDirWatch::dirty, this, &AmicorVCard::onDirty);
@@ -142,6 +145,7 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
     VCardScan scan([this](VCardScan::FileCards &file) { takeCards(file); }, recheck);
     ::close(scanFolderAt(scan, fd, path));
     scan.finish();
+    VCardCardKeys::instance().save();
 }
 
 /*
@@ -265,7 +269,9 @@ void AmicorVCard::readCard(const QString &path)
     const VCardFolderFile::ReadResult result = VCardFolderFile::readFile(path, content);
     VCardScan::FileCards file = VCardScan::parse(path, result, content);
     content.clear();
+    VCardCardKeys::instance().refresh();
     takeCards(file);
+    VCardCardKeys::instance().save();
 }
 
 void AmicorVCard::takeCards(VCardScan::FileCards &file)
@@ -285,7 +291,7 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     }
     if (!file.cards)
         return; // warned; what was read of it before stays
-    const QList<VCardFile::Card> &cards = *file.cards;
+    QList<VCardFile::Card> &cards = *file.cards;
 
     // A file without any card (plain text, a cut-off header, binary junk) is no contact.
     if (cards.isEmpty()) {
@@ -298,6 +304,17 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     }
     m_cardless.remove(path);
 
+    // Each card keeps the key of the card it was, wherever it moved in the file.
+    std::optional<VxContacts::Addressee> onlyCard;
+    if (!m_files.contains(path)) {
+        const auto single = m_contacts.constFind(contactUri(path));
+        if (single != m_contacts.cend())
+            onlyCard = static_cast<const VCardContact *>(single.value().data())->entry();
+    }
+    const QStringList warnings = VCardCardKeys::instance().keyCards(path, cards, onlyCard ? &*onlyCard : nullptr);
+    for (const QString &warning : warnings)
+        qWarning().noquote() << warning;
+
     QList<ReadCard> read;
     read.reserve(cards.size());
     for (qsizetype i = 0; i < cards.size(); ++i)
@@ -308,7 +325,7 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         if (std::none_of(read.cbegin(), read.cend(), [&](const ReadCard &card) { return card.uri == old.uri; }))
             removeContact(old.uri);
     }
-    if (read.size() > 1)
+    if (read.size() > 1 || !cards.constFirst().key.isEmpty())
         m_files.insert(path, read);
     else
         m_files.remove(path);

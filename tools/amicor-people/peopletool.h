@@ -37,6 +37,7 @@ public:
     ~PeopleTool() override;
 
     Output &out() { return m_out; }
+    const Output &out() const { return m_out; }
 
     /*!
         Loads the persons model; false (with the reason written) when it can't. An empty
