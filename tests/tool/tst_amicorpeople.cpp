@@ -485,6 +485,39 @@ private Q_SLOTS:
         QVERIFY(!personNamed(persons, QStringLiteral("Priya Raman"), 2).isEmpty());
     }
 
+    // A caller-ID lookup gets the international form; the card holds the national one, or the reverse.
+    void numbersFoundInAnyForm_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArrayList>("expected"); // the numbers listed, in order
+        const QString region = QStringLiteral("--region");
+        QTest::newRow("international finds national") << QStringList{region, QStringLiteral("DE"), QStringLiteral("+49 30 1000000")}
+                                                       << QByteArrayList{"030 1000000"};
+        QTest::newRow("national finds international") << QStringList{region, QStringLiteral("de"), QStringLiteral("040 3000000")}
+                                                      << QByteArrayList{"+49 40 3000000"};
+        QTest::newRow("00 prefix and punctuation") << QStringList{region, QStringLiteral("DE"), QStringLiteral("0049 (40) 300-0000")}
+                                                   << QByteArrayList{"+49 40 3000000"};
+        QTest::newRow("digits only without a region") << QStringList{QStringLiteral("1000000")} << QByteArrayList{"030 1000000"};
+        QTest::newRow("a name lists every number") << QStringList{QStringLiteral("Callie")} << QByteArrayList{"030 1000000", "+1 555 0100"};
+        QTest::newRow("one number on two cards, listed once") << QStringList{region, QStringLiteral("DE"), QStringLiteral("+49 30 2000000")}
+                                                             << QByteArrayList{"030 2000000"};
+    }
+    void numbersFoundInAnyForm()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArrayList, expected);
+        writeCardOf(QStringLiteral("callie.vcf"), "FN:Callie Caller\r\nTEL;TYPE=HOME:030 1000000\r\nTEL;TYPE=CELL:+1 555 0100\r\n");
+        writeCardOf(QStringLiteral("dora.vcf"), "FN:Dora Dialer\r\nTEL:+49 30 2000000\r\n");
+        writeCardOf(QStringLiteral("dora-work.vcf"), "FN:Dora D.\r\nTEL:030 2000000\r\n");
+        writeCardOf(QStringLiteral("erik.vcf"), "FN:Erik Int\r\nTEL:+49 40 3000000\r\nTEL:+49 40 3999999\r\n");
+        const Run found = run(QStringList{QStringLiteral("phone")} + args);
+        QCOMPARE(found.exitCode, 0);
+        QByteArrayList numbers;
+        for (const QByteArray &line : found.lines().mid(1)) // after the status line
+            numbers.append(line.split('\t').constFirst());
+        QCOMPARE(numbers, expected);
+    }
+
     void addThenListAndDelete()
     {
         const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Nadia Haddad\r\nN:Haddad;Nadia;;;\r\nEMAIL:nadia@example.com\r\nEND:VCARD\r\n";
