@@ -350,7 +350,7 @@ private Q_SLOTS:
                 QCOMPARE(member.toObject().value(QLatin1String("reasons")).toArray(), QJsonArray{QStringLiteral("Name")});
         }
 
-        const Run merged = run({QStringLiteral("merge"), QStringLiteral("--duplicates")});
+        const Run merged = run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")});
         QCOMPARE(merged.exitCode, 0);
         QCOMPARE(merged.lines().size(), 4);
 
@@ -463,7 +463,7 @@ private Q_SLOTS:
         QCOMPARE(left.value(QLatin1String("personUri")).toString(), person);
         QCOMPARE(left.value(QLatin1String("apartFrom")).toArray(), QJsonArray{priyaWork});
         QCOMPARE(groupsFound(), 3);
-        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
         const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons");
         QVERIFY(personNamed(persons, QStringLiteral("Priya Raman"), 2).isEmpty());
         QVERIFY(!personNamed(persons, QStringLiteral("Mark Jones"), 2).isEmpty());
@@ -475,7 +475,7 @@ private Q_SLOTS:
         writeCardOf(QStringLiteral("home/ana-desk.vcf"), "FN:müller, ana\r\nTEL:0049 30 1234567\r\n");
         QCOMPARE(run({QStringLiteral("apart"), QStringLiteral("./home/ana.vcf"), QStringLiteral("@ana-work")}).exitCode, 0);
         const QStringList rules{QStringLiteral("--rules"), QStringLiteral("name,phone,fuzzy-name"), QStringLiteral("--region"), QStringLiteral("DE")};
-        const Run merged = run(QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} + rules);
+        const Run merged = run(QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")} + rules);
         QCOMPARE(merged.exitCode, 0);
         QVERIFY2(merged.err.contains("are marked apart"), merged.err.constData());
         QCOMPARE(merged.lines().size(), 3);
@@ -915,7 +915,7 @@ private Q_SLOTS:
         QVERIFY(found.err.contains("4 groups"));
         QVERIFY(!found.out.contains("groups"));
         QCOMPARE(found.lines().size(), 8); // one line per member of the four groups
-        run({QStringLiteral("merge"), QStringLiteral("--duplicates")});
+        run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")});
         const Run none = run({QStringLiteral("duplicates")});
         QCOMPARE(none.exitCode, 0);
         QVERIFY(none.out.isEmpty());
@@ -1006,6 +1006,34 @@ private Q_SLOTS:
             QCOMPARE(merged.out.count("amicor://"), 4);
     }
 
+    // Off a terminal nobody can answer a question: what would ask needs --yes, and does nothing without it.
+    void questionsOffATerminalNeedYes_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("personsAfterYes");
+        const QStringList none;
+        const QStringList mergeAll{QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")};
+        QTest::newRow("merge --duplicates") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} << 11;
+        QTest::newRow("unmerge --all") << mergeAll << QStringList{QStringLiteral("unmerge"), QStringLiteral("--all")} << 15;
+        QTest::newRow("delete") << none << QStringList{QStringLiteral("delete"), QStringLiteral("./home/lars.vcf")} << 14;
+    }
+    void questionsOffATerminalNeedYes()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, args);
+        QFETCH(int, personsAfterYes);
+        if (!before.isEmpty())
+            QCOMPARE(run(before).exitCode, 0);
+        const int persons = int(run({QStringLiteral("list")}).lines().size());
+        const Run refused = run(args);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("give --yes"), refused.err.constData());
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), persons);
+        QCOMPARE(run(args + QStringList{QStringLiteral("--yes")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), personsAfterYes);
+    }
+
     void dryRunPrintsTheGroupsAndChangesNothing()
     {
         const Run dry = run({QStringLiteral("--json"), QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--dry-run")});
@@ -1033,7 +1061,7 @@ private Q_SLOTS:
 
     void unmergeSeveralAndAll()
     {
-        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
         const QList<QByteArray> persons = run({QStringLiteral("list"), QStringLiteral("müller"), QStringLiteral("picard")}).lines();
         QCOMPARE(persons.size(), 2);
         const Run two = run({QStringLiteral("unmerge"), QString::fromUtf8(persons.at(0).split('\t').first()), QStringLiteral("picard")});
@@ -1092,7 +1120,7 @@ private Q_SLOTS:
         QCOMPARE(unasked.exitCode, 0);
         QVERIFY(!unasked.out.contains("[y/N]"));
         // A merged person has several cards: the user names one.
-        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
         const Run several = run({QStringLiteral("delete"), QStringLiteral("Priya Raman")});
         QCOMPARE(several.exitCode, 1);
         QVERIFY2(several.err.contains("is a person of 2 contacts"), several.err.constData());
@@ -1254,7 +1282,7 @@ private Q_SLOTS:
         QTest::newRow("show --vcard") << none << QStringList{QStringLiteral("show"), QStringLiteral("--vcard"), QStringLiteral("sofia")} << "show --vcard" << QByteArray();
         QTest::newRow("duplicates") << none << QStringList{QStringLiteral("duplicates")} << "duplicates" << QByteArray();
         QTest::newRow("merge --duplicates --dry-run") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--dry-run")} << "merge --duplicates --dry-run" << QByteArray();
-        QTest::newRow("merge --duplicates") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} << "merge" << QByteArray();
+        QTest::newRow("merge --duplicates") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")} << "merge" << QByteArray();
         QTest::newRow("merge") << none << mergeTwo << "merge" << QByteArray();
         QTest::newRow("unmerge") << mergeTwo << QStringList{QStringLiteral("unmerge"), QStringLiteral("Lars")} << "unmerge" << QByteArray();
         QTest::newRow("duplicates --rules") << none << QStringList{QStringLiteral("duplicates"), QStringLiteral("--rules"), QStringLiteral("email,phone,fuzzy-name")} << "duplicates" << QByteArray();
@@ -1381,7 +1409,7 @@ private Q_SLOTS:
         };
         const QStringList before = snapshot();
         QCOMPARE(run({QStringLiteral("list")}).exitCode, 0);
-        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
         QCOMPARE(snapshot(), before);
         QVERIFY(QFile::exists(m_data->path() + QStringLiteral("/amicor/persondb")));
     }
