@@ -2,6 +2,7 @@
 #include "personaddress.h"
 
 #include "datafolder.h"
+#include "output.h"
 #include "peopletool.h"
 
 #include <global.h>
@@ -84,6 +85,25 @@ QString PersonAddress::folded(const QString &text)
 
 bool PersonAddress::matches(const QModelIndex &person, const QString &term) const
 {
+    // A URI or a card as the listings print it names its person, and only that one.
+    // A card file names the persons of all its cards.
+    auto handle = m_handles.constFind(term);
+    if (handle == m_handles.cend()) {
+        QStringList named = cardsOfFile(term);
+        if (named.isEmpty() && !QFileInfo::exists(term)) {
+            if (const Target target = resolveHandle(term); target.isValid())
+                named.append(target.uri);
+        }
+        QSet<QString> owners;
+        for (const QString &uri : std::as_const(named)) {
+            const QString merged = isPersonUri(uri) ? QString() : PersonManager::instance()->personUriForContact(uri);
+            owners.insert(merged.isEmpty() ? uri : merged);
+        }
+        handle = m_handles.insert(term, owners);
+    }
+    if (!handle->isEmpty())
+        return handle->contains(person.data(PersonsModel::PersonUriRole).toString());
+
     const PersonsModel *model = m_tool.model();
     const QString wanted = folded(term);
     if (wanted.isEmpty())
@@ -107,6 +127,14 @@ PersonAddress::Target PersonAddress::resolve(const QString &argument) const
 {
     if (argument.isEmpty())
         return {QString(), QStringLiteral("an empty argument names no person")};
+    const Target handle = resolveHandle(argument);
+    if (handle.isValid() || !handle.error.isEmpty())
+        return handle;
+    return resolveTerm(argument);
+}
+
+PersonAddress::Target PersonAddress::resolveHandle(const QString &argument) const
+{
     // Any source's contact URI as it stands ("json:ada" has no "/" after its scheme).
     if (m_tool.isContactUri(argument))
         return {argument, QString()};
@@ -128,10 +156,7 @@ PersonAddress::Target PersonAddress::resolve(const QString &argument) const
         if (const QString card = knownCard(DataFolder::cardUri(file) + argument.mid(hash)); !card.isEmpty())
             return {card, QString()};
     }
-    const Target path = resolvePath(argument);
-    if (path.isValid() || !path.error.isEmpty())
-        return path;
-    return resolveTerm(argument);
+    return resolvePath(argument);
 }
 
 QString PersonAddress::knownCard(const QString &uri) const
@@ -187,7 +212,7 @@ bool PersonAddress::resolveAll(const QStringList &arguments, QStringList *uris) 
     return true;
 }
 
-PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
+QStringList PersonAddress::cardsOfFile(const QString &argument) const
 {
     // A path as typed, or relative to the card folder (as the listings show card URIs).
     QFileInfo file(argument);
@@ -203,23 +228,43 @@ PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
     if (!canonicalFolder.isEmpty() && canonical.startsWith(canonicalFolder + QLatin1Char('/')))
         wanted.append(DataFolder::cardsFolder() + canonical.mid(canonicalFolder.size()));
     wanted.removeDuplicates();
-    QStringList candidates;
+    QStringList cards;
     for (const QString &path : std::as_const(wanted)) {
         const QString fileUri = DataFolder::cardUri(path);
         const QString cardPrefix = fileUri + QLatin1Char('#');
         for (const QString &uri : m_tool.contactUris()) {
             if (uri == fileUri || uri.startsWith(cardPrefix))
-                candidates.append(uri);
+                cards.append(uri);
         }
     }
+    cards.sort();
+    return cards;
+}
+
+PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
+{
+    if (!QFileInfo::exists(argument) && !QFileInfo::exists(QDir(DataFolder::cardsFolder()).filePath(argument)))
+        return {};
+    const QStringList candidates = cardsOfFile(argument);
     if (candidates.isEmpty())
         return {QString(), QStringLiteral("\"%1\" is no card of the address book in \"%2\"").arg(argument, DataFolder::cardsFolder())};
     if (candidates.size() == 1)
         return {candidates.constFirst(), QString()};
-    candidates.sort();
+    // The file's own URI is how the listings print its card that has it: that card.
+    // Sorted, it comes first: the others are it followed by "#".
+    const QString &first = candidates.constFirst();
+    if (candidates.at(1).startsWith(first + QLatin1Char('#'))) {
+        Output::status(QStringLiteral("amicor-people: \"%1\" names one card of the %2 it holds; "
+                                      "'amicor-people contacts %1' lists them all")
+                           .arg(argument)
+                           .arg(candidates.size()));
+        return {first, QString()};
+    }
     QString list;
     for (const QString &uri : candidates.first(std::min(candidates.size(), s_listedCandidates))) {
-        const QModelIndex person = m_tool.model()->indexForPersonUri(uri);
+        // A merged card is shown under its person's name.
+        const QString personUri = PersonManager::instance()->personUriForContact(uri);
+        const QModelIndex person = m_tool.model()->indexForPersonUri(personUri.isEmpty() ? uri : personUri);
         list += QLatin1String("\n  ") + shownUri(uri);
         if (person.isValid())
             list += QLatin1String("  ") + person.data().toString();

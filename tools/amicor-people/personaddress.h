@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QModelIndex>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 class PeopleTool;
@@ -36,7 +38,7 @@ public:
     */
     [[nodiscard]] bool resolveAll(const QStringList &arguments, QStringList *uris) const;
 
-    //! Whether \a term matches the person row \a person.
+    //! Whether \a term matches the person row \a person, or names it as resolve() does.
     bool matches(const QModelIndex &person, const QString &term) const;
 
     //! True for an argument in URI form ("scheme:/..."): it is looked up, never searched for.
@@ -51,7 +53,11 @@ public:
     QString shownUri(const QString &uri) const;
 
 private:
+    //! resolve() of anything but a search term: URIs, cards as printed, card files.
+    Target resolveHandle(const QString &argument) const;
     Target resolvePath(const QString &argument) const;
+    //! The contacts of the card file \a argument (as typed, or relative to the card folder), sorted.
+    QStringList cardsOfFile(const QString &argument) const;
     //! The known contact URI \a uri names, its card key as printed or as read; empty if none.
     QString knownCard(const QString &uri) const;
     //! One line on \a person for a list to choose from: URI, name, e-mail, number, card files.
@@ -59,4 +65,6 @@ private:
     Target resolveTerm(const QString &term) const;
 
     const PeopleTool &m_tool;
+    //! For matches(): the person each term names as a handle, empty for a search term.
+    mutable QHash<QString, QSet<QString>> m_handles;
 };
