@@ -61,6 +61,7 @@ Page {
 
     FileDialog {
         id: photoDialog
+        objectName: "photoDialog"
         title: qsTr("Choose a photo")
         nameFilters: [qsTr("Images (*.jpg *.jpeg *.png)")]
         onAccepted: editor.photoFile = selectedFile

@@ -247,6 +247,12 @@ private Q_SLOTS:
         QCOMPARE(editor->property("organization").toString(), QStringLiteral("Analytical Engine Society"));
         QTRY_VERIFY(item("nameField") && item("nameField")->hasActiveFocus());
         savePicture("peopleqml-editor");
+        // The photo is chosen in a file dialog.
+        QObject *photoDialog = onCurrentPage("photoDialog");
+        QVERIFY(photoDialog);
+        QVERIFY(QMetaObject::invokeMethod(photoDialog, "open"));
+        QTRY_VERIFY(photoDialog->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(photoDialog, "close"));
         editor->setProperty("organization", QStringLiteral("Royal Society"));
         bool saved = false;
         QVERIFY(QMetaObject::invokeMethod(editor, "save", Q_RETURN_ARG(bool, saved)));
