@@ -358,6 +358,10 @@ private Q_SLOTS:
         select(0);
         QTRY_COMPARE(fieldText(item("personDetails"), "fieldEmails"), QStringLiteral("ada@example.org (privat)\nada@analytical.example (dienstlich)"));
         QCOMPARE(fieldText(item("personDetails"), "fieldBirthday"), QStringLiteral("10. Dezember 1815"));
+        // The actions plug-in's texts come through the module's catalogue.
+        const auto *actions = qobject_cast<QAbstractItemModel *>(m_window->findChild<QObject *>(QStringLiteral("personActions")));
+        QTRY_COMPARE(actions->rowCount(), 3);
+        QCOMPARE(actions->index(0, 0).data().toString(), QStringLiteral("E-Mail schreiben"));
         QTRY_COMPARE(avatarStatus(item("detailsAvatar")), 1);
         savePicture("peopleqml-person");
 
