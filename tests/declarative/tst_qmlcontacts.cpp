@@ -4,6 +4,7 @@
 
 #include "qmltestsupport.h"
 
+#include <apartstore.h>
 #include <personmanager.h>
 
 #include <QtCore/QJsonValue>
@@ -122,8 +123,22 @@ private Q_SLOTS:
         };
         QTRY_COMPARE(georgeEmail(), QStringLiteral("george@ballet.example"));
 
-        QVERIFY(PersonManager::instance()->unmergeContact(george));
+        // From the person page: "not the same person" is remembered, then the contact taken out.
+        const int hedyRow = match(model, "contactUri", hedyUri()).row();
+        const int georgeRow = match(model, "contactUri", george).row();
+        bool done = false;
+        QVERIFY(QMetaObject::invokeMethod(contacts.get(), "markApart", Q_RETURN_ARG(bool, done), Q_ARG(int, georgeRow), Q_ARG(int, hedyRow)));
+        QVERIFY(done);
+        QVERIFY(Amicor::ApartStore::instance()->isApart(hedyUri(), george));
+        QVERIFY(QMetaObject::invokeMethod(contacts.get(), "unmerge", Q_RETURN_ARG(bool, done), Q_ARG(int, georgeRow)));
+        QVERIFY(done);
         QTRY_COMPARE(contacts->property("count").toInt(), 1);
+        QVERIFY(QMetaObject::invokeMethod(contacts.get(), "markApart", Q_RETURN_ARG(bool, done), Q_ARG(int, 0), Q_ARG(int, 0)));
+        QVERIFY(!done);
+        QString why;
+        QVERIFY(QMetaObject::invokeMethod(contacts.get(), "errorString", Q_RETURN_ARG(QString, why)));
+        QVERIFY(!why.isEmpty());
+        QVERIFY(Amicor::ApartStore::instance()->unmarkApart(hedyUri(), {george}));
         QCOMPARE(contacts->property("name").toString(), QStringLiteral("Hedy Lamarr"));
         QVERIFY(writeCard(QStringLiteral("george.vcf"), {"George Antheil", {"george@example.org"}, {}, {}}));
     }
