@@ -4,6 +4,7 @@
 #include "vcardcontact.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
+#include "vcardindex.h"
 #include "vcardscan.h"
 
 #include <vxdirwatch.h>
@@ -68,16 +69,30 @@ AmicorVCard::AmicorVCard()
 {
     const QString folder = vcardsLocation();
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
+    const std::optional<VCardIndex::Files> index = VCardIndex::read(VCardIndex::location(), folder);
+    m_startIndex = index ? &*index : nullptr;
     // Nobody can be connected yet: the scan need not look at each file again.
     scanFolder(QFileInfo(folder), false);
+    m_startIndex = nullptr;
+    if (!index || m_indexStale || m_indexedFiles != index->size())
+        writeIndex();
     emitInitialFetchComplete(true);
+
+    m_indexWrite.setSingleShot(true);
+    m_indexWrite.setInterval(2000);
+    connect(&m_indexWrite, &QTimer::timeout, this, &AmicorVCard::writeIndex);
+    m_started = true;
 
     connect(m_watcher, &VxDirWatch::dirty, this, &AmicorVCard::onDirty);
     connect(m_watcher, &VxDirWatch::created, this, &AmicorVCard::onDirty);
     connect(m_watcher, &VxDirWatch::deleted, this, &AmicorVCard::forgetCard);
 }
 
-AmicorVCard::~AmicorVCard() = default;
+AmicorVCard::~AmicorVCard()
+{
+    if (m_indexStale)
+        writeIndex();
+}
 
 QMap<QString, AbstractContact::Ptr> AmicorVCard::contacts()
 {
@@ -140,6 +155,7 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
     // The walk stays on this thread; the scan reads and parses on its workers and hands
     // each file back here, in the walk's order, before the next report is looked at.
     VCardScan scan([this](VCardScan::FileCards &file) { takeCards(file); }, recheck);
+    scan.useIndex(m_startIndex);
     ::close(scanFolderAt(scan, fd, path));
     scan.finish();
 }
@@ -283,9 +299,29 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         VCardFolderFile::warnUnread(file.result, path);
         return;
     }
+    if (file.indexed) {
+        // Unchanged since the index was written: its record stands for the parse.
+        ++m_indexedFiles;
+        const QList<VCardIndex::Card> &cards = file.indexed->cards;
+        QList<ReadCard> read;
+        read.reserve(cards.size());
+        for (const VCardIndex::Card &card : cards) {
+            const QString uri = contactUri(path, card.key);
+            read.append({uri, card.textHash});
+            auto *contact = new VCardContact(card.summary, uri, card.key);
+            contact->setStamp(file.stamp, card.textHash);
+            const AbstractContact::Ptr added(contact);
+            m_contacts.insert(uri, added);
+            Q_EMIT contactAdded(uri, added);
+        }
+        if (read.size() > 1)
+            m_files.insert(path, read);
+        return;
+    }
     if (!file.cards)
         return; // warned; what was read of it before stays
     const QList<VCardFile::Card> &cards = *file.cards;
+    indexChanged();
 
     // A file without any card (plain text, a cut-off header, binary junk) is no contact.
     if (cards.isEmpty()) {
@@ -320,18 +356,21 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         const auto it = std::as_const(m_contacts).lowerBound(uri);
         if (it == m_contacts.cend() || it.key() != uri) {
             // The contact, the map and the announcement share the one URI string.
-            const AbstractContact::Ptr contact(new VCardContact(cards.at(i).entry, uri, cards.at(i).key));
-            m_contacts.insert(it, uri, contact);
-            Q_EMIT contactAdded(uri, contact);
+            auto *contact = new VCardContact(file.summaries.at(i), uri, cards.at(i).key);
+            contact->setStamp(file.stamp, read.at(i).textHash);
+            const AbstractContact::Ptr added(contact);
+            m_contacts.insert(it, uri, added);
+            Q_EMIT contactAdded(uri, added);
             continue;
         }
+        auto *contact = static_cast<VCardContact *>(it.value().data());
+        contact->setStamp(file.stamp, read.at(i).textHash);
         // In an export only the cards that changed are announced, not a thousand rows for
         // one edit; a file of one card is announced at every read, as it always was.
         const auto known = std::find_if(before.cbegin(), before.cend(), [&](const ReadCard &card) { return card.uri == uri; });
         if (cards.size() > 1 && known != before.cend() && known->textHash == read.at(i).textHash)
             continue;
-        auto *contact = static_cast<VCardContact *>(it.value().data());
-        contact->setEntry(cards.at(i).entry);
+        contact->setSummary(file.summaries.at(i));
         Q_EMIT contactChanged(uri, it.value());
     }
 }
@@ -405,8 +444,34 @@ bool AmicorVCard::removeContact(const QString &uri)
     if (!m_contacts.contains(uri))
         return false;
     m_contacts.remove(uri);
+    indexChanged();
     Q_EMIT contactRemoved(uri);
     return true;
+}
+
+void AmicorVCard::indexChanged()
+{
+    // At the start, the index is written once the scan is done.
+    m_indexStale = true;
+    if (m_started && !m_indexWrite.isActive())
+        m_indexWrite.start();
+}
+
+void AmicorVCard::writeIndex()
+{
+    m_indexWrite.stop();
+    VCardIndex::Files files;
+    files.reserve(m_contacts.size());
+    // In URI order, a file's first card (the file's own URI) comes before its others.
+    for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
+        const auto *contact = static_cast<const VCardContact *>(it.value().data());
+        VCardIndex::File &file = files[contact->path()];
+        file.stamp = contact->stamp();
+        file.cards.append({contact->cardKey(), contact->textHash(), contact->summary()});
+    }
+    // A failure (a read-only or full data folder) costs the next start its speed only;
+    // the write is tried once more at the end.
+    m_indexStale = !VCardIndex::write(VCardIndex::location(), vcardsLocation(), files);
 }
 
 void AmicorVCard::awaitFolder()

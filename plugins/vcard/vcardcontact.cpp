@@ -19,6 +19,13 @@ VCardContact::VCardContact(const VxContacts::Addressee &entry, const QString &ur
 {
 }
 
+VCardContact::VCardContact(const VCardSummary &summary, const QString &uri, const QString &cardKey)
+    : m_summary(summary)
+    , m_uri(uri)
+    , m_cardKey(cardKey)
+{
+}
+
 QString VCardContact::path() const
 {
     return AmicorVCard::pathOf(m_uri, m_cardKey);
@@ -26,10 +33,83 @@ QString VCardContact::path() const
 
 VCardContact::~VCardContact() = default;
 
+VxContacts::Addressee VCardContact::entry() const
+{
+    ensureEntry();
+    return m_entry;
+}
+
+void VCardContact::setEntry(const VxContacts::Addressee &entry)
+{
+    m_entry = entry;
+    m_summary.reset();
+}
+
+void VCardContact::setSummary(const VCardSummary &summary)
+{
+    m_entry = VxContacts::Addressee();
+    m_summary = summary;
+}
+
+VCardSummary VCardContact::summary() const
+{
+    return m_summary ? *m_summary : summaryOf(m_entry);
+}
+
+VCardSummary VCardContact::summaryOf(const VxContacts::Addressee &entry)
+{
+    VCardSummary summary;
+    summary.name = nameOf(entry).toString();
+    summary.email = entry.preferredEmail();
+    summary.emails = entry.emails();
+    const VxContacts::PhoneNumber::List numbers = entry.phoneNumbers();
+    summary.numbers.reserve(numbers.size());
+    for (const VxContacts::PhoneNumber &number : numbers)
+        summary.numbers.append(shownNumber(number));
+    summary.hasPhoto = !entry.photo().isEmpty();
+    return summary;
+}
+
+bool VCardContact::ensureEntry() const
+{
+    if (!m_summary)
+        return true;
+    QByteArray content;
+    const VCardFolderFile file(path());
+    if (file.read(content) != VCardFolderFile::ReadResult::Read)
+        return false;
+    const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
+    const qsizetype index = cards ? VCardFile::indexOf(*cards, m_cardKey) : -1;
+    if (index < 0)
+        return false; // gone meanwhile: the monitor's next read tells
+    m_entry = cards->at(index).entry;
+    m_summary.reset();
+    return true;
+}
+
 QVariant VCardContact::propertyValue(const QString &key) const
 {
+    if (m_summary) {
+        // The keys the summary answers; every other needs the card itself.
+        const VCardSummary &summary = *m_summary;
+        const auto text = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); };
+        if (key == AbstractContact::NameProperty)
+            return text(summary.name);
+        if (key == AbstractContact::EmailProperty)
+            return text(summary.email);
+        if (key == AbstractContact::AllEmailsProperty)
+            return summary.emails;
+        if (key == AbstractContact::AllPhoneNumbersProperty)
+            return QVariant(summary.numbers).toList();
+        if (key == AbstractContact::PhoneNumberProperty)
+            return summary.numbers.isEmpty() ? QVariant() : QVariant(summary.numbers.constFirst());
+        if (key == AbstractContact::PictureProperty && !summary.hasPhoto)
+            return {};
+        if (!ensureEntry())
+            return {};
+    }
     if (key == AbstractContact::NameProperty)
-        return name();
+        return nameOf(m_entry);
     if (key == AbstractContact::EmailProperty) {
         const QString email = m_entry.preferredEmail();
         return email.isEmpty() ? QVariant() : QVariant(email);
@@ -86,14 +166,14 @@ QString VCardContact::shownNumber(const VxContacts::PhoneNumber &number)
     return parameters.isEmpty() ? number.number() : number.number() + QLatin1Char(';') + parameters;
 }
 
-QVariant VCardContact::name() const
+QVariant VCardContact::nameOf(const VxContacts::Addressee &entry)
 {
-    const QString realName = m_entry.realName();
+    const QString realName = entry.realName();
     if (!realName.isEmpty())
         return realName;
 
-    const QString given = m_entry.givenName();
-    const QString family = m_entry.familyName();
+    const QString given = entry.givenName();
+    const QString family = entry.familyName();
     if (!given.isEmpty() && !family.isEmpty())
         return vxTranslatableInContext("amicorvcard", "given-name family-name", "%1 %2").subs(given).subs(family).toString();
     if (!given.isEmpty())
@@ -101,11 +181,11 @@ QVariant VCardContact::name() const
     if (!family.isEmpty())
         return family;
 
-    const QString email = m_entry.preferredEmail();
+    const QString email = entry.preferredEmail();
     if (!email.isEmpty())
         return email;
 
-    const VxContacts::PhoneNumber::List numbers = m_entry.phoneNumbers();
+    const VxContacts::PhoneNumber::List numbers = entry.phoneNumbers();
     if (!numbers.isEmpty())
         return shownNumber(numbers.constFirst());
     return {};

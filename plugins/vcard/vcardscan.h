@@ -3,6 +3,7 @@
 
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
+#include "vcardindex.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFuture>
@@ -39,10 +40,16 @@ public:
     struct FileCards {
         QString path;
         VCardFolderFile::ReadResult result = VCardFolderFile::ReadResult::Unopenable;
-        //! Nothing when memory ran out on the way (see VCardFile::cards()).
+        //! Nothing when memory ran out on the way (see VCardFile::cards()). The entries
+        //! are gone again: what the contacts hold of them is in summaries.
         std::optional<QList<VCardFile::Card>> cards;
         //! A hash of each card's text, to tell which cards of an export changed.
         QList<size_t> textHashes;
+        QList<VCardSummary> summaries;
+        //! The file's state as it was read.
+        VCardFileStamp stamp;
+        //! Set instead of the above when the file still has the state the index recorded.
+        const VCardIndex::File *indexed = nullptr;
     };
     using Consumer = std::function<void(FileCards &)>;
 
@@ -67,9 +74,15 @@ public:
     void addFiles(int folder, const QString &path, const QList<QByteArray> &names, const QStringList &decodedNames);
     //! Takes every result still in flight.
     void finish();
+    /*!
+        Files of \a index whose state is the one recorded are not read: their results
+        carry the record instead. The index must outlive the scan and stay unchanged.
+    */
+    void useIndex(const VCardIndex::Files *index) { m_index = index; }
 
-    //! Parses \a content read with \a result from \a path.
-    static FileCards parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content);
+    //! Parses \a content read with \a result from \a path, in the state \a stamp.
+    static FileCards parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content,
+                           const VCardFileStamp &stamp = VCardFileStamp());
     //! The threads that read and parse: the cores available, at most 8; 1 means none.
     static int workerCount();
 
@@ -83,4 +96,5 @@ private:
     bool m_recheck;
     std::unique_ptr<QThreadPool> m_pool;
     std::deque<InFlight> m_inFlight;
+    const VCardIndex::Files *m_index = nullptr;
 };
