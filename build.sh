@@ -26,7 +26,7 @@ packages=(
     qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qtcore qml6-module-qtqml-models
     qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
     radicale qtkeychain-qt6-dev
-    libphonenumber-dev
+    libphonenumber-dev zlib1g-dev
 )
 
 ensure_packages() {

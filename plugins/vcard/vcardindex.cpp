@@ -11,6 +11,8 @@
 
 #include <ctime>
 
+#include <zlib.h>
+
 #include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcVCardIndex, "amicor.vcard.index", QtInfoMsg)
@@ -30,9 +32,52 @@ qint64 nanoseconds(const timespec &time)
 }
 
 // A check of the whole content: damage anywhere makes the index unusable, not wrong.
-quint64 checksumOf(QByteArrayView bytes)
+// The same in every process, unlike qHash(), which is seeded per process.
+quint32 checksumOf(QByteArrayView bytes)
 {
-    return quint64(qHash(bytes, size_t(0x9e3779b97f4a7c15ULL)));
+    return quint32(::crc32_z(0, reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
+}
+
+// Texts as UTF-8: half the size of QDataStream's UTF-16 for the mostly Latin text of cards.
+struct Utf8 {
+    QString &text;
+};
+struct ConstUtf8 {
+    const QString &text;
+};
+
+QDataStream &operator<<(QDataStream &out, ConstUtf8 value)
+{
+    return out << value.text.toUtf8();
+}
+
+QDataStream &operator>>(QDataStream &in, Utf8 value)
+{
+    QByteArray bytes;
+    in >> bytes;
+    value.text = QString::fromUtf8(bytes);
+    return in;
+}
+
+QDataStream &writeList(QDataStream &out, const QStringList &list)
+{
+    out << quint32(list.size());
+    for (const QString &text : list)
+        out << ConstUtf8{text};
+    return out;
+}
+
+QDataStream &readList(QDataStream &in, QStringList &list)
+{
+    quint32 count = 0;
+    in >> count;
+    list.clear();
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString text;
+        in >> Utf8{text};
+        list.append(text);
+    }
+    return in;
 }
 
 } // namespace
@@ -41,15 +86,20 @@ quint64 checksumOf(QByteArrayView bytes)
 static QDataStream &operator<<(QDataStream &out, const VCardIndex::Card &card)
 {
     const VCardSummary &summary = card.summary;
-    return out << card.key << quint64(card.textHash) << summary.name << summary.email << summary.emails
-               << summary.numbers << summary.hasPhoto;
+    out << ConstUtf8{card.key} << quint64(card.textHash) << ConstUtf8{summary.name} << ConstUtf8{summary.email};
+    writeList(out, summary.emails);
+    writeList(out, summary.numbers);
+    return out << summary.hasPhoto;
 }
 
 static QDataStream &operator>>(QDataStream &in, VCardIndex::Card &card)
 {
     VCardSummary &summary = card.summary;
     quint64 hash = 0;
-    in >> card.key >> hash >> summary.name >> summary.email >> summary.emails >> summary.numbers >> summary.hasPhoto;
+    in >> Utf8{card.key} >> hash >> Utf8{summary.name} >> Utf8{summary.email};
+    readList(in, summary.emails);
+    readList(in, summary.numbers);
+    in >> summary.hasPhoto;
     card.textHash = size_t(hash);
     return in;
 }
@@ -95,9 +145,9 @@ std::optional<VCardIndex::Files> VCardIndex::read(const QString &path, const QSt
         qCDebug(lcVCardIndex) << "ignoring the index of the vCard folder, reading every card:" << why << path;
         return std::nullopt;
     };
-    if (bytes.size() < qsizetype(sizeof(quint32) * 2 + sizeof(quint64)))
+    if (bytes.size() < qsizetype(sizeof(quint32) * 3))
         return unusable("cut short");
-    const QByteArrayView payload = QByteArrayView(bytes).first(bytes.size() - qsizetype(sizeof(quint64)));
+    const QByteArrayView payload = QByteArrayView(bytes).first(bytes.size() - qsizetype(sizeof(quint32)));
     QDataStream in(bytes);
     in.setVersion(streamVersion);
     quint32 fileMagic = 0;
@@ -108,7 +158,7 @@ std::optional<VCardIndex::Files> VCardIndex::read(const QString &path, const QSt
     if (version != formatVersion)
         return unusable("of another version");
     in.skipRawData(int(payload.size() - 2 * sizeof(quint32)));
-    quint64 checksum = 0;
+    quint32 checksum = 0;
     in >> checksum;
     if (checksum != checksumOf(payload))
         return unusable("damaged");
@@ -118,18 +168,19 @@ std::optional<VCardIndex::Files> VCardIndex::read(const QString &path, const QSt
     records.skipRawData(2 * sizeof(quint32));
     QString indexedFolder;
     quint32 count = 0;
-    records >> indexedFolder >> count;
+    records >> Utf8{indexedFolder} >> count;
     if (indexedFolder != folder)
         return unusable("of another folder");
     Files files;
     files.reserve(qsizetype(qMin(count, quint32(payload.size() / 16))));
+    const QString prefix = folder + QLatin1Char('/');
     for (quint32 i = 0; i < count && records.status() == QDataStream::Ok; ++i) {
-        QString filePath;
+        QString relative;
         File entry;
-        records >> filePath >> entry.stamp >> entry.cards;
+        records >> Utf8{relative} >> entry.stamp >> entry.cards;
         if (entry.cards.isEmpty() || !entry.cards.constFirst().key.isEmpty())
             return unusable("damaged");
-        files.insert(filePath, entry);
+        files.insert(prefix + relative, entry);
     }
     if (records.status() != QDataStream::Ok || !records.atEnd())
         return unusable("damaged");
@@ -142,9 +193,11 @@ bool VCardIndex::write(const QString &path, const QString &folder, const Files &
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out.setVersion(streamVersion);
-        out << magic << formatVersion << folder << quint32(files.size());
+        out << magic << formatVersion << ConstUtf8{folder} << quint32(files.size());
+        // Paths below the folder: the folder itself is written once.
+        const qsizetype prefix = folder.size() + 1;
         for (auto it = files.cbegin(); it != files.cend(); ++it)
-            out << it.key() << it->stamp << it->cards;
+            out << ConstUtf8{it.key().sliced(prefix)} << it->stamp << it->cards;
         out << checksumOf(bytes);
     }
     QDir().mkpath(QFileInfo(path).path());
