@@ -11,6 +11,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
@@ -69,13 +70,20 @@ AmicorVCard::AmicorVCard()
 {
     const QString folder = vcardsLocation();
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
-    const std::optional<VCardIndex::Files> index = VCardIndex::read(VCardIndex::location(), folder);
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<VCardIndex> index = VCardIndex::open(VCardIndex::location(), folder);
+    const qint64 readTime = timer.elapsed();
     m_startIndex = index ? &*index : nullptr;
     // Nobody can be connected yet: the scan need not look at each file again.
     scanFolder(QFileInfo(folder), false);
     m_startIndex = nullptr;
+    const qint64 scanTime = timer.elapsed();
     if (!index || m_indexStale || m_indexedFiles != index->size())
         writeIndex();
+    qCDebug(lcVCardIndex).nospace() << m_contacts.size() << " contacts, " << m_indexedFiles << " files from the index, in "
+                                    << timer.elapsed() << " ms (index read " << readTime << " ms, scan "
+                                    << scanTime - readTime << " ms)";
     emitInitialFetchComplete(true);
 
     m_indexWrite.setSingleShot(true);
@@ -299,29 +307,14 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         VCardFolderFile::warnUnread(file.result, path);
         return;
     }
-    if (file.indexed) {
-        // Unchanged since the index was written: its record stands for the parse.
-        ++m_indexedFiles;
-        const QList<VCardIndex::Card> &cards = file.indexed->cards;
-        QList<ReadCard> read;
-        read.reserve(cards.size());
-        for (const VCardIndex::Card &card : cards) {
-            const QString uri = contactUri(path, card.key);
-            read.append({uri, card.textHash});
-            auto *contact = new VCardContact(card.summary, uri, card.key);
-            contact->setStamp(file.stamp, card.textHash);
-            const AbstractContact::Ptr added(contact);
-            m_contacts.insert(uri, added);
-            Q_EMIT contactAdded(uri, added);
-        }
-        if (read.size() > 1)
-            m_files.insert(path, read);
-        return;
-    }
-    if (!file.cards)
+    if (!file.complete)
         return; // warned; what was read of it before stays
-    const QList<VCardFile::Card> &cards = *file.cards;
-    indexChanged();
+    const QList<AbstractContact::Ptr> &cards = file.contacts;
+    const auto cardAt = [&cards](qsizetype i) { return static_cast<VCardContact *>(cards.at(i).data()); };
+    if (file.fromIndex)
+        ++m_indexedFiles;
+    else
+        indexChanged();
 
     // A file without any card (plain text, a cut-off header, binary junk) is no contact.
     if (cards.isEmpty()) {
@@ -337,7 +330,7 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     QList<ReadCard> read;
     read.reserve(cards.size());
     for (qsizetype i = 0; i < cards.size(); ++i)
-        read.append({contactUri(path, cards.at(i).key), file.textHashes.at(i)});
+        read.append({cardAt(i)->uri(), cardAt(i)->textHash()});
     // The first card's URI is the file's: read.at(0) spares cardsOf() making it again.
     const QList<ReadCard> before = cardsOf(path, read.at(0).uri);
     for (const ReadCard &old : before) {
@@ -352,15 +345,14 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const QString &uri = read.at(i).uri;
         // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
-        // The place found is the hint for the insertion, which then walks the tree no more.
-        const auto it = std::as_const(m_contacts).lowerBound(uri);
+        // A scan hands the files over in about the order of their URIs: a URI past the last
+        // is appended without a search. Otherwise the place found is the insertion's hint.
+        const bool last = m_contacts.isEmpty() || m_contacts.lastKey() < uri;
+        const auto it = last ? std::as_const(m_contacts).cend() : std::as_const(m_contacts).lowerBound(uri);
         if (it == m_contacts.cend() || it.key() != uri) {
             // The contact, the map and the announcement share the one URI string.
-            auto *contact = new VCardContact(file.summaries.at(i), uri, cards.at(i).key);
-            contact->setStamp(file.stamp, read.at(i).textHash);
-            const AbstractContact::Ptr added(contact);
-            m_contacts.insert(it, uri, added);
-            Q_EMIT contactAdded(uri, added);
+            m_contacts.insert(it, uri, cards.at(i));
+            Q_EMIT contactAdded(uri, cards.at(i));
             continue;
         }
         auto *contact = static_cast<VCardContact *>(it.value().data());
@@ -370,7 +362,7 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         const auto known = std::find_if(before.cbegin(), before.cend(), [&](const ReadCard &card) { return card.uri == uri; });
         if (cards.size() > 1 && known != before.cend() && known->textHash == read.at(i).textHash)
             continue;
-        contact->setSummary(file.summaries.at(i));
+        contact->setSummary(cardAt(i)->summary());
         Q_EMIT contactChanged(uri, it.value());
     }
 }

@@ -114,7 +114,7 @@ private:
     //! While the vCard folder is gone: the folder above it that is watched for its return.
     QString m_awaitedFrom;
     //! The index read at the start, while the start's scan consults it.
-    const VCardIndex::Files *m_startIndex = nullptr;
+    const VCardIndex *m_startIndex = nullptr;
     //! Files the start took from the index.
     qsizetype m_indexedFiles = 0;
     //! The index on disk differs from the contacts held.

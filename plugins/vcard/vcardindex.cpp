@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vcardindex.h"
 
-#include <QtCore/QDataStream>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QtEndian>
 
+#include <cstring>
 #include <ctime>
 
 #include <zlib.h>
@@ -20,8 +21,6 @@ Q_LOGGING_CATEGORY(lcVCardIndex, "amicor.vcard.index", QtInfoMsg)
 namespace
 {
 constexpr quint32 magic = 0x414d5649; // "AMVI"
-// Fixed, so that a newer Qt reads what an older one wrote.
-constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 // A file system may keep times in whole seconds (two on FAT): a change this close to the
 // moment a stamp is taken may be followed by another one the stamp can't tell apart.
 constexpr qint64 racyNs = 2'000'000'000;
@@ -38,81 +37,195 @@ quint32 checksumOf(QByteArrayView bytes)
     return quint32(::crc32_z(0, reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
 }
 
-// Texts as UTF-8: half the size of QDataStream's UTF-16 for the mostly Latin text of cards.
-struct Utf8 {
-    QString &text;
-};
-struct ConstUtf8 {
-    const QString &text;
-};
-
-QDataStream &operator<<(QDataStream &out, ConstUtf8 value)
+/*
+    The records are read at every start, so they are laid out for reading at memory speed:
+    little-endian numbers, and texts as a 32-bit length and their UTF-8 (half the size of
+    UTF-16 for the mostly Latin text of cards). A stream or a serialisation library would
+    spend more on its bookkeeping than on the bytes.
+*/
+class Writer
 {
-    return out << value.text.toUtf8();
-}
-
-QDataStream &operator>>(QDataStream &in, Utf8 value)
-{
-    QByteArray bytes;
-    in >> bytes;
-    value.text = QString::fromUtf8(bytes);
-    return in;
-}
-
-QDataStream &writeList(QDataStream &out, const QStringList &list)
-{
-    out << quint32(list.size());
-    for (const QString &text : list)
-        out << ConstUtf8{text};
-    return out;
-}
-
-QDataStream &readList(QDataStream &in, QStringList &list)
-{
-    quint32 count = 0;
-    in >> count;
-    list.clear();
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        QString text;
-        in >> Utf8{text};
-        list.append(text);
+public:
+    explicit Writer(QByteArray &bytes)
+        : m_bytes(bytes)
+    {
     }
-    return in;
+    template<typename T>
+    void number(T value)
+    {
+        const T little = qToLittleEndian(value);
+        m_bytes.append(reinterpret_cast<const char *>(&little), sizeof little);
+    }
+    void text(QStringView text)
+    {
+        const qsizetype at = m_bytes.size();
+        number(quint32(0));
+        const QByteArray utf8 = text.toUtf8();
+        m_bytes.append(utf8);
+        const quint32 length = qToLittleEndian(quint32(utf8.size()));
+        std::memcpy(m_bytes.data() + at, &length, sizeof length);
+    }
+    void texts(const QStringList &list)
+    {
+        number(quint32(list.size()));
+        for (const QString &item : list)
+            text(item);
+    }
+
+private:
+    QByteArray &m_bytes;
+};
+
+// Reads what Writer wrote; once past the end, every read yields zero and ok() false.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView bytes)
+        : m_at(bytes.data())
+        , m_end(bytes.data() + bytes.size())
+    {
+    }
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_at == m_end; }
+    template<typename T>
+    T number()
+    {
+        if (!take(sizeof(T)))
+            return T();
+        T little;
+        std::memcpy(&little, m_at - sizeof(T), sizeof(T));
+        return qFromLittleEndian(little);
+    }
+    QString text()
+    {
+        const QByteArrayView bytes = view();
+        return bytes.isNull() ? QString() : QString::fromUtf8(bytes);
+    }
+    //! A text's bytes, where they are.
+    QByteArrayView view()
+    {
+        const quint32 length = number<quint32>();
+        if (!take(length))
+            return QByteArrayView();
+        return QByteArrayView(m_at - length, length);
+    }
+    void skipTexts()
+    {
+        const quint32 count = number<quint32>();
+        for (quint32 i = 0; i < count && m_ok; ++i)
+            view();
+    }
+    void skip(size_t size) { take(size); }
+    const char *position() const { return m_at; }
+    QStringList texts()
+    {
+        const quint32 count = number<quint32>();
+        QStringList list;
+        // Each text takes four bytes at least: a count beyond that is damage, not a size to reserve.
+        if (count > quint32(m_end - m_at) / 4) {
+            m_ok = false;
+            return list;
+        }
+        list.reserve(count);
+        for (quint32 i = 0; i < count && m_ok; ++i)
+            list.append(text());
+        return list;
+    }
+
+private:
+    bool take(size_t size)
+    {
+        if (!m_ok || size > size_t(m_end - m_at)) {
+            m_ok = false;
+            return false;
+        }
+        m_at += size;
+        return true;
+    }
+
+    const char *m_at;
+    const char *m_end;
+    bool m_ok = true;
+};
+
+void writeFile(Writer &out, QStringView relative, const VCardIndex::File &file)
+{
+    out.text(relative);
+    const VCardFileStamp &stamp = file.stamp;
+    out.number(stamp.device);
+    out.number(stamp.inode);
+    out.number(stamp.size);
+    out.number(stamp.modifiedNs);
+    out.number(stamp.changedNs);
+    out.number(quint8(stamp.racy));
+    out.number(quint32(file.cards.size()));
+    for (const VCardIndex::Card &card : file.cards) {
+        const VCardSummary &summary = card.summary;
+        out.text(card.key);
+        out.number(quint64(card.textHash));
+        out.text(summary.name);
+        out.text(summary.email);
+        out.texts(summary.emails);
+        out.texts(summary.numbers);
+        out.number(quint8(summary.hasPhoto));
+    }
 }
 
+// The sizes of a record's fixed parts, as writeFile() writes them.
+constexpr size_t stampSize = 5 * sizeof(quint64) + sizeof(quint8);
+constexpr size_t cardFixedSize = sizeof(quint64);
+
+// Goes over a record after its path without decoding it; false when it is not whole.
+bool skipRecord(Reader &in)
+{
+    in.skip(stampSize);
+    const quint32 count = in.number<quint32>();
+    // A file of no card is never written: zero is damage.
+    if (count == 0)
+        return false;
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        const bool first = i == 0;
+        if (first != in.view().isEmpty())
+            return false; // only the first card has the empty key
+        in.skip(cardFixedSize);
+        in.view();
+        in.view();
+        in.skipTexts();
+        in.skipTexts();
+        in.skip(sizeof(quint8));
+    }
+    return in.ok();
+}
+
+// Decodes a record from its stamp on.
+VCardIndex::File readRecord(Reader &in)
+{
+    VCardIndex::File file;
+    VCardFileStamp &stamp = file.stamp;
+    stamp.device = in.number<quint64>();
+    stamp.inode = in.number<quint64>();
+    stamp.size = in.number<qint64>();
+    stamp.modifiedNs = in.number<qint64>();
+    stamp.changedNs = in.number<qint64>();
+    stamp.racy = in.number<quint8>() != 0;
+    const quint32 count = in.number<quint32>();
+    file.cards.reserve(count);
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        VCardIndex::Card card;
+        VCardSummary &summary = card.summary;
+        card.key = in.text();
+        card.textHash = size_t(in.number<quint64>());
+        summary.name = in.text();
+        summary.email = in.text();
+        summary.emails = in.texts();
+        summary.numbers = in.texts();
+        summary.hasPhoto = in.number<quint8>() != 0;
+        file.cards.append(card);
+    }
+    return file;
+}
 } // namespace
 
-// Beside the types, where the list streaming finds them.
-static QDataStream &operator<<(QDataStream &out, const VCardIndex::Card &card)
-{
-    const VCardSummary &summary = card.summary;
-    out << ConstUtf8{card.key} << quint64(card.textHash) << ConstUtf8{summary.name} << ConstUtf8{summary.email};
-    writeList(out, summary.emails);
-    writeList(out, summary.numbers);
-    return out << summary.hasPhoto;
-}
-
-static QDataStream &operator>>(QDataStream &in, VCardIndex::Card &card)
-{
-    VCardSummary &summary = card.summary;
-    quint64 hash = 0;
-    in >> Utf8{card.key} >> hash >> Utf8{summary.name} >> Utf8{summary.email};
-    readList(in, summary.emails);
-    readList(in, summary.numbers);
-    in >> summary.hasPhoto;
-    card.textHash = size_t(hash);
-    return in;
-}
-
-static QDataStream &operator<<(QDataStream &out, const VCardFileStamp &stamp)
-{
-    return out << stamp.device << stamp.inode << stamp.size << stamp.modifiedNs << stamp.changedNs << stamp.racy;
-}
-
-static QDataStream &operator>>(QDataStream &in, VCardFileStamp &stamp)
-{
-    return in >> stamp.device >> stamp.inode >> stamp.size >> stamp.modifiedNs >> stamp.changedNs >> stamp.racy;
-}
 VCardFileStamp VCardFileStamp::of(const struct stat &status)
 {
     timespec now{};
@@ -133,73 +246,101 @@ QString VCardIndex::location()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/amicor/vcardindex");
 }
 
-std::optional<VCardIndex::Files> VCardIndex::read(const QString &path, const QString &folder)
+std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &folder)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCDebug(lcVCardIndex) << "no index of the vCard folder, reading every card:" << file.errorString();
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    VCardIndex index;
+    index.m_bytes = file.readAll();
+    index.m_folder = folder;
+    const QByteArray &bytes = index.m_bytes;
     const auto unusable = [&](const char *why) {
         qCDebug(lcVCardIndex) << "ignoring the index of the vCard folder, reading every card:" << why << path;
         return std::nullopt;
     };
-    if (bytes.size() < qsizetype(sizeof(quint32) * 3))
+    Reader header(bytes);
+    const quint32 fileMagic = header.number<quint32>();
+    const quint32 version = header.number<quint32>();
+    if (!header.ok())
         return unusable("cut short");
-    const QByteArrayView payload = QByteArrayView(bytes).first(bytes.size() - qsizetype(sizeof(quint32)));
-    QDataStream in(bytes);
-    in.setVersion(streamVersion);
-    quint32 fileMagic = 0;
-    quint32 version = 0;
-    in >> fileMagic >> version;
     if (fileMagic != magic)
         return unusable("not an index");
     if (version != formatVersion)
         return unusable("of another version");
-    in.skipRawData(int(payload.size() - 2 * sizeof(quint32)));
-    quint32 checksum = 0;
-    in >> checksum;
-    if (checksum != checksumOf(payload))
+    if (bytes.size() < qsizetype(3 * sizeof(quint32)))
+        return unusable("cut short");
+    const QByteArrayView payload = QByteArrayView(bytes).first(bytes.size() - qsizetype(sizeof(quint32)));
+    if (Reader(QByteArrayView(bytes).sliced(payload.size())).number<quint32>() != checksumOf(payload))
         return unusable("damaged");
 
-    QDataStream records(payload.toByteArray());
-    records.setVersion(streamVersion);
-    records.skipRawData(2 * sizeof(quint32));
-    QString indexedFolder;
-    quint32 count = 0;
-    records >> Utf8{indexedFolder} >> count;
-    if (indexedFolder != folder)
+    Reader in(payload.sliced(2 * sizeof(quint32)));
+    if (in.text() != folder)
         return unusable("of another folder");
-    Files files;
-    files.reserve(qsizetype(qMin(count, quint32(payload.size() / 16))));
-    const QString prefix = folder + QLatin1Char('/');
-    for (quint32 i = 0; i < count && records.status() == QDataStream::Ok; ++i) {
-        QString relative;
-        File entry;
-        records >> Utf8{relative} >> entry.stamp >> entry.cards;
-        if (entry.cards.isEmpty() || !entry.cards.constFirst().key.isEmpty())
-            return unusable("damaged");
-        files.insert(prefix + relative, entry);
-    }
-    if (records.status() != QDataStream::Ok || !records.atEnd())
+    const quint32 count = in.number<quint32>();
+    // Every record takes some bytes: a count beyond that is damage, not a size to reserve.
+    if (count > quint32(payload.size() / 16))
         return unusable("damaged");
+    index.m_records.reserve(qsizetype(count));
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        const QByteArrayView relative = in.view();
+        const qsizetype at = in.position() - bytes.constData();
+        if (!skipRecord(in))
+            return unusable("damaged");
+        index.m_records.insert(relative, at);
+    }
+    if (!in.ok() || !in.atEnd())
+        return unusable("damaged");
+    return index;
+}
+
+std::optional<VCardIndex::File> VCardIndex::find(QStringView path) const
+{
+    if (path.size() <= m_folder.size() || !path.startsWith(m_folder) || path.at(m_folder.size()) != QLatin1Char('/'))
+        return std::nullopt;
+    const QByteArray relative = path.sliced(m_folder.size() + 1).toUtf8();
+    const auto it = m_records.constFind(QByteArrayView(relative));
+    if (it == m_records.cend())
+        return std::nullopt;
+    Reader in(QByteArrayView(m_bytes).sliced(*it));
+    return readRecord(in);
+}
+
+VCardIndex::Files VCardIndex::files() const
+{
+    Files files;
+    files.reserve(m_records.size());
+    const QString prefix = m_folder + QLatin1Char('/');
+    for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
+        Reader in(QByteArrayView(m_bytes).sliced(it.value()));
+        files.insert(prefix + QString::fromUtf8(it.key()), readRecord(in));
+    }
     return files;
+}
+
+std::optional<VCardIndex::Files> VCardIndex::read(const QString &path, const QString &folder)
+{
+    const std::optional<VCardIndex> index = open(path, folder);
+    return index ? std::optional<Files>(index->files()) : std::nullopt;
 }
 
 bool VCardIndex::write(const QString &path, const QString &folder, const Files &files)
 {
     QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setVersion(streamVersion);
-        out << magic << formatVersion << ConstUtf8{folder} << quint32(files.size());
-        // Paths below the folder: the folder itself is written once.
-        const qsizetype prefix = folder.size() + 1;
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            out << ConstUtf8{it.key().sliced(prefix)} << it->stamp << it->cards;
-        out << checksumOf(bytes);
-    }
+    bytes.reserve(files.size() * 256);
+    Writer out(bytes);
+    out.number(magic);
+    out.number(formatVersion);
+    out.text(folder);
+    out.number(quint32(files.size()));
+    // Paths below the folder: the folder itself is written once.
+    const qsizetype prefix = folder.size() + 1;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        writeFile(out, QStringView(it.key()).sliced(prefix), *it);
+    out.number(checksumOf(bytes));
+
     QDir().mkpath(QFileInfo(path).path());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

@@ -3,12 +3,15 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <optional>
 
 struct stat;
+
+Q_DECLARE_LOGGING_CATEGORY(lcVCardIndex)
 
 /*!
     What tells one state of a card file from a later one: a write changes the times (and
@@ -72,11 +75,36 @@ public:
     //! The index file: "amicor/vcardindex" in the data folder.
     static QString location();
 
-    //! The index at \a path for the vCard folder \a folder; nothing when it can't be used.
+    /*!
+        The index at \a path for the vCard folder \a folder, checked whole but its records
+        decoded only when looked up (on the scan's workers); nothing, after one debug line,
+        when it can't be used.
+    */
+    static std::optional<VCardIndex> open(const QString &path, const QString &folder);
+    //! Every record of the index at \a path for \a folder, decoded; nothing when it can't be used.
     static std::optional<Files> read(const QString &path, const QString &folder);
     //! Writes \a files for \a folder atomically to \a path; false, with a debug line, on failure.
     [[nodiscard]] static bool write(const QString &path, const QString &folder, const Files &files);
 
+    //! The number of files recorded.
+    qsizetype size() const { return m_records.size(); }
+    //! The record of the file \a path, decoded; nothing when there is none. Any thread may ask.
+    std::optional<File> find(QStringView path) const;
+    //! Every record, decoded.
+    Files files() const;
+
     //! Raised whenever the format changes: an index of another version is rebuilt.
     static constexpr quint32 formatVersion = 1;
+
+    VCardIndex(VCardIndex &&) = default;
+    VCardIndex &operator=(VCardIndex &&) = default;
+    Q_DISABLE_COPY(VCardIndex) // the records view the bytes
+
+private:
+    VCardIndex() = default;
+
+    QByteArray m_bytes;
+    QString m_folder;
+    //! The UTF-8 path below the folder, viewed in m_bytes, to where the record's stamp starts.
+    QHash<QByteArrayView, qsizetype> m_records;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vcardscan.h"
 
+#include "amicorvcard.h"
 #include "vcardcontact.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -53,17 +54,23 @@ VCardFileStamp stampAt(int folder, const QByteArray &name)
 // The file \a name of \a folder: taken from \a index if it still has the state recorded
 // there, else read. A record is trusted only for the very state it was taken of, and never
 // for a racy one (see VCardFileStamp).
-VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &name, const VCardIndex::Files *index)
+VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &name, const VCardIndex *index)
 {
-    const auto known = index ? index->constFind(path) : VCardIndex::Files::const_iterator();
-    if (index && known != index->cend() && !known->stamp.racy) {
+    const std::optional<VCardIndex::File> known = index ? index->find(path) : std::nullopt;
+    if (known && !known->stamp.racy) {
         const VCardFileStamp now = stampAt(folder, name);
         if (now.isKnown() && now == known->stamp) {
             VCardScan::FileCards file;
             file.path = path;
             file.result = VCardFolderFile::ReadResult::Read;
             file.stamp = now;
-            file.indexed = &*known;
+            file.fromIndex = true;
+            file.contacts.reserve(known->cards.size());
+            for (const VCardIndex::Card &card : known->cards) {
+                auto *contact = new VCardContact(card.summary, AmicorVCard::contactUri(path, card.key), card.key);
+                contact->setStamp(now, card.textHash);
+                file.contacts.append(Amicor::AbstractContact::Ptr(contact));
+            }
             return file;
         }
     }
@@ -80,7 +87,7 @@ struct VCardScan::Batch {
     QString path;
     QList<QByteArray> names;
     QStringList decodedNames;
-    const VCardIndex::Files *index = nullptr;
+    const VCardIndex *index = nullptr;
 
     QString filePath(qsizetype i) const { return path + QLatin1Char('/') + decodedNames.at(i); }
 
@@ -126,15 +133,17 @@ VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::Read
     file.stamp = stamp;
     if (result != VCardFolderFile::ReadResult::Read)
         return file;
-    file.cards = VCardFile::cards(content);
-    if (file.cards) {
-        file.textHashes.reserve(file.cards->size());
-        file.summaries.reserve(file.cards->size());
-        for (VCardFile::Card &card : *file.cards) {
-            file.textHashes.append(qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin)));
-            file.summaries.append(VCardContact::summaryOf(card.entry));
-            card.entry = VxContacts::Addressee(); // the photo and the rest stay in the file
-        }
+    const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
+    if (!cards) {
+        file.complete = false;
+        return file;
+    }
+    // Only the summary is kept: the photo and the rest stay in the file.
+    file.contacts.reserve(cards->size());
+    for (const VCardFile::Card &card : *cards) {
+        auto *contact = new VCardContact(VCardContact::summaryOf(card.entry), AmicorVCard::contactUri(path, card.key), card.key);
+        contact->setStamp(stamp, qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin)));
+        file.contacts.append(Amicor::AbstractContact::Ptr(contact));
     }
     return file;
 }

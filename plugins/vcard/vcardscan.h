@@ -5,6 +5,8 @@
 #include "vcardfolderfile.h"
 #include "vcardindex.h"
 
+#include <abstractcontact.h>
+
 #include <QtCore/QByteArray>
 #include <QtCore/QFuture>
 #include <QtCore/QList>
@@ -40,16 +42,18 @@ public:
     struct FileCards {
         QString path;
         VCardFolderFile::ReadResult result = VCardFolderFile::ReadResult::Unopenable;
-        //! Nothing when memory ran out on the way (see VCardFile::cards()). The entries
-        //! are gone again: what the contacts hold of them is in summaries.
-        std::optional<QList<VCardFile::Card>> cards;
-        //! A hash of each card's text, to tell which cards of an export changed.
-        QList<size_t> textHashes;
-        QList<VCardSummary> summaries;
+        //! False when memory ran out on the way (see VCardFile::cards()).
+        bool complete = true;
+        /*!
+            A new contact for each card, in file order, made on the worker with its URI,
+            summary, the file's stamp and a hash of the card's text (to tell which cards
+            of an export changed). Made for every card: the monitor keeps those it lacks.
+        */
+        QList<Amicor::AbstractContact::Ptr> contacts;
         //! The file's state as it was read.
         VCardFileStamp stamp;
-        //! Set instead of the above when the file still has the state the index recorded.
-        const VCardIndex::File *indexed = nullptr;
+        //! The contacts were made from the index's record: the file has its recorded state.
+        bool fromIndex = false;
     };
     using Consumer = std::function<void(FileCards &)>;
 
@@ -78,7 +82,7 @@ public:
         Files of \a index whose state is the one recorded are not read: their results
         carry the record instead. The index must outlive the scan and stay unchanged.
     */
-    void useIndex(const VCardIndex::Files *index) { m_index = index; }
+    void useIndex(const VCardIndex *index) { m_index = index; }
 
     //! Parses \a content read with \a result from \a path, in the state \a stamp.
     static FileCards parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content,
@@ -96,5 +100,5 @@ private:
     bool m_recheck;
     std::unique_ptr<QThreadPool> m_pool;
     std::deque<InFlight> m_inFlight;
-    const VCardIndex::Files *m_index = nullptr;
+    const VCardIndex *m_index = nullptr;
 };
