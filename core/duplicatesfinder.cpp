@@ -3,6 +3,7 @@
 
 #include "amicorcore_debug_p.h"
 #include "apartpersons_p.h"
+#include "matchgroups_p.h"
 #include "matchkeys_p.h"
 #include "personsmodel.h"
 #include "rulematcher_p.h"
@@ -10,26 +11,42 @@
 #include <QtCore/QHash>
 #include <QtCore/QMetaObject>
 
+#include <memory>
+#include <optional>
+
 namespace Amicor
 {
 
 class DuplicatesFinderPrivate
 {
 public:
+    QList<Match> namePairs() const;
+    QList<DuplicatesFinder::Group> nameGroups() const;
+    void reset();
+
     PersonsModel *personsModel = nullptr;
-    QList<Match> foundMatches;
+    // Over all persons the pairs are listed on the first call of results(): groups() needs none.
+    mutable std::optional<QList<Match>> foundMatches;
+    QList<DuplicatesFinder::Group> groups;
+    std::unique_ptr<RuleMatcher> matcher; // the keys of the last search under rules beyond the name
+    ApartPersons apart;
     QString specificPersonUri;
     DuplicatesFinder::Rules rules = DuplicatesFinder::NameRule;
     QString phoneRegion;
 };
 
-// Drops the pairs the user marked apart, whichever rule found them.
-static void removeApart(QList<Match> &matches)
+void DuplicatesFinderPrivate::reset()
 {
-    if (matches.isEmpty())
-        return;
-    const ApartPersons apart = ApartPersons::current();
-    if (apart.isEmpty())
+    foundMatches.reset();
+    groups.clear();
+    matcher.reset();
+    apart = ApartPersons::current();
+}
+
+// Drops the pairs the user marked apart, whichever rule found them.
+static void removeApart(const ApartPersons &apart, QList<Match> &matches)
+{
+    if (matches.isEmpty() || apart.isEmpty())
         return;
     matches.removeIf([&apart](const Match &match) {
         return apart.areApart(match.firstIndex.data(PersonsModel::PersonUriRole).toString(),
@@ -85,7 +102,18 @@ QString DuplicatesFinder::phoneRegion() const
 QList<Match> DuplicatesFinder::results() const
 {
     Q_D(const DuplicatesFinder);
-    return d->foundMatches;
+    if (!d->foundMatches) {
+        QList<Match> matches = d->matcher ? d->matcher->allMatches() : d->namePairs();
+        removeApart(d->apart, matches);
+        d->foundMatches = std::move(matches);
+    }
+    return *d->foundMatches;
+}
+
+QList<DuplicatesFinder::Group> DuplicatesFinder::groups() const
+{
+    Q_D(const DuplicatesFinder);
+    return d->groups;
 }
 
 void DuplicatesFinder::start()
@@ -105,27 +133,11 @@ void DuplicatesFinder::start()
     A row without a name matches nothing either way. Candidates of a row are merged in
     ascending order, so the list equals the one of the plain pairwise loop.
 */
-void DuplicatesFinder::doSearch()
+QList<Match> DuplicatesFinderPrivate::namePairs() const
 {
-    Q_D(DuplicatesFinder);
-    d->foundMatches.clear();
-
-    PersonsModel *model = d->personsModel;
-    const int rows = model ? model->rowCount() : 0;
-    if (rows == 0)
-        qCWarning(lcPeopleCore) << "finding duplicates on empty model!";
-
-    if (d->rules != NameRule) {
-        if (rows > 0) {
-            RuleMatcher matcher(d->rules, phoneRegion());
-            matcher.read(model);
-            d->foundMatches = matcher.allMatches();
-            removeApart(d->foundMatches);
-        }
-        emitResult();
-        return;
-    }
-
+    QList<Match> matches;
+    PersonsModel *model = personsModel;
+    const int rows = model->rowCount();
     enum NameKind : quint8 { NoName, StringName, OtherName };
     AbstractContact::List contacts;
     contacts.reserve(rows);
@@ -142,7 +154,7 @@ void DuplicatesFinder::doSearch()
         return indexes[row];
     };
     const auto addMatch = [&](const QList<Match::MatchReason> &reasons, int row, int earlier) {
-        d->foundMatches.append(Match(reasons, indexOf(row), indexOf(earlier)));
+        matches.append(Match(reasons, indexOf(row), indexOf(earlier)));
     };
 
     for (int row = 0; row < rows; ++row) {
@@ -195,14 +207,84 @@ void DuplicatesFinder::doSearch()
         sameName.append(row);
     }
 
-    removeApart(d->foundMatches);
+    return matches;
+}
+
+// The connected parts of namePairs(): the buckets of string names joined whole, the rare
+// names of other types compared with every row.
+QList<DuplicatesFinder::Group> DuplicatesFinderPrivate::nameGroups() const
+{
+    const int rows = personsModel->rowCount();
+    MatchGroups groups(rows);
+    QHash<QString, int> firstOfName;
+    AbstractContact::List contacts;
+    contacts.reserve(rows);
+    QList<int> otherRows; // rows whose name is valid but not a QString
+    for (int row = 0; row < rows; ++row) {
+        const AbstractContact::Ptr contact = contactOfRow(personsModel->index(row, 0));
+        contacts.append(contact);
+        const QVariant name = contact ? contact->propertyValue(AbstractContact::NameProperty) : QVariant();
+        if (!name.isValid())
+            continue;
+        if (name.metaType() == QMetaType::fromType<QString>()) {
+            const auto first = firstOfName.constFind(name.toString());
+            if (first == firstOfName.cend()) {
+                firstOfName.insert(name.toString(), row);
+                continue;
+            }
+            groups.join(*first, row);
+            groups.addReason(*first, Match::NameMatch);
+            groups.addReason(row, Match::NameMatch);
+        } else {
+            otherRows.append(row);
+        }
+    }
+    for (int row : std::as_const(otherRows)) {
+        for (int other = 0; other < rows; ++other) {
+            if (other == row || Match::matchAt(contacts.at(row), contacts.at(other)).isEmpty())
+                continue;
+            groups.join(row, other);
+            groups.addReason(row, Match::NameMatch);
+            groups.addReason(other, Match::NameMatch);
+        }
+    }
+    return groups.groups(personsModel);
+}
+
+void DuplicatesFinder::doSearch()
+{
+    Q_D(DuplicatesFinder);
+    d->reset();
+
+    PersonsModel *model = d->personsModel;
+    const int rows = model ? model->rowCount() : 0;
+    if (rows == 0) {
+        qCWarning(lcPeopleCore) << "finding duplicates on empty model!";
+        d->foundMatches = QList<Match>();
+        emitResult();
+        return;
+    }
+
+    if (d->rules != NameRule) {
+        d->matcher = std::make_unique<RuleMatcher>(d->rules, phoneRegion());
+        d->matcher->read(model);
+    }
+    if (d->apart.isEmpty()) {
+        d->groups = d->matcher ? d->matcher->groups() : d->nameGroups();
+    } else {
+        // Marks are few, and a pair marked apart must not link a group: join the pairs.
+        MatchGroups groups(rows);
+        groups.addMatches(results());
+        d->groups = groups.groups(model);
+    }
     emitResult();
 }
 
 void DuplicatesFinder::doSpecificSearch()
 {
     Q_D(DuplicatesFinder);
-    d->foundMatches.clear();
+    d->reset();
+    QList<Match> &matches = d->foundMatches.emplace();
 
     PersonsModel *model = d->personsModel;
     const QModelIndex specific = model ? model->indexForPersonUri(d->specificPersonUri) : QModelIndex();
@@ -216,26 +298,25 @@ void DuplicatesFinder::doSpecificSearch()
     if (d->rules != NameRule) {
         RuleMatcher matcher(d->rules, phoneRegion());
         matcher.read(model);
-        d->foundMatches = matcher.matchesOf(specific.row());
-        removeApart(d->foundMatches);
-        emitResult();
-        return;
+        matches = matcher.matchesOf(specific.row());
+    } else {
+        const QPersistentModelIndex specificIndex(specific);
+        const AbstractContact::Ptr specificContact = contactOfRow(specific);
+        const QVariant specificUri(d->specificPersonUri);
+        const int rows = model->rowCount();
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (index.data(PersonsModel::PersonUriRole) == specificUri)
+                continue;
+            const QList<Match::MatchReason> reasons = Match::matchAt(specificContact, contactOfRow(index));
+            if (!reasons.isEmpty())
+                matches.append(Match(reasons, specificIndex, QPersistentModelIndex(index)));
+        }
     }
-
-    const QPersistentModelIndex specificIndex(specific);
-    const AbstractContact::Ptr specificContact = contactOfRow(specific);
-    const QVariant specificUri(d->specificPersonUri);
-    const int rows = model->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = model->index(row, 0);
-        if (index.data(PersonsModel::PersonUriRole) == specificUri)
-            continue;
-        const QList<Match::MatchReason> reasons = Match::matchAt(specificContact, contactOfRow(index));
-        if (!reasons.isEmpty())
-            d->foundMatches.append(Match(reasons, specificIndex, QPersistentModelIndex(index)));
-    }
-
-    removeApart(d->foundMatches);
+    removeApart(d->apart, matches);
+    MatchGroups groups(model->rowCount());
+    groups.addMatches(matches);
+    d->groups = groups.groups(model);
     emitResult();
 }
 

@@ -20,11 +20,15 @@ class DuplicatesFinderPrivate;
     other one, or, after setSpecificPerson(), one person with all the others. Read results()
     from a handler of result(); like every VxJob it deletes itself afterwards.
 
-    setRules() opts into more rules: shared e-mail addresses and phone numbers, and names
-    written differently. Each match then carries every reason that holds for its pair.
-    Some evidence only counts beside other evidence: a role address (info@, support@ and
-    the like) or a number that persons of different names share (a family's landline)
-    never makes a match alone. A person of 50 contacts or more is never
+    setRules() opts into more rules: shared e-mail addresses and phone numbers, names
+    written differently and nicknames. Each match then carries every reason that holds for
+    its pair. A shared number pairs persons of compatible names (equal family names, and
+    given names equal, one an initial of the other, or one missing; a name that is only
+    a number or an address is compatible with any) alone; where a given name is vague
+    (missing or an initial), only when no persons of incompatible names hold it too.
+    Other evidence only counts beside other evidence: a role address (info@, support@
+    and the like) or a number between incompatible names (a family's landline, a firm's
+    switchboard) never makes a match alone. A person of 50 contacts or more is never
     proposed under these rules. Whatever the rules, two persons that the user marked
     apart (ApartStore) are never proposed.
 
@@ -35,6 +39,9 @@ class DuplicatesFinderPrivate;
     connect(finder, &VxJob::result, this, [finder] { show(finder->results()); });
     finder->start();
     \endcode
+
+    groups() joins the matches that share a person, as a merge would; it is made without
+    building the list of pairs, which results() builds on its first call.
 
     Over all persons the results come ordered by the later row, then the earlier row,
     with the earlier row in Match::firstIndex. Against one person they come in the order
@@ -47,9 +54,11 @@ public:
     //! What makes two persons duplicates.
     enum Rule {
         NameRule = 0x1,           //!< equal names, compared exactly (Match::matchAt()); the default
-        EmailRule = 0x2,          //!< a shared e-mail address: local part exact, domain in any case
+        EmailRule = 0x2,          //!< a shared e-mail address, compared without regard to case
         PhoneRule = 0x4,          //!< a shared phone number, compared in international (E.164) form
         NormalizedNameRule = 0x8, //!< names equal apart from case, accents, punctuation and word order
+        NicknameRule = 0x10,      //!< equal family names, given names one through a table of nicknames ("Bob", "Robert")
+        ExactEmailRule = 0x20,    //!< with EmailRule: the local part of an address compared exactly ("Bob@" is not "bob@")
     };
     //! A set of Rule values.
     Q_DECLARE_FLAGS(Rules, Rule)
@@ -80,6 +89,14 @@ public:
 
     //! The matches of the last search; empty before it ended and when nothing matched.
     QList<Match> results() const;
+
+    //! Persons taken for one human being: the connected parts of the matches.
+    struct Group {
+        QList<QPersistentModelIndex> members;       //!< in row order
+        QList<QList<Match::MatchReason>> reasons;   //!< of each member: why it matched the others, in the order a Match lists them
+    };
+    //! The groups of the last search, ordered by their first member's row. A pair marked apart links no group (a third person may still join both).
+    QList<Group> groups() const;
 
 public Q_SLOTS:
     //! Posts the search to the event loop and returns; result() follows.

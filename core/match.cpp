@@ -43,22 +43,32 @@ QStringList Match::matchReasons() const
     QStringList texts;
     texts.reserve(reasonList.size());
     for (MatchReason reason : reasonList) {
-        switch (reason) {
-        case NameMatch:
-            texts.append(vxTranslatableInContext("amicor6", "@title:column", "Name").toString());
-            break;
-        case EmailMatch:
-            texts.append(vxTranslatableInContext("amicor6", "@title:column", "E-mail").toString());
-            break;
-        case PhoneMatch:
-            texts.append(vxTranslatableInContext("amicor6", "@title:column", "Phone").toString());
-            break;
-        case NormalizedNameMatch:
-            texts.append(vxTranslatableInContext("amicor6", "@title:column", "Similar name").toString());
-            break;
-        }
+        const QString text = reasonText(reason);
+        if (!text.isEmpty())
+            texts.append(text);
     }
     return texts;
+}
+
+QString Match::reasonText(MatchReason reason)
+{
+    // Each text literal at its call, where translation tools find it.
+    switch (reason) {
+    case NameMatch:
+        return vxTranslatableInContext("amicor6", "@title:column", "Name").toString();
+    case EmailMatch:
+        return vxTranslatableInContext("amicor6", "@title:column", "E-mail").toString();
+    case PhoneMatch:
+        return vxTranslatableInContext("amicor6", "@title:column", "Phone").toString();
+    case NormalizedNameMatch:
+        return vxTranslatableInContext("amicor6", "@title:column", "Similar name").toString();
+    case NicknameMatch:
+        return vxTranslatableInContext("amicor6", "@title:column", "Nickname").toString();
+    case CompatibleNamesMatch:
+        // Follows "Phone" in a list of reasons: "Phone, compatible names".
+        return vxTranslatableInContext("amicor6", "@title:column", "compatible names").toString();
+    }
+    return QString();
 }
 
 QString Match::matchValue(MatchReason reason, const AbstractContact::Ptr &contact)
@@ -68,6 +78,8 @@ QString Match::matchValue(MatchReason reason, const AbstractContact::Ptr &contac
     switch (reason) {
     case NameMatch:
     case NormalizedNameMatch:
+    case NicknameMatch:
+    case CompatibleNamesMatch:
         return contact->propertyValue(AbstractContact::NameProperty).toString();
     case PhoneMatch:
         return contact->propertyValue(AbstractContact::PhoneNumberProperty).toString();

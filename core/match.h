@@ -32,6 +32,8 @@ public:
         EmailMatch,          //!< they share an e-mail address
         PhoneMatch,          //!< they share a phone number (compared in international form)
         NormalizedNameMatch, //!< their names are equal once case, accents, punctuation and word order are set aside
+        NicknameMatch,       //!< their family names are equal and their given names one through a table of nicknames
+        CompatibleNamesMatch, //!< beside a shared number: their names may be one person's (an initial, a missing given name)
     };
     Q_ENUM(MatchReason)
 
@@ -49,10 +51,13 @@ public:
 
     //! The translated text of each reason, in list order.
     QStringList matchReasons() const;
+    //! The translated text of \a reason; empty for a value outside the enumeration.
+    static QString reasonText(MatchReason reason);
 
     /*!
-        What \a reason is about: the contact's name for NameMatch and NormalizedNameMatch,
-        its phone number for PhoneMatch, its e-mail address otherwise.
+        What \a reason is about: the contact's name for the name reasons (NameMatch,
+        NormalizedNameMatch, NicknameMatch, CompatibleNamesMatch), its phone number for
+        PhoneMatch, its e-mail address otherwise.
     */
     static QString matchValue(MatchReason reason, const AbstractContact::Ptr &contact);
 

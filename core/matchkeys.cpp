@@ -88,7 +88,7 @@ QString nameKey(const QString &name)
     return key;
 }
 
-QString emailKey(const QString &address)
+QString emailKey(const QString &address, LocalPart localPart)
 {
     QString trimmed = address.trimmed();
     if (trimmed.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
@@ -96,11 +96,72 @@ QString emailKey(const QString &address)
     const qsizetype at = trimmed.lastIndexOf(QLatin1Char('@'));
     if (at <= 0 || at == trimmed.size() - 1)
         return QString();
-    const QStringView domain = QStringView(trimmed).mid(at + 1);
-    // Most domains are written in lower case already: keep the shared string then.
-    if (std::none_of(domain.cbegin(), domain.cend(), [](QChar c) { return c.isUpper(); }))
+    const QStringView lowered = localPart == LocalPart::Exact ? QStringView(trimmed).mid(at + 1) : QStringView(trimmed);
+    // Most addresses are written in lower case already: keep the shared string then.
+    if (std::none_of(lowered.cbegin(), lowered.cend(), [](QChar c) { return c.isUpper(); }))
         return trimmed;
-    return trimmed.left(at + 1) + domain.toString().toLower();
+    return trimmed.left(trimmed.size() - lowered.size()) + lowered.toString().toLower();
+}
+
+// A number as written in contacts: digits and the signs around them, at least 3 digits.
+static bool looksLikeNumber(QStringView text)
+{
+    int digits = 0;
+    for (QChar c : text) {
+        if (c.isDigit())
+            ++digits;
+        else if (!c.isSpace() && !QStringView(u"+-()./").contains(c))
+            return false;
+    }
+    return digits >= 3;
+}
+
+NameParts nameParts(const QString &name)
+{
+    NameParts parts;
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || looksLikeNumber(trimmed) || (!trimmed.contains(QLatin1Char(' ')) && !emailKey(trimmed).isEmpty()))
+        return parts;
+    // "Family, Given" puts the family name first; otherwise it is the last word.
+    const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
+    const QString familyPart = comma > 0 ? trimmed.left(comma) : trimmed;
+    const QString givenPart = comma > 0 ? trimmed.mid(comma + 1) : trimmed;
+    // nameKey() sorts words; take each part's words one by one to keep their order.
+    const auto words = [](const QString &text) {
+        QStringList list;
+        for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString key = nameKey(word);
+            if (!key.isEmpty())
+                list.append(key.split(QLatin1Char(' ')));
+        }
+        return list;
+    };
+    const QStringList familyWords = words(familyPart);
+    const QStringList givenWords = comma > 0 ? words(givenPart) : familyWords;
+    if (familyWords.isEmpty())
+        return parts;
+    parts.anyone = false;
+    parts.family = familyWords.constLast();
+    parts.given = givenWords.isEmpty() ? parts.family : givenWords.constFirst();
+    return parts;
+}
+
+bool compatibleNames(const NameParts &name, const NameParts &other)
+{
+    if (name.anyone || other.anyone)
+        return true;
+    // A single word may be a given name or a family name.
+    const bool single = name.given == name.family;
+    const bool otherSingle = other.given == other.family;
+    const auto givenAgree = [](const QString &a, const QString &b) {
+        return a == b || (a.size() == 1 && b.startsWith(a)) || (b.size() == 1 && a.startsWith(b));
+    };
+    if (single || otherSingle) {
+        const NameParts &one = single ? name : other;
+        const NameParts &two = single ? other : name;
+        return one.family == two.family || (!(single && otherSingle) && givenAgree(one.given, two.given) && one.given.size() > 1);
+    }
+    return name.family == other.family && givenAgree(name.given, other.given);
 }
 
 bool isRoleAddress(const QString &emailKey)

@@ -27,9 +27,31 @@ namespace MatchKeys
 // give "anna muller".
 QString nameKey(const QString &name);
 
-// The address with its domain in lower case (the local part stays as written), without
-// a "mailto:" prefix; empty when it is no address.
-QString emailKey(const QString &address);
+// How an address is compared: every mail provider users meet treats the local part
+// without regard to case; a caller that must not can keep it as written.
+enum class LocalPart { AnyCase, Exact };
+
+// The address in lower case (its local part as written for LocalPart::Exact), without a
+// "mailto:" prefix; empty when it is no address.
+QString emailKey(const QString &address, LocalPart localPart = LocalPart::AnyCase);
+
+// A name taken apart for the compatible-names test, its words normalised as by nameKey().
+// "Schmidt, Jörg" and "Jörg Schmidt" give the given name "jorg" and the family name
+// "schmidt"; a single word is both (it may be either); a name that is only a phone
+// number or an e-mail address (as phones name a contact saved from a call) names no
+// one and is compatible with any.
+struct NameParts {
+    QString given;
+    QString family;
+    bool anyone = true; // no name, or only a number or an address
+    // Given name missing or only an initial: the name could be several people's.
+    bool vague() const { return anyone || given.size() <= 1 || given == family; }
+};
+NameParts nameParts(const QString &name);
+
+// Family names agree and given names agree, or one is the other's initial, or one is
+// missing; or either name names no one.
+bool compatibleNames(const NameParts &name, const NameParts &other);
 
 // Whether the address (an emailKey()) names a role rather than a human being:
 // info@, admin@, noreply@, support@ and the like.

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "rulematcher_p.h"
 
+#include "matchgroups_p.h"
 #include "matchkeys_p.h"
+#include "matchnicknames_p.h"
 #include "personsmodel.h"
 
 #include <algorithm>
@@ -39,10 +41,15 @@ void RuleMatcher::read(PersonsModel *model)
     m_model = model;
     const int rows = model->rowCount();
     m_rows = QList<Row>(rows);
-    m_weakPhones.clear();
+    m_conflictedPhones.clear();
+    m_crowdedPhones.clear();
     m_roleEmails.clear();
     m_emails.clear();
     m_phones.clear();
+    m_nicknames.clear();
+    const MatchKeys::LocalPart localPart =
+        m_rules.testFlag(DuplicatesFinder::ExactEmailRule) ? MatchKeys::LocalPart::Exact : MatchKeys::LocalPart::AnyCase;
+    const bool nicknames = m_rules.testFlag(DuplicatesFinder::NicknameRule);
 
     const bool phones = m_rules.testFlag(DuplicatesFinder::PhoneRule);
     // Every row's numbers as written and their tails, row after row from numbersBegin[row].
@@ -76,13 +83,22 @@ void RuleMatcher::read(PersonsModel *model)
         const QString name = contact->propertyValue(AbstractContact::NameProperty).toString();
         if (!name.trimmed().isEmpty()) {
             r.name = name;
-            if (phones || m_rules.testFlag(DuplicatesFinder::NormalizedNameRule))
+            if (phones || nicknames || m_rules.testFlag(DuplicatesFinder::NormalizedNameRule))
                 r.nameKey = MatchKeys::nameKey(name);
+            if (phones || nicknames)
+                r.parts = MatchKeys::nameParts(name);
+        }
+        r.nicknames.begin = r.nicknames.end = int(m_nicknames.size());
+        if (nicknames && !r.parts.anyone && r.parts.given != r.parts.family) {
+            for (int line : MatchNicknames::instance().linesOf(r.parts.given)) {
+                m_nicknames.append(QString::number(line) + QLatin1Char('|') + r.parts.family);
+                ++r.nicknames.end;
+            }
         }
         if (m_rules.testFlag(DuplicatesFinder::EmailRule)) {
             r.emails.begin = r.emails.end = int(m_emails.size());
             for (const QString &address : valuesOf(contact, AbstractContact::AllEmailsProperty, AbstractContact::EmailProperty)) {
-                const QString key = MatchKeys::emailKey(address);
+                const QString key = MatchKeys::emailKey(address, localPart);
                 if (key.isEmpty() || runContains(m_emails, r.emails, key))
                     continue;
                 m_emails.append(key);
@@ -126,7 +142,7 @@ void RuleMatcher::read(PersonsModel *model)
     // Parsing is by far the dearest step. Only numbers whose tail another row shares can
     // match, and of those, numbers written alike by all are one number without parsing:
     // their digits are their key.
-    QHash<QString, QString> nameOfPhone;
+    QHash<QString, QList<int>> namedHolders; // of each number, the rows of a name that hold it
     for (int row = 0; row < rows; ++row) {
         Row &r = m_rows[row];
         r.phones.begin = r.phones.end = int(m_phones.size());
@@ -143,37 +159,75 @@ void RuleMatcher::read(PersonsModel *model)
                 continue;
             m_phones.append(key);
             ++r.phones.end;
-            // A number that persons of different names share is a family's or a firm's.
-            if (r.nameKey.isEmpty())
+            if (r.parts.anyone || m_crowdedPhones.contains(key))
                 continue;
-            const auto known = nameOfPhone.constFind(key);
-            if (known == nameOfPhone.cend())
-                nameOfPhone.insert(key, r.nameKey);
-            else if (*known != r.nameKey)
-                m_weakPhones.insert(key);
+            // A number that persons of incompatible names hold is a family's or a firm's.
+            QList<int> &named = namedHolders[key];
+            if (named.size() >= s_maxPhoneHolders) {
+                m_crowdedPhones.insert(key);
+                continue;
+            }
+            if (!m_conflictedPhones.contains(key)) {
+                const bool conflict = std::any_of(named.cbegin(), named.cend(), [&](int other) { return !compatible(r, m_rows.at(other)); });
+                if (conflict)
+                    m_conflictedPhones.insert(key);
+            }
+            named.append(row);
         }
     }
 }
 
+bool RuleMatcher::compatible(const Row &a, const Row &b) const
+{
+    if (a.parts.anyone || b.parts.anyone || (!a.nameKey.isEmpty() && a.nameKey == b.nameKey))
+        return true;
+    if (MatchKeys::compatibleNames(a.parts, b.parts))
+        return true;
+    // With the nickname rule, a given name and its short form are one: "Mike" and "Michael Smith".
+    if (!m_rules.testFlag(DuplicatesFinder::NicknameRule) || !MatchNicknames::instance().equivalent(a.parts.given, b.parts.given))
+        return false;
+    MatchKeys::NameParts renamed = a.parts;
+    if (renamed.family == renamed.given)
+        renamed.family = b.parts.given;
+    renamed.given = b.parts.given;
+    return MatchKeys::compatibleNames(renamed, b.parts);
+}
+
+const QString &RuleMatcher::nameBucket(const Row &r) const
+{
+    static const QString none;
+    if (m_rules.testFlag(DuplicatesFinder::NormalizedNameRule))
+        return r.nameKey;
+    return m_rules.testFlag(DuplicatesFinder::NameRule) ? r.name : none;
+}
+
 template<typename Fn>
-void RuleMatcher::forEachStrongKey(int row, Fn fn) const
+void RuleMatcher::forEachKey(int row, Keys keys, Fn fn) const
 {
     const Row &r = m_rows.at(row);
     if (!r.candidate)
         return;
     // Equal names are equal normalised too: one index of names is enough then.
-    if (m_rules.testFlag(DuplicatesFinder::NameRule) && !m_rules.testFlag(DuplicatesFinder::NormalizedNameRule) && !r.name.isEmpty())
-        fn(ExactName, r.name);
-    if (m_rules.testFlag(DuplicatesFinder::NormalizedNameRule) && !r.nameKey.isEmpty())
-        fn(NormalizedName, r.nameKey);
+    const QString &bucket = nameBucket(r);
+    if (keys == Keys::All && !bucket.isEmpty())
+        fn(m_rules.testFlag(DuplicatesFinder::NormalizedNameRule) ? NormalizedName : ExactName, bucket);
+    // Weak evidence adds its reason to a pair of one name; groups() joins those without
+    // listing their pairs, so it meets them under the weak key and the name together.
+    const bool weakWithName = keys == Keys::AllButNames && !bucket.isEmpty();
     for (int i = r.emails.begin; i < r.emails.end; ++i) {
         if (!m_roleEmails.contains(m_emails.at(i)))
             fn(Email, m_emails.at(i));
+        else if (weakWithName)
+            fn(NamedRoleEmail, m_emails.at(i) + QLatin1Char('\n') + bucket);
     }
     for (int i = r.phones.begin; i < r.phones.end; ++i) {
-        if (!m_weakPhones.contains(m_phones.at(i)))
+        if (!m_crowdedPhones.contains(m_phones.at(i)))
             fn(Phone, m_phones.at(i));
+        else if (weakWithName)
+            fn(NamedWeakPhone, m_phones.at(i) + QLatin1Char('\n') + bucket);
     }
+    for (int i = r.nicknames.begin; i < r.nicknames.end; ++i)
+        fn(Nickname, m_nicknames.at(i));
 }
 
 QList<Match::MatchReason> RuleMatcher::reasons(int row, int other) const
@@ -185,26 +239,49 @@ QList<Match::MatchReason> RuleMatcher::reasons(int row, int other) const
     const bool byName = m_rules & (DuplicatesFinder::NameRule | DuplicatesFinder::NormalizedNameRule);
     if (byName && !a.name.isEmpty() && a.name == b.name) {
         found.append(Match::NameMatch);
-        strong = true;
     } else if (m_rules.testFlag(DuplicatesFinder::NormalizedNameRule) && !a.nameKey.isEmpty() && a.nameKey == b.nameKey) {
         found.append(Match::NormalizedNameMatch);
-        strong = true;
-    }
-    // Shared keys of one kind: its reason, and whether any of them is strong evidence.
-    const auto compare = [&](const QStringList &keys, Run mine, Run theirs, const QSet<QString> &weak, Match::MatchReason reason) {
-        bool shared = false;
-        for (int i = mine.begin; i < mine.end; ++i) {
-            if (!runContains(keys, theirs, keys.at(i)))
-                continue;
-            shared = true;
-            strong = strong || !weak.contains(keys.at(i));
+    } else if (a.parts.given != b.parts.given) {
+        // Keys of one nickname line and one family name; equal given names are the name rules' to judge.
+        for (int i = a.nicknames.begin; i < a.nicknames.end && found.isEmpty(); ++i) {
+            if (runContains(m_nicknames, b.nicknames, m_nicknames.at(i)))
+                found.append(Match::NicknameMatch);
         }
-        if (shared)
-            found.append(reason);
-    };
-    compare(m_emails, a.emails, b.emails, m_roleEmails, Match::EmailMatch);
-    compare(m_phones, a.phones, b.phones, m_weakPhones, Match::PhoneMatch);
-    return strong ? found : QList<Match::MatchReason>();
+    }
+    strong = !found.isEmpty();
+    const bool named = strong;
+
+    bool sharedEmail = false;
+    for (int i = a.emails.begin; i < a.emails.end; ++i) {
+        if (!runContains(m_emails, b.emails, m_emails.at(i)))
+            continue;
+        sharedEmail = true;
+        strong = strong || !m_roleEmails.contains(m_emails.at(i));
+    }
+    if (sharedEmail)
+        found.append(Match::EmailMatch);
+
+    // A number pairs compatible names; where a given name is vague (an initial, missing),
+    // only when no persons of incompatible names hold it: else "Becker" would join a
+    // family's "Lars Becker" and "Maria Becker".
+    bool sharedPhone = false;
+    bool phoneCounts = false;
+    const bool maybeOne = compatible(a, b);
+    const bool vague = a.parts.vague() || b.parts.vague();
+    for (int i = a.phones.begin; i < a.phones.end; ++i) {
+        const QString &key = m_phones.at(i);
+        if (!runContains(m_phones, b.phones, key))
+            continue;
+        sharedPhone = true;
+        phoneCounts = phoneCounts
+            || (maybeOne && !m_crowdedPhones.contains(key) && (!vague || !m_conflictedPhones.contains(key)));
+    }
+    if (sharedPhone) {
+        found.append(Match::PhoneMatch);
+        if (phoneCounts && !named && !a.parts.anyone && !b.parts.anyone)
+            found.append(Match::CompatibleNamesMatch);
+    }
+    return strong || phoneCounts ? found : QList<Match::MatchReason>();
 }
 
 Match RuleMatcher::makeMatch(const QList<Match::MatchReason> &reasons, int row, int other) const
@@ -212,9 +289,9 @@ Match RuleMatcher::makeMatch(const QList<Match::MatchReason> &reasons, int row, 
     return Match(reasons, QPersistentModelIndex(m_model->index(row, 0)), QPersistentModelIndex(m_model->index(other, 0)));
 }
 
-QList<Match> RuleMatcher::allMatches() const
+template<typename Fn>
+void RuleMatcher::forEachCandidate(Keys keys, Fn fn) const
 {
-    QList<Match> matches;
     // The rows of a key as a chain through one list, latest first: no list per key.
     struct Link {
         int row;
@@ -228,7 +305,7 @@ QList<Match> RuleMatcher::allMatches() const
     QList<int> candidates;
     for (int row = 0; row < m_rows.size(); ++row) {
         candidates.clear();
-        forEachStrongKey(row, [&](KeyKind kind, const QString &key) {
+        forEachKey(row, keys, [&](KeyKind kind, const QString &key) {
             QHash<QString, int> &latestOfKind = latestLink[kind];
             auto found = latestOfKind.find(key);
             if (found == latestOfKind.end())
@@ -241,24 +318,81 @@ QList<Match> RuleMatcher::allMatches() const
         });
         std::sort(candidates.begin(), candidates.end());
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-        for (int other : std::as_const(candidates)) {
-            const QList<Match::MatchReason> found = reasons(row, other);
-            if (!found.isEmpty())
-                matches.append(makeMatch(found, row, other));
+        for (int other : std::as_const(candidates))
+            fn(row, other);
+    }
+}
+
+QList<Match> RuleMatcher::allMatches() const
+{
+    QList<Match> matches;
+    forEachCandidate(Keys::All, [&](int row, int other) {
+        const QList<Match::MatchReason> found = reasons(row, other);
+        if (!found.isEmpty())
+            matches.append(makeMatch(found, row, other));
+    });
+    return matches;
+}
+
+QList<DuplicatesFinder::Group> RuleMatcher::groups() const
+{
+    MatchGroups groups(int(m_rows.size()));
+    // Every two rows of one name match: join them without listing their pairs. A row has
+    // NameMatch when another has its very name, NormalizedNameMatch when another writes it otherwise.
+    QHash<QString, int> firstOfBucket;
+    QHash<QString, int> firstOfName;
+    QHash<QString, QString> nameOfBucket; // the first name seen of each bucket, until a second one shows
+    QSet<QString> bucketsOfManyNames;
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const Row &r = m_rows.at(row);
+        const QString &bucket = r.candidate ? nameBucket(r) : QString();
+        if (bucket.isEmpty())
+            continue;
+        const auto first = firstOfBucket.constFind(bucket);
+        if (first == firstOfBucket.cend()) {
+            firstOfBucket.insert(bucket, row);
+            firstOfName.insert(r.name, row);
+            nameOfBucket.insert(bucket, r.name);
+            continue;
+        }
+        groups.join(*first, row);
+        const auto sameName = firstOfName.constFind(r.name);
+        if (sameName != firstOfName.cend()) {
+            groups.addReason(*sameName, Match::NameMatch);
+            groups.addReason(row, Match::NameMatch);
+        } else {
+            firstOfName.insert(r.name, row);
+        }
+        if (nameOfBucket.value(bucket) != r.name)
+            bucketsOfManyNames.insert(bucket);
+    }
+    if (!bucketsOfManyNames.isEmpty()) {
+        for (int row = 0; row < m_rows.size(); ++row) {
+            const Row &r = m_rows.at(row);
+            if (r.candidate && bucketsOfManyNames.contains(nameBucket(r)))
+                groups.addReason(row, Match::NormalizedNameMatch);
         }
     }
-    return matches;
+    forEachCandidate(Keys::AllButNames, [&](int row, int other) {
+        const QList<Match::MatchReason> found = reasons(row, other);
+        if (found.isEmpty())
+            return;
+        groups.join(row, other);
+        groups.addReasons(row, found);
+        groups.addReasons(other, found);
+    });
+    return groups.groups(m_model);
 }
 
 QList<Match> RuleMatcher::matchesOf(int row) const
 {
     QList<Match> matches;
     std::array<QSet<QString>, KeyKinds> mine;
-    forEachStrongKey(row, [&](KeyKind kind, const QString &key) { mine[kind].insert(key); });
+    forEachKey(row, Keys::All, [&](KeyKind kind, const QString &key) { mine[kind].insert(key); });
     for (int other = 0; other < m_rows.size(); ++other) {
         bool shares = false;
         if (other != row)
-            forEachStrongKey(other, [&](KeyKind kind, const QString &key) { shares = shares || mine[kind].contains(key); });
+            forEachKey(other, Keys::All, [&](KeyKind kind, const QString &key) { shares = shares || mine[kind].contains(key); });
         if (!shares)
             continue;
         const QList<Match::MatchReason> found = reasons(row, other);

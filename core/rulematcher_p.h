@@ -10,6 +10,7 @@
 
 #include "duplicatesfinder.h"
 #include "match.h"
+#include "matchkeys_p.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -26,8 +27,8 @@ class PersonsModel;
     The duplicate search of DuplicatesFinder::setRules() beyond the exact name: every
     person row's names, addresses and numbers reduced to normalised keys, indexed by
     key, so that only rows sharing a key are ever compared. Weak evidence (a role
-    address, a number that persons of different names share) is indexed too but
-    proposes no pair: it only adds its reason to a pair that stronger evidence found.
+    address, a number between incompatible names) is indexed too but makes no pair
+    alone: it only adds its reason to a pair that stronger evidence found.
 */
 class RuleMatcher
 {
@@ -44,6 +45,11 @@ public:
     QList<Match> allMatches() const;
     // The pairs of \a row with every other row, in the order of the other row.
     QList<Match> matchesOf(int row) const;
+    // The connected parts of allMatches(), without listing the pairs of equal names.
+    QList<DuplicatesFinder::Group> groups() const;
+
+    // Numbers held by more rows than this propose nothing alone: a firm's switchboard.
+    static constexpr int s_maxPhoneHolders = 20;
 
 private:
     // A row's run of keys in one of the flat key lists: no list per row.
@@ -53,19 +59,29 @@ private:
     };
     struct Row {
         QString name;    // as written, for NameRule
-        QString nameKey; // for NormalizedNameRule
-        Run emails;      // in m_emails
-        Run phones;      // in m_phones
+        QString nameKey; // for NormalizedNameRule, and for compatible names
+        MatchKeys::NameParts parts;
+        Run emails;    // in m_emails
+        Run phones;    // in m_phones
+        Run nicknames; // in m_nicknames
         bool candidate = false;
     };
 
-    // The kinds of key under which rows propose pairs.
-    enum KeyKind { ExactName, NormalizedName, Email, Phone, KeyKinds };
+    // The kinds of key under which rows propose pairs. The last ones are weak keys
+    // joined with the name key: in groups(), rows of one name that share weak evidence.
+    enum KeyKind { ExactName, NormalizedName, Email, Phone, Nickname, NamedRoleEmail, NamedWeakPhone, KeyKinds };
+    enum class Keys { All, AllButNames };
 
     QList<Match::MatchReason> reasons(int row, int other) const;
+    bool compatible(const Row &a, const Row &b) const;
+    // The name under which rows are equal for the name rules; empty when none applies.
+    const QString &nameBucket(const Row &r) const;
     // Calls \a fn(kind, key) for each key under which \a row proposes pairs.
     template<typename Fn>
-    void forEachStrongKey(int row, Fn fn) const;
+    void forEachKey(int row, Keys keys, Fn fn) const;
+    // Calls \a fn(row, other) for each pair that shares a key, \a other ascending per row.
+    template<typename Fn>
+    void forEachCandidate(Keys keys, Fn fn) const;
     Match makeMatch(const QList<Match::MatchReason> &reasons, int row, int other) const;
 
     DuplicatesFinder::Rules m_rules;
@@ -74,7 +90,9 @@ private:
     QList<Row> m_rows;
     QStringList m_emails; // emailKey()s of every row, row after row
     QStringList m_phones; // phoneKey()s of every row, row after row
-    QSet<QString> m_weakPhones; // numbers that persons of different names share
+    QStringList m_nicknames; // the nickname lines of every row's given name with its family name
+    QSet<QString> m_conflictedPhones; // numbers that persons of incompatible names hold
+    QSet<QString> m_crowdedPhones; // numbers of more than s_maxPhoneHolders rows
     QSet<QString> m_roleEmails; // addresses of a role, not of a human being
 };
 

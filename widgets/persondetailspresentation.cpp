@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "persondetailspresentation_p.h"
 
-#include <vxtranslatabletext.h>
+#include "amicortext_p.h"
 
 #include <QtCore/QMetaObject>
 #include <QtWidgets/QGridLayout>
@@ -56,7 +56,7 @@ void PersonDetailsPresentation::setupUi(QWidget *widget)
 
 void PersonDetailsPresentation::showNoPerson()
 {
-    avatarPixmapLabel->setText(vxTranslatable("amicor6", "Avatar").toString());
+    avatarPixmapLabel->setText(amicorText("", "Avatar").toString());
     presencePixmapLabel->clear();
     nameLabel->clear();
 }

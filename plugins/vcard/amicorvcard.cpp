@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "amicorvcard.h"
 
+#include "vcardcardkeys.h"
 #include "vcardcontact.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
@@ -76,7 +77,9 @@ AmicorVCard::AmicorVCard()
     const qint64 readTime = timer.elapsed();
     m_startIndex = index ? &*index : nullptr;
     // Nobody can be connected yet: the scan need not look at each file again.
+    VCardCardKeys::instance().beginScan();
     scanFolder(QFileInfo(folder), false);
+    VCardCardKeys::instance().endScan();
     m_startIndex = nullptr;
     const qint64 scanTime = timer.elapsed();
     if (!index || m_indexStale || m_indexedFiles != index->size())
@@ -166,6 +169,7 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
     scan.useIndex(m_startIndex);
     ::close(scanFolderAt(scan, fd, path));
     scan.finish();
+    VCardCardKeys::instance().save();
 }
 
 /*
@@ -289,7 +293,9 @@ void AmicorVCard::readCard(const QString &path)
     const VCardFolderFile::ReadResult result = VCardFolderFile::readFile(path, content);
     VCardScan::FileCards file = VCardScan::parse(path, result, content);
     content.clear();
+    VCardCardKeys::instance().refresh();
     takeCards(file);
+    VCardCardKeys::instance().save();
 }
 
 void AmicorVCard::takeCards(VCardScan::FileCards &file)
@@ -309,7 +315,7 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     }
     if (!file.complete)
         return; // warned; what was read of it before stays
-    const QList<AbstractContact::Ptr> &cards = file.contacts;
+    QList<AbstractContact::Ptr> &cards = file.contacts;
     const auto cardAt = [&cards](qsizetype i) { return static_cast<VCardContact *>(cards.at(i).data()); };
     if (file.fromIndex)
         ++m_indexedFiles;
@@ -327,6 +333,34 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     }
     m_cardless.remove(path);
 
+    if (file.fromIndex) {
+        // Unchanged since the index was written, with the keys they were given then.
+        VCardCardKeys::instance().keepKeys(path);
+    } else {
+        // Each card keeps the key of the card it was, wherever it moved in the file. The
+        // only card a file held matters only when the file gains cards.
+        QList<VCardFile::Card> &parsed = file.cards;
+        std::optional<VxContacts::Addressee> onlyCard;
+        if (parsed.size() > 1 && !m_files.contains(path)) {
+            const auto single = m_contacts.constFind(contactUri(path));
+            if (single != m_contacts.cend())
+                onlyCard = static_cast<const VCardContact *>(single.value().data())->heldEntry();
+        }
+        const QStringList warnings = VCardCardKeys::instance().keyCards(path, parsed, onlyCard ? &*onlyCard : nullptr);
+        for (const QString &warning : warnings)
+            qWarning().noquote() << warning;
+        // The workers keyed the cards as a first read does: a card keyed otherwise here
+        // gets a contact of its key.
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            const QString &key = parsed.at(i).key;
+            if (key == cardAt(i)->cardKey())
+                continue;
+            auto *contact = new VCardContact(cardAt(i)->summary(), contactUri(path, key), key);
+            contact->setStamp(file.stamp, cardAt(i)->textHash());
+            cards[i] = AbstractContact::Ptr(contact);
+        }
+    }
+
     QList<ReadCard> read;
     read.reserve(cards.size());
     for (qsizetype i = 0; i < cards.size(); ++i)
@@ -337,7 +371,7 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         if (std::none_of(read.cbegin(), read.cend(), [&](const ReadCard &card) { return card.uri == old.uri; }))
             removeContact(old.uri);
     }
-    if (read.size() > 1)
+    if (read.size() > 1 || !cardAt(0)->cardKey().isEmpty())
         m_files.insert(path, read);
     else
         m_files.remove(path);

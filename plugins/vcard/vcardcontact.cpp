@@ -2,6 +2,7 @@
 #include "vcardcontact.h"
 
 #include "amicorvcard.h"
+#include "vcardcardkeys.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
 
@@ -45,6 +46,19 @@ void VCardContact::setEntry(const VxContacts::Addressee &entry)
     m_summary.reset();
 }
 
+VxContacts::Addressee VCardContact::heldEntry() const
+{
+    if (!m_summary)
+        return m_entry;
+    VxContacts::Addressee entry;
+    entry.setFormattedName(m_summary->name);
+    for (const QString &email : std::as_const(m_summary->emails))
+        entry.insertEmail(email, email == m_summary->email);
+    for (const QString &number : std::as_const(m_summary->numbers))
+        entry.insertPhoneNumber(VxContacts::PhoneNumber(number.section(QLatin1Char(';'), 0, 0)));
+    return entry;
+}
+
 void VCardContact::setSummary(const VCardSummary &summary)
 {
     m_entry = VxContacts::Addressee();
@@ -79,7 +93,7 @@ bool VCardContact::ensureEntry() const
     if (file.read(content) != VCardFolderFile::ReadResult::Read)
         return false;
     const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
-    const qsizetype index = cards ? VCardFile::indexOf(*cards, m_cardKey) : -1;
+    const qsizetype index = cards ? VCardCardKeys::instance().indexOf(path(), *cards, m_cardKey) : -1;
     if (index < 0)
         return false; // gone meanwhile: the monitor's next read tells
     m_entry = cards->at(index).entry;
@@ -154,10 +168,17 @@ bool VCardContact::setPropertyValue(const QString &key, const QVariant &value)
     if (!parsed)
         return false;
     const QList<VCardFile::Card> &cards = *parsed;
-    if (cards.size() < 2)
+    const QString filePath = path();
+    if (cards.isEmpty())
         return m_cardKey.isEmpty() && file.replace(text);
-    const qsizetype index = VCardFile::indexOf(cards, m_cardKey);
-    return index >= 0 && file.replace(VCardFile::replaced(content, cards, index, text));
+    const qsizetype index = VCardCardKeys::instance().indexOf(filePath, cards, m_cardKey);
+    if (index < 0 || !file.replace(cards.size() < 2 ? text : VCardFile::replaced(content, cards, index, text)))
+        return false;
+    // However much the edit changed, the card stays the one this contact names.
+    const std::optional<QList<VCardFile::Card>> written = VCardFile::cards(text);
+    if (written && written->size() == 1)
+        VCardCardKeys::instance().noteWritten(filePath, m_cardKey, written->constFirst().entry);
+    return true;
 }
 
 QString VCardContact::shownNumber(const VxContacts::PhoneNumber &number)

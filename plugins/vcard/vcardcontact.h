@@ -43,6 +43,11 @@ public:
     //! The card's entry, parsed from its file first if only its summary is held.
     VxContacts::Addressee entry() const;
     void setEntry(const VxContacts::Addressee &entry);
+    /*!
+        The entry as held, without reading the file (which may hold a newer card by now):
+        the parsed one, or one made of the summary (name, e-mail addresses, numbers).
+    */
+    VxContacts::Addressee heldEntry() const;
     //! Holds \a summary only, in place of the entry: as when read from the index.
     void setSummary(const VCardSummary &summary);
     //! What the index keeps of the card.

@@ -133,18 +133,19 @@ VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::Read
     file.stamp = stamp;
     if (result != VCardFolderFile::ReadResult::Read)
         return file;
-    const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
+    std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
     if (!cards) {
         file.complete = false;
         return file;
     }
-    // Only the summary is kept: the photo and the rest stay in the file.
+    // The contacts keep only the summary: the photo and the rest stay in the file.
     file.contacts.reserve(cards->size());
     for (const VCardFile::Card &card : *cards) {
         auto *contact = new VCardContact(VCardContact::summaryOf(card.entry), AmicorVCard::contactUri(path, card.key), card.key);
         contact->setStamp(stamp, qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin)));
         file.contacts.append(Amicor::AbstractContact::Ptr(contact));
     }
+    file.cards = std::move(*cards);
     return file;
 }
 

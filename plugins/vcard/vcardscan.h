@@ -44,6 +44,8 @@ public:
         VCardFolderFile::ReadResult result = VCardFolderFile::ReadResult::Unopenable;
         //! False when memory ran out on the way (see VCardFile::cards()).
         bool complete = true;
+        //! The cards parsed, with their entries, for the monitor to key (none from the index).
+        QList<VCardFile::Card> cards;
         /*!
             A new contact for each card, in file order, made on the worker with its URI,
             summary, the file's stamp and a hash of the card's text (to tell which cards

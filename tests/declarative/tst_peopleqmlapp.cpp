@@ -38,9 +38,8 @@ private Q_SLOTS:
 
     void listsPersonsSortedByName()
     {
-        QTRY_COMPARE(m_list->property("count").toInt(), 5);
-        QCOMPARE(rowTexts(), (QStringList{QStringLiteral("Ada Lovelace"), QStringLiteral("Alan Turing"), QStringLiteral("bob"),
-                                          QStringLiteral("Grace Hopper"), QStringLiteral("Zoë Müller")}));
+        QTRY_COMPARE(rowTexts(), (QStringList{QStringLiteral("Ada Lovelace"), QStringLiteral("Alan Turing"), QStringLiteral("bob"),
+                                              QStringLiteral("Grace Hopper"), QStringLiteral("Zoë Müller")}));
         QTRY_COMPARE(avatarStatus(row(0)), 1); // Image.Ready: Ada has a photo
         QVERIFY(avatarStatus(row(1)) != 1);    // Alan has none: his initial shows
     }
@@ -86,11 +85,12 @@ private Q_SLOTS:
     void followsTheCardFolder()
     {
         QVERIFY(writeCard(QStringLiteral("charles.vcf"), {"Charles Babbage", {}, {}, {}}));
-        QTRY_COMPARE(m_list->property("count").toInt(), 6);
-        QCOMPARE(rowTexts().mid(1, 3), (QStringList{QStringLiteral("Alan Turing"), QStringLiteral("bob"), QStringLiteral("Charles Babbage")}));
+        // The count changes before the new delegates exist: wait for the rows themselves.
+        QTRY_COMPARE(rowTexts(), (QStringList{QStringLiteral("Ada Lovelace"), QStringLiteral("Alan Turing"), QStringLiteral("bob"),
+                                              QStringLiteral("Charles Babbage"), QStringLiteral("Grace Hopper"), QStringLiteral("Zoë Müller")}));
         QVERIFY(QFile::remove(cardFolder() + QStringLiteral("/work/bob.vcf")));
-        QTRY_COMPARE(m_list->property("count").toInt(), 5);
-        QCOMPARE(rowTexts().at(2), QStringLiteral("Charles Babbage"));
+        QTRY_COMPARE(rowTexts(), (QStringList{QStringLiteral("Ada Lovelace"), QStringLiteral("Alan Turing"), QStringLiteral("Charles Babbage"),
+                                              QStringLiteral("Grace Hopper"), QStringLiteral("Zoë Müller")}));
     }
 
 private:

@@ -520,11 +520,12 @@ void MergeStoreFaultsTest::killedWhileMerging()
             QCOMPARE(rows.value(QStringLiteral("b1")), uris.at(1));
         if (uris.size() >= 3)
             QCOMPARE(uris.at(2), uris.at(0));
-        for (const QString &person : rows)
+        // A person merged into another is gone from the rows, but its number stays taken.
+        for (const QString &person : rows.values() + uris)
             highest = qMax(highest, person.mid(Amicor::personUriPrefix().size()).toLongLong());
     }
 
-    // The store goes on from the file as it was left.
+    // The store goes on from the file as it was left, above every number it handed out.
     const QString next = store.mergeContacts({QStringLiteral("after:/1"), QStringLiteral("after:/2")});
     QCOMPARE(next, QStringLiteral("amicor://%1").arg(highest + 1));
 }

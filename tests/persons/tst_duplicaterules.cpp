@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "duplicategroupstestutils.h"
 #include "personstestutils.h"
+
+#include <apartstore.h>
 
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
@@ -7,15 +10,13 @@
 using namespace Amicor;
 using namespace PersonsTest;
 
-using Reasons = QList<Match::MatchReason>;
 using Rules = DuplicatesFinder::Rules;
 
-Q_DECLARE_METATYPE(Reasons)
 
 namespace
 {
-constexpr Rules allRules =
-    DuplicatesFinder::NameRule | DuplicatesFinder::EmailRule | DuplicatesFinder::PhoneRule | DuplicatesFinder::NormalizedNameRule;
+constexpr Rules allRules = DuplicatesFinder::NameRule | DuplicatesFinder::EmailRule | DuplicatesFinder::PhoneRule
+    | DuplicatesFinder::NormalizedNameRule | DuplicatesFinder::NicknameRule;
 
 // A contact with a name (unless empty), e-mail addresses and phone numbers.
 AbstractContact::Ptr person(const QString &name, const QStringList &emails = {}, const QStringList &phones = {})
@@ -41,6 +42,7 @@ std::unique_ptr<PersonsModel> modelOf(const AbstractContact::List &contacts)
         byUri.insert(contactUri(i), contacts.at(i));
     return makeModel(byUri);
 }
+
 } // namespace
 
 class DuplicateRulesTest : public QObject
@@ -102,9 +104,12 @@ private Q_SLOTS:
             << person(anna, {QStringLiteral("a.mueller@Example.ORG")})
             << person(QStringLiteral("A. M."), {QStringLiteral("x@example.org"), QStringLiteral("a.mueller@example.org")})
             << email << Reasons{Match::EmailMatch};
-        QTest::newRow("the local part is exact") << person(anna, {QStringLiteral("Anna@example.org")})
-                                                 << person(QStringLiteral("Bo"), {QStringLiteral("anna@example.org")})
-                                                 << email << Reasons{};
+        QTest::newRow("the local part in any case") << person(QStringLiteral("Bob Smith"), {QStringLiteral("Bob.Smith@EXAMPLE.com")})
+                                                    << person(QStringLiteral("Smith"), {QStringLiteral("bob.smith@example.com")})
+                                                    << email << Reasons{Match::EmailMatch};
+        QTest::newRow("the local part exact, when asked for")
+            << person(anna, {QStringLiteral("Anna@example.org")}) << person(QStringLiteral("Bo"), {QStringLiteral("anna@example.org")})
+            << (email | DuplicatesFinder::ExactEmailRule) << Reasons{};
         QTest::newRow("all reasons, in order") << person(anna, {QStringLiteral("anna@example.org")}, {QStringLiteral("+49 171 2345678")})
                                                << person(QStringLiteral("muller anna"), {QStringLiteral("anna@example.org")},
                                                          {QStringLiteral("0171 2345678")})
@@ -153,6 +158,64 @@ private Q_SLOTS:
             << person(anna, {}, {QStringLiteral("+999 1234")}) << person(QString(), {}, {QStringLiteral("+999 1234")})
             << phone << Reasons{};
         QTest::newRow("no rule, no match") << person(anna) << person(anna) << Rules() << Reasons{};
+
+        // A shared number pairs compatible names alone.
+        const Reasons phoneOfCompatibleNames{Match::PhoneMatch, Match::CompatibleNamesMatch};
+        QTest::newRow("an initial and the full given name")
+            << person(QStringLiteral("Jörg Schmidt"), {}, {QStringLiteral("+49 30 1234567")})
+            << person(QStringLiteral("J. Schmidt"), {}, {QStringLiteral("0049 30 1234567")}) << phone << phoneOfCompatibleNames;
+        QTest::newRow("an initial is compatible with any given name of it")
+            << person(QStringLiteral("J. Schmidt"), {}, {QStringLiteral("030 1234567")})
+            << person(QStringLiteral("Jana Schmidt"), {}, {QStringLiteral("+49 30 1234567")}) << allRules << phoneOfCompatibleNames;
+        QTest::newRow("the family name alone") << person(QStringLiteral("Schmidt"), {}, {QStringLiteral("030 1234567")})
+                                               << person(QStringLiteral("Schmidt, Jörg"), {}, {QStringLiteral("030 1234567")})
+                                               << allRules << phoneOfCompatibleNames;
+        QTest::newRow("the given name alone") << person(QStringLiteral("Jörg"), {}, {QStringLiteral("030 1234567")})
+                                              << person(QStringLiteral("Jörg Schmidt"), {}, {QStringLiteral("030 1234567")})
+                                              << allRules << phoneOfCompatibleNames;
+        QTest::newRow("a phone's card named by its number")
+            << person(QStringLiteral("+49 170 5550001"), {}, {QStringLiteral("+49 170 5550001")})
+            << person(QStringLiteral("Kai Wolf"), {}, {QStringLiteral("0170 5550001")}) << allRules << Reasons{Match::PhoneMatch};
+        QTest::newRow("a card named by its address")
+            << person(QStringLiteral("kai@wolf.example"), {QStringLiteral("kai@wolf.example")}, {QStringLiteral("0170 5550001")})
+            << person(QStringLiteral("Kai Wolf"), {}, {QStringLiteral("+49 170 5550001")}) << allRules << Reasons{Match::PhoneMatch};
+        QTest::newRow("other initials") << person(QStringLiteral("M. Schmidt"), {}, {QStringLiteral("030 1234567")})
+                                        << person(QStringLiteral("Jörg Schmidt"), {}, {QStringLiteral("030 1234567")})
+                                        << allRules << Reasons{};
+        QTest::newRow("other family names") << person(QStringLiteral("Jörg Schmidt"), {}, {QStringLiteral("030 1234567")})
+                                            << person(QStringLiteral("Jörg Schmitt"), {}, {QStringLiteral("030 1234567")})
+                                            << allRules << Reasons{};
+        QTest::newRow("spouses of one family name sharing a landline")
+            << person(QStringLiteral("Lars Becker"), {}, {QStringLiteral("030 7654321")})
+            << person(QStringLiteral("Maria Becker"), {}, {QStringLiteral("+49 30 7654321")}) << allRules << Reasons{};
+
+        // Nicknames: given names one through the table, family names equal.
+        const Rules nickname = DuplicatesFinder::NicknameRule;
+        QTest::newRow("German pet form") << person(QStringLiteral("Jogi Löw")) << person(QStringLiteral("Jürgen Löw")) << nickname
+                                         << Reasons{Match::NicknameMatch};
+        QTest::newRow("English short form") << person(QStringLiteral("Tom Fischer")) << person(QStringLiteral("Thomas Fischer"))
+                                            << allRules << Reasons{Match::NicknameMatch};
+        QTest::newRow("German short form, other case") << person(QStringLiteral("ANDI WOLF")) << person(QStringLiteral("Andreas Wolf"))
+                                                       << nickname << Reasons{Match::NicknameMatch};
+        QTest::newRow("English, family name first") << person(QStringLiteral("Bob Smith")) << person(QStringLiteral("Smith, Robert"))
+                                                    << nickname << Reasons{Match::NicknameMatch};
+        QTest::newRow("two short forms of one name") << person(QStringLiteral("Bill Turner")) << person(QStringLiteral("Will Turner"))
+                                                     << nickname << Reasons{Match::NicknameMatch};
+        QTest::newRow("a nickname beside a shared address")
+            << person(QStringLiteral("Bob Smith"), {QStringLiteral("bob@smith.example")})
+            << person(QStringLiteral("Robert Smith"), {QStringLiteral("Bob@smith.example")}) << allRules
+            << Reasons{Match::NicknameMatch, Match::EmailMatch};
+        QTest::newRow("nicknames of other families") << person(QStringLiteral("Bob Smith")) << person(QStringLiteral("Robert Jones"))
+                                                     << allRules << Reasons{};
+        QTest::newRow("nicknames are opt-in") << person(QStringLiteral("Bob Smith")) << person(QStringLiteral("Robert Smith"))
+                                              << (name | similar | email | phone) << Reasons{};
+        QTest::newRow("a table name as family name is compared exactly")
+            << person(QStringLiteral("Anna Will")) << person(QStringLiteral("Anna William")) << allRules << Reasons{};
+        QTest::newRow("a table name as family name, given names one") << person(QStringLiteral("Tom Will"))
+                                                                      << person(QStringLiteral("Thomas Will")) << nickname
+                                                                      << Reasons{Match::NicknameMatch};
+        QTest::newRow("names of one line are not all one") << person(QStringLiteral("Christian Wolf"))
+                                                           << person(QStringLiteral("Christina Wolf")) << allRules << Reasons{};
     }
     void pairs()
     {
@@ -206,6 +269,69 @@ private Q_SLOTS:
         QCOMPARE(results.first().reasonList, (Reasons{Match::NormalizedNameMatch, Match::PhoneMatch}));
     }
 
+    void familyAndFirmNumbers_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<Pairs>("pairs");
+        QTest::newRow("a family name alone beside the family's landline")
+            << QStringList{QStringLiteral("Lars Becker"), QStringLiteral("Maria Becker"), QStringLiteral("Becker")} << Pairs{};
+        QTest::newRow("an initial beside a family's landline")
+            << QStringList{QStringLiteral("Lars Becker"), QStringLiteral("Maria Becker"), QStringLiteral("M. Becker")} << Pairs{};
+        QTest::newRow("full names of one person beside the family's")
+            << QStringList{QStringLiteral("Lars Becker"), QStringLiteral("Maria Becker"), QStringLiteral("becker, maria")}
+            << Pairs{{1, 2}};
+        QTest::newRow("a switchboard shared by five persons")
+            << QStringList{QStringLiteral("Anna Müller"), QStringLiteral("Bernd Schmidt"), QStringLiteral("Chloé Dubois"),
+                           QStringLiteral("Dieter Wolf"), QStringLiteral("Eva Klein")}
+            << Pairs{};
+        QStringList crowd;
+        for (int i = 0; i < 25; ++i) // more holders than a number of one person has
+            crowd.append(QStringLiteral("Anna Müller"));
+        QTest::newRow("a number of too many holders counts only beside a name") << crowd << Pairs{};
+    }
+    void familyAndFirmNumbers()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(Pairs, pairs);
+        AbstractContact::List contacts;
+        for (const QString &name : names)
+            contacts.append(person(name, {}, {QStringLiteral("+49 30 7654321")}));
+        const auto model = modelOf(contacts);
+        const Rules rules = DuplicatesFinder::PhoneRule | DuplicatesFinder::NicknameRule;
+        Search search;
+        searchAll(model.get(), rules, &search);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(rowPairs(search.matches), pairs);
+    }
+
+    // A pair marked apart links no group, whichever rule found it; a third person still joins both.
+    void groupsKeepMarkedPairsApart_data()
+    {
+        QTest::addColumn<Rules>("rules");
+        QTest::newRow("the default rule") << Rules(DuplicatesFinder::NameRule);
+        QTest::newRow("all rules") << allRules;
+    }
+    void groupsKeepMarkedPairsApart()
+    {
+        QFETCH(Rules, rules);
+        const QString anna = QStringLiteral("Anna Müller");
+        const auto model = modelOf({person(anna), person(anna), person(QStringLiteral("Bernd")), person(QStringLiteral("Bernd")),
+                                    person(QStringLiteral("Bernd"))});
+        ApartStore *apart = ApartStore::instance();
+        QVERIFY(apart->markApart(contactUri(0), {contactUri(1)}));
+        QVERIFY(apart->markApart(contactUri(2), {contactUri(3)}));
+        Search search;
+        searchAll(model.get(), rules, &search);
+        QVERIFY(apart->unmarkApart(contactUri(0), {contactUri(1)}));
+        QVERIFY(apart->unmarkApart(contactUri(2), {contactUri(3)}));
+        if (QTest::currentTestFailed())
+            return;
+        RowReasons reasons;
+        QCOMPARE(rowsOf(search.groups, &reasons), (RowGroups{{2, 3, 4}}));
+        QCOMPARE(rowPairs(search.matches), (Pairs{{2, 4}, {3, 4}}));
+    }
+
     void crowdedPersonIsNoCandidate_data()
     {
         QTest::addColumn<int>("contacts");
@@ -241,20 +367,33 @@ private Q_SLOTS:
     {
         QRandomGenerator random(7);
         const QStringList names = {QStringLiteral("Anna Müller"), QStringLiteral("müller, anna"), QStringLiteral("Bernd"),
-                                   QStringLiteral("BERND"), QString(), QStringLiteral("Chloé Dubois")};
+                                   QStringLiteral("BERND"), QString(), QStringLiteral("Chloé Dubois"),
+                                   QStringLiteral("Bob Smith"), QStringLiteral("Robert Smith"), QStringLiteral("R. Smith"),
+                                   QStringLiteral("Smith"), QStringLiteral("0301234567")};
         AbstractContact::List contacts;
         for (int i = 0; i < 120; ++i) {
             const QString name = random.bounded(3) == 0 ? names.at(random.bounded(names.size()))
                                                         : QStringLiteral("Person %1").arg(i);
-            const QStringList emails = {QStringLiteral("p%1@example.org").arg(random.bounded(150)),
+            const QStringList emails = {QStringLiteral("%1%2@example.org").arg(random.bounded(2) ? QLatin1Char('p') : QLatin1Char('P')).arg(random.bounded(150)),
                                         random.bounded(8) == 0 ? QStringLiteral("info@example.org") : QString()};
             const QStringList phones = {QStringLiteral("030 55%1").arg(random.bounded(150), 5, 10, QLatin1Char('0'))};
             contacts.append(person(name, emails, phones));
         }
+        // Compatible names sharing a number, among the rows of the same name.
+        contacts.insert(40, person(QStringLiteral("J. Schmidt"), {}, {QStringLiteral("030 9990001")}));
+        contacts.insert(80, person(QStringLiteral("Jörg Schmidt"), {}, {QStringLiteral("+49 30 9990001")}));
         const auto model = modelOf(contacts);
-        QList<Match> all;
-        findDuplicates(model.get(), &all, QString(), allRules);
+        Search search;
+        searchAll(model.get(), allRules, &search);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<Match> &all = search.matches;
         QVERIFY(all.size() > 20);
+        QVERIFY(std::any_of(all.cbegin(), all.cend(), [](const Match &m) { return m.reasonList.contains(Match::CompatibleNamesMatch); }));
+        RowReasons reasons;
+        RowReasons expectedReasons;
+        QCOMPARE(rowsOf(search.groups, &reasons), referenceGroups(all, model->rowCount(), &expectedReasons));
+        QCOMPARE(reasons, expectedReasons);
         for (int row = 0; row < model->rowCount(); ++row) {
             QList<Match> expected;
             for (const Match &match : std::as_const(all)) {

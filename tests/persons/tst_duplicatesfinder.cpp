@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "duplicategroupstestutils.h"
 #include "personstestutils.h"
 
 #include <QtCore/QRandomGenerator>
@@ -233,10 +234,15 @@ private Q_SLOTS:
         const QList<Match> reference = pairwiseReference(model.get());
         QVERIFY(count < 10 || reference.size() > count / 2);
 
-        QList<Match> results;
-        findDuplicates(model.get(), &results);
+        Search search;
+        searchAll(model.get(), DuplicatesFinder::NameRule, &search);
         if (QTest::currentTestFailed())
             return;
+        const QList<Match> &results = search.matches;
+        RowReasons reasons;
+        RowReasons expectedReasons;
+        QCOMPARE(rowsOf(search.groups, &reasons), referenceGroups(reference, model->rowCount(), &expectedReasons));
+        QCOMPARE(reasons, expectedReasons);
         QCOMPARE(results.size(), reference.size());
         for (qsizetype i = 0; i < results.size(); ++i) {
             if (!(results.at(i) == reference.at(i))) {

@@ -137,6 +137,10 @@ private Q_SLOTS:
         QTest::newRow("phone and similar name")
             << QList<Match::MatchReason>{Match::NormalizedNameMatch, Match::PhoneMatch}
             << QStringList{QStringLiteral("Similar name"), QStringLiteral("Phone")};
+        QTest::newRow("a number between compatible names")
+            << QList<Match::MatchReason>{Match::PhoneMatch, Match::CompatibleNamesMatch}
+            << QStringList{QStringLiteral("Phone"), QStringLiteral("compatible names")};
+        QTest::newRow("nickname") << QList<Match::MatchReason>{Match::NicknameMatch} << QStringList{QStringLiteral("Nickname")};
         QTest::newRow("value outside the enumeration gives nothing")
             << QList<Match::MatchReason>{static_cast<Match::MatchReason>(7), Match::NameMatch}
             << QStringList{QStringLiteral("Name")};
@@ -155,6 +159,7 @@ private Q_SLOTS:
         QTest::newRow("name match reads the name") << int(Match::NameMatch) << QStringLiteral("Ada Lovelace");
         QTest::newRow("e-mail match reads the address") << int(Match::EmailMatch) << QStringLiteral("ada@example.org");
         QTest::newRow("similar-name match reads the name") << int(Match::NormalizedNameMatch) << QStringLiteral("Ada Lovelace");
+        QTest::newRow("nickname match reads the name") << int(Match::NicknameMatch) << QStringLiteral("Ada Lovelace");
         QTest::newRow("phone match reads the number") << int(Match::PhoneMatch) << QStringLiteral("+49 30 1234567");
         QTest::newRow("any other reason reads the address") << 42 << QStringLiteral("ada@example.org");
     }

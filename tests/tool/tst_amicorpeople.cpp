@@ -19,6 +19,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -503,7 +504,7 @@ private Q_SLOTS:
         QVERIFY(fromStdin.out.trimmed() != added.out.trimmed());
         QCOMPARE(run({QStringLiteral("list")}).lines().size(), 17);
 
-        const Run deleted = run({QStringLiteral("delete"), uri});
+        const Run deleted = run({QStringLiteral("delete"), QStringLiteral("--yes"), uri});
         QCOMPARE(deleted.exitCode, 0);
         QVERIFY(!QFile::exists(uri.mid(7)));
         QCOMPARE(run({QStringLiteral("list")}).lines().size(), 16);
@@ -527,7 +528,7 @@ private Q_SLOTS:
             QVERIFY2(listed.contains(name), name);
         QCOMPARE(run({QStringLiteral("list")}).lines().size(), 18);
 
-        QCOMPARE(run({QStringLiteral("delete"), QString::fromUtf8(uris.at(1))}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("delete"), QStringLiteral("--yes"), QString::fromUtf8(uris.at(1))}).exitCode, 0);
         const QByteArray after = run({QStringLiteral("list")}).out;
         QVERIFY(!after.contains("Eleanor Shellstrop"));
         QVERIFY(after.contains("Chidi Okafor"));
@@ -712,6 +713,34 @@ private Q_SLOTS:
         QCOMPARE(person.value(QLatin1String("name")).toString(), QStringLiteral("Evil\tName\nSecond \x1b[31mRed\\"));
     }
 
+    // Bidirectional controls reorder what follows them on the line; C1's U+009B starts a
+    // terminal escape sequence. Both reach neither the text nor the JSON output raw.
+    void bidiAndC1ControlsAreEscaped_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("list") << QStringList{QStringLiteral("list")} << QByteArray("Mallory \\u202egpj.exe\\x9b31m \\u2066x\\u2069");
+        QTest::newRow("show") << QStringList{QStringLiteral("show"), QStringLiteral("Mallory")} << QByteArray("Mallory \\u202egpj.exe\\x9b31m");
+        QTest::newRow("list --json") << QStringList{QStringLiteral("--json"), QStringLiteral("list")}
+                                     << QByteArray("Mallory \\u202egpj.exe\\u009b31m \\u2066x\\u2069");
+        QTest::newRow("show --json") << QStringList{QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("Mallory")}
+                                     << QByteArray("Mallory \\u202egpj.exe\\u009b31m \\u2066x\\u2069");
+    }
+    void bidiAndC1ControlsAreEscaped()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, expected);
+        const QString name = QStringLiteral("Mallory \u202Egpj.exe\u009B31m \u2066x\u2069");
+        writeCardOf(QStringLiteral("bidi.vcf"), "FN:" + name.toUtf8() + "\r\n");
+        const Run result = run(args);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.contains(expected), result.out.constData());
+        for (const char *raw : {"\xE2\x80\xAE", "\xC2\x9B", "\xE2\x81\xA6", "\xE2\x81\xA9"})
+            QVERIFY(!result.out.contains(raw));
+        if (args.constFirst() == QLatin1String("--json") && args.at(1) == QLatin1String("list"))
+            QVERIFY(!personNamed(result.json("persons"), name).isEmpty()); // the escapes read back as the name
+    }
+
     void statusMessagesStayOutOfTheData()
     {
         const Run found = run({QStringLiteral("duplicates")});
@@ -883,7 +912,12 @@ private Q_SLOTS:
         const QString lars = uriOf("home/lars.vcf");
         const Run refused = terminal({QStringLiteral("delete"), QStringLiteral("Lars")}, "n\n");
         QCOMPARE(refused.exitCode, 1);
-        QVERIFY2(refused.out.contains(QByteArray("Delete the card \"" + lars.toUtf8() + "\"? [y/N]")), refused.out.constData());
+        QVERIFY2(refused.out.contains(QByteArray("Delete the card of \"Lars Nilsson\" (" + lars.toUtf8() + ")? [y/N]")), refused.out.constData());
+        QVERIFY(QFile::exists(lars.mid(7)));
+        // Off a terminal nobody can answer: only --yes deletes.
+        const Run unattended = run({QStringLiteral("delete"), QStringLiteral("Lars")});
+        QCOMPARE(unattended.exitCode, 1);
+        QVERIFY2(unattended.err.contains("give --yes"), unattended.err.constData());
         QVERIFY(QFile::exists(lars.mid(7)));
         QCOMPARE(terminal({QStringLiteral("delete"), QStringLiteral("Lars")}, "y\n").exitCode, 0);
         QVERIFY(!QFile::exists(lars.mid(7)));
@@ -967,6 +1001,38 @@ private Q_SLOTS:
         QCOMPARE(converter.parseVCard(one.out).emails().size(), 2);
     }
 
+    // A killed export leaves the earlier file as it was: the new one is written aside.
+    void interruptedExportKeepsTheEarlierFile()
+    {
+        const QString file = m_data->path() + QStringLiteral("/backup.vcf");
+        QCOMPARE(run({QStringLiteral("export"), QStringLiteral("-o"), file}).exitCode, 0);
+        QFile backup(file);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        const QByteArray before = backup.readAll();
+        backup.close();
+        QVERIFY(before.size() > 2048);
+
+        // A file size limit kills the process (SIGXFSZ) in the middle of writing the cards.
+        QProcess process;
+        process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
+        process.setArguments({QStringLiteral("--data-dir"), m_data->path(), QStringLiteral("export"), QStringLiteral("-o"), file});
+        process.setChildProcessModifier([] {
+            const rlimit limit{1024, 1024};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        process.start();
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), before);
+        backup.close();
+
+        // A failed export (no person matches) leaves it too.
+        QCOMPARE(run({QStringLiteral("export"), QStringLiteral("-o"), file, QStringLiteral("nobody-at-all")}).exitCode, 1);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), before);
+    }
+
     void showPrintsEveryFieldByContact()
     {
         writeCard(QStringLiteral("full.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grace Hopper\r\nN:Hopper;Grace;;;\r\n"
@@ -1030,7 +1096,7 @@ private Q_SLOTS:
         QTest::newRow("unapart") << apartTwo << QStringList{QStringLiteral("unapart"), QStringLiteral("Zoë"), QStringLiteral("Lars")} << "unapart" << QByteArray();
         QTest::newRow("unmerge --apart") << mergeTwo << QStringList{QStringLiteral("unmerge"), QStringLiteral("--apart"), QStringLiteral("./home/lars.vcf")} << "unmerge --apart" << QByteArray();
         QTest::newRow("add") << none << QStringList{QStringLiteral("add"), QStringLiteral("-")} << "add" << card;
-        QTest::newRow("delete") << none << QStringList{QStringLiteral("delete"), QStringLiteral("Zoë")} << "delete" << QByteArray();
+        QTest::newRow("delete") << none << QStringList{QStringLiteral("delete"), QStringLiteral("--yes"), QStringLiteral("Zoë")} << "delete" << QByteArray();
         QTest::newRow("export") << none << QStringList{QStringLiteral("export")} << "export" << QByteArray();
         QTest::newRow("email") << none << QStringList{QStringLiteral("email"), QStringLiteral("ana")} << "email" << QByteArray();
         QTest::newRow("phone") << none << QStringList{QStringLiteral("phone"), QStringLiteral("ana")} << "phone" << QByteArray();

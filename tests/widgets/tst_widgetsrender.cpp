@@ -277,9 +277,9 @@ private Q_SLOTS:
         settle();
         auto *reasons = qobject_cast<QLabel *>(delegate->extender(ana));
         QVERIFY(reasons);
-        QVERIFY(reasons->text().contains(QStringLiteral(": Similar name, E-mail<p/>")));
-        QVERIFY(reasons->text().contains(QStringLiteral(": Similar name<p/>")));
-        QVERIFY(reasons->text().contains(QStringLiteral("Ana Müller: Name<p/>")));
+        QVERIFY(reasons->text().contains(QStringLiteral(": Similar name, E-mail<br/>")));
+        QVERIFY(reasons->text().contains(QStringLiteral(": Similar name<br/>")));
+        QVERIFY(reasons->text().contains(QStringLiteral("Ana Müller: Name<br/>")));
         QVERIFY(dialog.grab().save(picturePath("merge-rules")));
     }
 };

@@ -48,7 +48,7 @@ struct CommandFamily {
 
     \code
     CommandTable table;
-    table.add(peopleCommands());
+    table.add(listingCommands());
     table.add(accountCommands());
     table.allowOption(QStringLiteral("duplicates"), QStringLiteral("rules"));
     \endcode

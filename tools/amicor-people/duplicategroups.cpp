@@ -58,11 +58,11 @@ bool DuplicateGroup::find(PersonsModel *model, const DuplicateRules &rules, QLis
     QPointer<DuplicatesFinder> finder = new DuplicatesFinder(model);
     finder->setRules(rules.rules);
     finder->setPhoneRegion(rules.phoneRegion);
-    QList<Match> matches;
+    QList<DuplicatesFinder::Group> found;
     bool done = false;
     QEventLoop loop;
     QObject::connect(finder, &VxJob::result, &loop, [&] {
-        matches = finder->results();
+        found = finder->groups();
         done = true;
         loop.quit();
     });
@@ -75,36 +75,22 @@ bool DuplicateGroup::find(PersonsModel *model, const DuplicateRules &rules, QLis
             *error += QStringLiteral(" and could not be stopped");
         return false;
     }
-    *groups = fromMatches(matches);
+    *groups = fromFinder(found);
     return true;
 }
 
-QList<DuplicateGroup> DuplicateGroup::fromMatches(const QList<Match> &matches)
+QList<DuplicateGroup> DuplicateGroup::fromFinder(const QList<DuplicatesFinder::Group> &found)
 {
-    // Union-find over person URIs: a match joins the groups of its two persons.
-    QHash<QString, QString> parent;
-    QHash<QString, QPersistentModelIndex> indexOf;
-    QHash<QString, QStringList> reasons;
-    const auto root = [&](QString uri) {
-        while (parent.value(uri, uri) != uri)
-            uri = parent.value(uri);
-        return uri;
-    };
-    for (const Match &match : matches) {
-        const QString first = uriOf(match.firstIndex);
-        const QString second = uriOf(match.secondIndex);
-        indexOf.insert(first, match.firstIndex);
-        indexOf.insert(second, match.secondIndex);
-        for (const QString &reason : match.matchReasons()) {
-            for (const QString &uri : {first, second}) {
-                if (!reasons[uri].contains(reason))
-                    reasons[uri].append(reason);
-            }
+    QList<DuplicateGroup> groups;
+    groups.reserve(found.size());
+    for (const DuplicatesFinder::Group &group : found) {
+        DuplicateGroup &shown = groups.emplace_back();
+        shown.members = group.members;
+        for (qsizetype i = 0; i < group.members.size(); ++i) {
+            QStringList &texts = shown.reasons[uriOf(group.members.at(i))];
+            for (Match::MatchReason reason : group.reasons.at(i))
+                texts.append(Match::reasonText(reason));
         }
-        const QString a = root(first);
-        const QString b = root(second);
-        if (a != b)
-            parent.insert(b, a);
     }
 
     const QCollator collator = PeopleTool::nameCollator();
@@ -112,13 +98,6 @@ QList<DuplicateGroup> DuplicateGroup::fromMatches(const QList<Match> &matches)
         const int order = collator.compare(a.data().toString(), b.data().toString());
         return order != 0 ? order < 0 : uriOf(a) < uriOf(b);
     };
-    QHash<QString, DuplicateGroup> byRoot;
-    for (auto it = indexOf.cbegin(); it != indexOf.cend(); ++it) {
-        DuplicateGroup &group = byRoot[root(it.key())];
-        group.members.append(it.value());
-        group.reasons.insert(it.key(), reasons.value(it.key()));
-    }
-    QList<DuplicateGroup> groups = byRoot.values();
     for (DuplicateGroup &group : groups)
         std::sort(group.members.begin(), group.members.end(), before);
     std::sort(groups.begin(), groups.end(),

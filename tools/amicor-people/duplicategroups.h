@@ -41,6 +41,6 @@ struct DuplicateGroup {
         not end in time: no duplicates found and no answer are not the same.
     */
     [[nodiscard]] static bool find(Amicor::PersonsModel *model, const DuplicateRules &rules, QList<DuplicateGroup> *groups, QString *error);
-    //! Joins \a matches that share a person into groups.
-    static QList<DuplicateGroup> fromMatches(const QList<Amicor::Match> &matches);
+    //! The finder's groups with their reasons' texts, sorted by name.
+    static QList<DuplicateGroup> fromFinder(const QList<Amicor::DuplicatesFinder::Group> &found);
 };

@@ -2,9 +2,13 @@
 #include "accountcommands.h"
 #include "commandtable.h"
 #include "datafolder.h"
+#include "editcommands.h"
+#include "exportcommand.h"
+#include "listingcommands.h"
 #include "matchcommands.h"
-#include "peoplecommands.h"
+#include "mergecommands.h"
 #include "peopletool.h"
+#include "watchcommand.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -38,7 +42,11 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(AMICOR_VERSION_STRING));
 
     CommandTable table;
-    table.add(peopleCommands());
+    table.add(listingCommands());
+    table.add(mergeCommands());
+    table.add(editCommands());
+    table.add(exportCommand());
+    table.add(watchCommand());
     table.add(matchCommands());
     table.add(accountCommands());
     allowMatchOptions(table);
@@ -68,9 +76,14 @@ int main(int argc, char **argv)
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
-    // The libraries log for developers; a user sees the tool's own messages.
-    if (!parser.isSet(verbose))
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The libraries log for developers; a user sees the tool's own messages, and the
+    // libraries' critical and fatal ones, which tell why something failed.
+    if (!parser.isSet(verbose)) {
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                Output::status(message);
+        });
+    }
 
     if (parser.isSet(dataDir)) {
         const QString dir = parser.value(dataDir);
@@ -107,6 +120,8 @@ int main(int argc, char **argv)
     Output output(parser.isSet(json) ? Output::Form::Json : Output::Form::Text, isatty(STDOUT_FILENO));
     PeopleTool tool(output);
     const int code = command->handler(tool, call);
+    if (code != PeopleTool::Success)
+        output.discardFile();
     if (!output.finish())
         return PeopleTool::fail(QStringLiteral("the output could not be written in full"));
     // A command that changed nothing leaves what it loaded to the system: freeing a large

@@ -332,8 +332,14 @@ bool PeopleTool::canAsk()
 
 bool PeopleTool::confirm(const QString &question, bool assumeYes)
 {
-    if (assumeYes || !canAsk())
+    if (assumeYes)
         return true;
+    if (!canAsk()) {
+        // A script that lost its terminal must not delete what a user would have been asked about.
+        fail(QStringLiteral("this asks first (\"%1\"), but there is no terminal to ask on; give --yes to go ahead")
+                 .arg(question.section(QLatin1Char('\n'), 0, 0)));
+        return false;
+    }
     std::fprintf(stderr, "%s [y/N] ", qPrintable(Output::escaped(question)));
     std::fflush(stderr);
     char answer[64] = {};

@@ -37,6 +37,7 @@ public:
     ~PeopleTool() override;
 
     Output &out() { return m_out; }
+    const Output &out() const { return m_out; }
 
     /*!
         Loads the persons model; false (with the reason written) when it can't. An empty
@@ -69,8 +70,9 @@ public:
     QJsonObject contactObject(const QModelIndex &contactIndex) const;
 
     /*!
-        Asks \a question on the terminal and reads the answer; true for yes. Without a
-        terminal, or with \a assumeYes, nothing is asked and the answer is yes.
+        The one rule before a change that deletes or undoes much: with \a assumeYes (--yes)
+        the answer is yes; otherwise \a question is asked on the terminal, true for yes.
+        Without a terminal nobody can answer: the answer is no, and the reason is written.
     */
     static bool confirm(const QString &question, bool assumeYes);
     //! Whether a user can be asked: standard input and error are a terminal.

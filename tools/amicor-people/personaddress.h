@@ -8,7 +8,9 @@ class PeopleTool;
 
 /*!
     Finds the person or contact that a user means by an argument: a person URI, a contact
-    URI (also in its "vcard:///path" form), the path of a card file, or a search term
+    URI of any source (also in its "vcard:///path" form, and a card's key as printed,
+    "phone.vcf#Anna%20Becker", or as read, "phone.vcf#Anna Becker", relative to the card
+    folder as the listings show it), the path of a card file, or a search term
     that matches names, e-mail addresses and phone numbers without regard to case and
     accents. A term that matches several persons is refused with the list of them.
 */
@@ -45,9 +47,15 @@ public:
     static bool isPersonUri(const QString &uri);
     //! \a text without case and accents, for comparing what users type with what cards hold.
     static QString folded(const QString &text);
+    //! \a uri as the listings show it, which resolve() takes back.
+    QString shownUri(const QString &uri) const;
 
 private:
     Target resolvePath(const QString &argument) const;
+    //! The known contact URI \a uri names, its card key as printed or as read; empty if none.
+    QString knownCard(const QString &uri) const;
+    //! One line on \a person for a list to choose from: URI, name, e-mail, number, card files.
+    QString describe(const QModelIndex &person) const;
     Target resolveTerm(const QString &term) const;
 
     const PeopleTool &m_tool;

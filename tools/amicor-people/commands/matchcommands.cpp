@@ -27,6 +27,7 @@ const QList<std::pair<QString, DuplicatesFinder::Rule>> s_ruleNames = {
     {QStringLiteral("email"), DuplicatesFinder::EmailRule},
     {QStringLiteral("phone"), DuplicatesFinder::PhoneRule},
     {QStringLiteral("fuzzy-name"), DuplicatesFinder::NormalizedNameRule},
+    {QStringLiteral("nickname"), DuplicatesFinder::NicknameRule},
 };
 
 using Pairs = QList<std::pair<QString, QString>>;
@@ -117,7 +118,7 @@ CommandFamily matchCommands()
     CommandFamily family;
     family.options = {
         {s_rules, QStringLiteral("With duplicates and merge --duplicates: compare by the rules <list>, comma-separated: "
-                                 "name (the default), email, phone, fuzzy-name."),
+                                 "name (the default), email, phone, fuzzy-name, nickname."),
          QStringLiteral("list")},
         {s_region, QStringLiteral("With --rules: read numbers without a country code as of the country <code> (\"DE\"; "
                                   "default: your locale's)."),

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "mergecommands.h"
+
+#include "commandsupport.h"
+#include "peopletool.h"
+#include "personaddress.h"
+#include "matchcommands.h"
+#include "output.h"
+
+#include <personmanager.h>
+#include <personsmodel.h>
+
+#include <QtCore/QJsonObject>
+
+#include <algorithm>
+
+using namespace Amicor;
+
+namespace
+{
+// Merges \a uris into one person and lists it; false when the store refused.
+bool mergeOne(PeopleTool &tool, const QStringList &uris)
+{
+    PersonManager *store = PersonManager::instance();
+    const QString person = store->mergeContacts(uris);
+    if (person.isEmpty()) {
+        PeopleTool::fail(QStringLiteral("nothing merged: ") + store->errorString());
+        return false;
+    }
+    const QModelIndex row = tool.model()->indexForPersonUri(person);
+    tool.out().record([&] { return row.isValid() ? QJsonValue(tool.personObject(row)) : QJsonValue(QJsonObject{{QStringLiteral("personUri"), person}}); },
+                      [&] { return QStringList{person}; });
+    return true;
+}
+
+int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRules &rules)
+{
+    QList<DuplicateGroup> groups;
+    QString error;
+    if (!DuplicateGroup::find(tool.model(), rules, &groups, &error))
+        return PeopleTool::fail(error);
+    // Persons marked apart stay apart, even where a third joins them into one group.
+    groups.removeIf([](const DuplicateGroup &group) {
+        const auto [person, other] = group.apartPair();
+        if (person.isEmpty())
+            return false;
+        Output::status(QStringLiteral("amicor-people: not merging the group of \"%1\": \"%2\" and \"%3\" are marked apart")
+                           .arg(group.members.constFirst().data().toString(), person, other));
+        return true;
+    });
+    if (groups.isEmpty()) {
+        Output::status(QStringLiteral("No duplicates to merge."));
+        return PeopleTool::Success;
+    }
+    if (call.isSet(CommandOption::dryRun)) {
+        writeGroups(tool, groups);
+        tool.out().summary(QStringLiteral("Would merge %1 groups; nothing merged (dry run).").arg(groups.size()));
+        return PeopleTool::Success;
+    }
+    if (PeopleTool::canAsk() && !call.isSet(CommandOption::yes)) {
+        QString plan = QStringLiteral("Merging %1 groups of duplicates:").arg(groups.size());
+        for (const DuplicateGroup &group : std::as_const(groups)) {
+            plan += QStringLiteral("\n  %1:").arg(group.members.constFirst().data().toString());
+            for (const QString &uri : group.personUris())
+                plan += QStringLiteral("\n    ") + tool.out().shownCell(uri);
+        }
+        Output::status(plan);
+        if (!PeopleTool::confirm(QStringLiteral("Merge them?"), false)) {
+            Output::status(QStringLiteral("Nothing merged."));
+            return PeopleTool::Failure;
+        }
+    }
+    // All URIs first: every merge changes the rows the groups point at.
+    QList<QStringList> merges;
+    for (const DuplicateGroup &group : std::as_const(groups))
+        merges.append(group.personUris());
+    tool.out().beginList(QStringLiteral("persons"), {QStringLiteral("PERSON")});
+    int failed = 0;
+    for (const QStringList &uris : std::as_const(merges))
+        failed += mergeOne(tool, uris) ? 0 : 1;
+    if (failed > 0)
+        return PeopleTool::fail(QStringLiteral("%1 of %2 groups were not merged").arg(failed).arg(merges.size()));
+    tool.out().summary(QStringLiteral("Merged %1 groups.").arg(merges.size()));
+    return PeopleTool::Success;
+}
+
+int merge(PeopleTool &tool, const Invocation &call)
+{
+    const bool duplicates = call.isSet(CommandOption::duplicates);
+    if (duplicates ? !call.arguments.isEmpty() : call.arguments.size() < 2)
+        return PeopleTool::usageError(QStringLiteral("wrong arguments for \"merge\" (merge URI URI... or merge --duplicates)"));
+    for (const QString &option : {CommandOption::dryRun, QStringLiteral("rules"), QStringLiteral("region")}) {
+        if (!duplicates && call.isSet(option))
+            return PeopleTool::usageError(QStringLiteral("--%1 goes with merge --duplicates").arg(option));
+    }
+    const std::optional<DuplicateRules> rules = duplicateRules(call);
+    if (!rules)
+        return PeopleTool::UsageError;
+    if (!tool.loadModel())
+        return PeopleTool::Failure;
+    if (duplicates)
+        return mergeDuplicates(tool, call, *rules);
+    QStringList uris;
+    if (!PersonAddress(tool).resolveAll(call.arguments, &uris))
+        return PeopleTool::Failure;
+    // A card of a merged person stands for that person: merging it means merging with it.
+    for (QString &uri : uris) {
+        const QString person = PersonAddress::isPersonUri(uri) ? QString() : PersonManager::instance()->personUriForContact(uri);
+        if (!person.isEmpty())
+            uri = person;
+    }
+    uris.removeDuplicates();
+    if (uris.size() < 2)
+        return PeopleTool::fail(QStringLiteral("nothing to merge: %1 are one person already").arg(call.arguments.join(QLatin1String(", "))));
+    tool.out().beginList(QStringLiteral("persons"), {QStringLiteral("PERSON")});
+    return mergeOne(tool, uris) ? PeopleTool::Success : PeopleTool::Failure;
+}
+
+int unmerge(PeopleTool &tool, const Invocation &call)
+{
+    if (marksApart(call))
+        return unmergeApart(tool, call);
+    const bool all = call.isSet(CommandOption::all);
+    if (all ? !call.arguments.isEmpty() : call.arguments.isEmpty())
+        return PeopleTool::usageError(QStringLiteral("wrong arguments for \"unmerge\" (unmerge URI... or unmerge --all)"));
+    if (!tool.loadModel())
+        return PeopleTool::Failure;
+    PersonManager *store = PersonManager::instance();
+    QStringList uris;
+    if (all) {
+        uris = store->allPersons().uniqueKeys();
+        std::sort(uris.begin(), uris.end());
+        if (uris.isEmpty()) {
+            Output::status(QStringLiteral("No merges to undo."));
+            return PeopleTool::Success;
+        }
+        if (!PeopleTool::canAsk() && !call.isSet(CommandOption::yes))
+            return PeopleTool::fail(QStringLiteral("unmerge --all undoes %1 merges; give --yes to do it without a question").arg(uris.size()));
+        if (!PeopleTool::confirm(QStringLiteral("Undo all %1 merges?").arg(uris.size()), call.isSet(CommandOption::yes))) {
+            Output::status(QStringLiteral("Nothing unmerged."));
+            return PeopleTool::Failure;
+        }
+    } else if (!PersonAddress(tool).resolveAll(call.arguments, &uris)) {
+        return PeopleTool::Failure;
+    }
+    for (const QString &uri : std::as_const(uris)) {
+        const bool merged = PersonAddress::isPersonUri(uri) ? !store->contactsForPersonUri(uri).isEmpty()
+                                                            : !store->personUriForContact(uri).isNull();
+        if (!merged)
+            return PeopleTool::fail(QStringLiteral("\"%1\" is not part of a merged person").arg(uri));
+    }
+    tool.out().beginList(QStringLiteral("unmerged"), {QStringLiteral("UNMERGED")});
+    for (const QString &uri : std::as_const(uris)) {
+        if (!store->unmergeContact(uri))
+            return PeopleTool::fail(QStringLiteral("\"%1\" not unmerged: %2").arg(uri, store->errorString()));
+        tool.out().record([&] { return QJsonValue(uri); }, [&] { return QStringList{uri}; });
+    }
+    return PeopleTool::Success;
+}
+}
+
+CommandFamily mergeCommands()
+{
+    CommandFamily family;
+    family.options = {
+        {{QStringLiteral("y"), CommandOption::yes}, QStringLiteral("Do not ask before merging, unmerging all or deleting.")},
+        {{QStringLiteral("n"), CommandOption::dryRun}, QStringLiteral("With merge --duplicates: only show what would be merged.")},
+        {CommandOption::duplicates, QStringLiteral("With merge: merge every group of duplicates.")},
+        {CommandOption::all, QStringLiteral("With unmerge: undo every merge.")},
+    };
+    const int any = Command::AnyNumber;
+    family.commands = {
+        {QStringLiteral("merge"), QStringLiteral("PERSON PERSON... | --duplicates"), QStringLiteral("merge persons into one; --duplicates: every group (asks)"), 0, any, {CommandOption::duplicates, CommandOption::yes, CommandOption::dryRun}, merge},
+        {QStringLiteral("unmerge"), QStringLiteral("PERSON... | --all"), QStringLiteral("undo merges of contacts or persons; --all: every merge (asks)"), 0, any, {CommandOption::all, CommandOption::yes}, unmerge},
+    };
+    return family;
+}
