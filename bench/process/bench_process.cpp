@@ -69,7 +69,7 @@ struct Command {
 // The first e-mail address of card \a i, as a query term the tool must answer for one person.
 QString emailOf(const CardGenerator &generator, int i)
 {
-    static const QRegularExpression email(QStringLiteral("^EMAIL[^:]*:(\\S+)$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression email(QStringLiteral("^EMAIL[^:]*:(\\S+?)\\r?$"), QRegularExpression::MultilineOption);
     return email.match(QString::fromUtf8(generator.card(i))).captured(1);
 }
 

@@ -84,19 +84,27 @@ VCardSummary VCardContact::summaryOf(const VxContacts::Addressee &entry)
     return summary;
 }
 
+std::optional<VxContacts::Addressee> VCardContact::readEntry() const
+{
+    QByteArray content;
+    const VCardFolderFile file(path());
+    if (file.read(content) != VCardFolderFile::ReadResult::Read)
+        return std::nullopt;
+    const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
+    const qsizetype index = cards ? VCardCardKeys::instance().indexOf(path(), *cards, m_cardKey) : -1;
+    if (index < 0)
+        return std::nullopt; // gone meanwhile: the monitor's next read tells
+    return cards->at(index).entry;
+}
+
 bool VCardContact::ensureEntry() const
 {
     if (!m_summary)
         return true;
-    QByteArray content;
-    const VCardFolderFile file(path());
-    if (file.read(content) != VCardFolderFile::ReadResult::Read)
+    std::optional<VxContacts::Addressee> entry = readEntry();
+    if (!entry)
         return false;
-    const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
-    const qsizetype index = cards ? VCardCardKeys::instance().indexOf(path(), *cards, m_cardKey) : -1;
-    if (index < 0)
-        return false; // gone meanwhile: the monitor's next read tells
-    m_entry = cards->at(index).entry;
+    m_entry = std::move(*entry);
     m_summary.reset();
     return true;
 }
@@ -117,8 +125,13 @@ QVariant VCardContact::propertyValue(const QString &key) const
             return QVariant(summary.numbers).toList();
         if (key == AbstractContact::PhoneNumberProperty)
             return summary.numbers.isEmpty() ? QVariant() : QVariant(summary.numbers.constFirst());
-        if (key == AbstractContact::PictureProperty && !summary.hasPhoto)
-            return {};
+        if (key == AbstractContact::PictureProperty) {
+            // Decoded from the file and not kept: the photo stays in the file, and its
+            // decoded form in the caller's bounded cache.
+            const std::optional<VxContacts::Addressee> entry = summary.hasPhoto ? readEntry() : std::nullopt;
+            const QImage image = entry ? entry->photo().data() : QImage();
+            return image.isNull() ? QVariant() : QVariant(image);
+        }
         if (!ensureEntry())
             return {};
     }

@@ -22,7 +22,9 @@
     A contact the monitor makes holds only the card's summary (see VCardSummary): its name,
     e-mail addresses, numbers and whether it has a photo answer from it; the first key
     beyond those reads and parses the card from its file, once, and keeps the entry. The
-    photo, the largest part of a card by far, thus stays in the file until it is asked for.
+    photo, the largest part of a card by far, stays in the file: a picture asked for is
+    decoded from the file each time and not kept (the model's photo cache keeps its
+    decoded form, within its budget).
 */
 class VCardContact : public Amicor::AbstractEditableContact
 {
@@ -78,6 +80,8 @@ public:
 
 private:
     static QVariant nameOf(const VxContacts::Addressee &entry);
+    //! The card's entry as its file holds it now; nothing when it can't be read.
+    std::optional<VxContacts::Addressee> readEntry() const;
     //! Parses the card from its file if only the summary is held; false when it can't be read.
     bool ensureEntry() const;
 
