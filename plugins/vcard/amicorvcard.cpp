@@ -86,7 +86,7 @@ AmicorVCard::AmicorVCard()
         writeIndex();
     qCDebug(lcVCardIndex).nospace() << m_contacts.size() << " contacts, " << m_indexedFiles << " files from the index, in "
                                     << timer.elapsed() << " ms (index read " << readTime << " ms, scan "
-                                    << scanTime - readTime << " ms)";
+                                    << scanTime - readTime << " ms, index write " << timer.elapsed() - scanTime << " ms)";
     emitInitialFetchComplete(true);
 
     m_indexWrite.setSingleShot(true);
@@ -486,18 +486,34 @@ void AmicorVCard::indexChanged()
 void AmicorVCard::writeIndex()
 {
     m_indexWrite.stop();
-    VCardIndex::Files files;
-    files.reserve(m_contacts.size());
-    // In URI order, a file's first card (the file's own URI) comes before its others.
+    VCardIndex::Builder index(vcardsLocation());
+    const auto cardOf = [](const VCardContact *contact) {
+        return VCardIndex::Card{contact->cardKey(), contact->textHash(), contact->summary()};
+    };
+    // A file of several cards is written whole where its first contact comes.
+    QSet<QString> written;
     for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
         const auto *contact = static_cast<const VCardContact *>(it.value().data());
-        VCardIndex::File &file = files[contact->path()];
-        file.stamp = contact->stamp();
-        file.cards.append({contact->cardKey(), contact->textHash(), contact->summary()});
+        const QString path = contact->path();
+        const auto several = m_files.constFind(path);
+        if (several == m_files.cend()) {
+            index.add(path, {contact->stamp(), {cardOf(contact)}});
+            continue;
+        }
+        if (written.contains(path))
+            continue;
+        written.insert(path);
+        VCardIndex::File file{contact->stamp(), {}};
+        for (const ReadCard &card : *several) {
+            const AbstractContact::Ptr known = m_contacts.value(card.uri);
+            if (known)
+                file.cards.append(cardOf(static_cast<const VCardContact *>(known.data())));
+        }
+        index.add(path, file);
     }
     // A failure (a read-only or full data folder) costs the next start its speed only;
     // the write is tried once more at the end.
-    m_indexStale = !VCardIndex::write(VCardIndex::location(), vcardsLocation(), files);
+    m_indexStale = !index.write(VCardIndex::location());
 }
 
 void AmicorVCard::awaitFolder()

@@ -184,9 +184,7 @@ bool skipRecord(Reader &in)
     if (count == 0)
         return false;
     for (quint32 i = 0; i < count && in.ok(); ++i) {
-        const bool first = i == 0;
-        if (first != in.view().isEmpty())
-            return false; // only the first card has the empty key
+        in.view();
         in.skip(cardFixedSize);
         in.view();
         in.view();
@@ -328,22 +326,41 @@ std::optional<VCardIndex::Files> VCardIndex::read(const QString &path, const QSt
 
 bool VCardIndex::write(const QString &path, const QString &folder, const Files &files)
 {
-    QByteArray bytes;
-    bytes.reserve(files.size() * 256);
-    Writer out(bytes);
+    Builder index(folder);
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        index.add(it.key(), *it);
+    return index.write(path);
+}
+
+// The count of records follows the header and the folder; written last, when known.
+VCardIndex::Builder::Builder(const QString &folder)
+    : m_prefix(folder.size() + 1)
+{
+    Writer out(m_bytes);
     out.number(magic);
     out.number(formatVersion);
     out.text(folder);
-    out.number(quint32(files.size()));
-    // Paths below the folder: the folder itself is written once.
-    const qsizetype prefix = folder.size() + 1;
-    for (auto it = files.cbegin(); it != files.cend(); ++it)
-        writeFile(out, QStringView(it.key()).sliced(prefix), *it);
-    out.number(checksumOf(bytes));
+    m_countAt = m_bytes.size();
+    out.number(quint32(0));
+}
 
+void VCardIndex::Builder::add(QStringView path, const File &file)
+{
+    Writer out(m_bytes);
+    // Paths below the folder: the folder itself is written once.
+    writeFile(out, path.sliced(m_prefix), file);
+    ++m_count;
+}
+
+bool VCardIndex::Builder::write(const QString &path)
+{
+    const quint32 count = qToLittleEndian(m_count);
+    std::memcpy(m_bytes.data() + m_countAt, &count, sizeof count);
+    const quint32 checksum = qToLittleEndian(checksumOf(m_bytes));
     QDir().mkpath(QFileInfo(path).path());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_bytes) != m_bytes.size()
+        || file.write(reinterpret_cast<const char *>(&checksum), sizeof checksum) != sizeof checksum || !file.commit()) {
         qCDebug(lcVCardIndex) << "could not write the index of the vCard folder:" << file.errorString();
         return false;
     }

@@ -86,6 +86,24 @@ public:
     //! Writes \a files for \a folder atomically to \a path; false, with a debug line, on failure.
     [[nodiscard]] static bool write(const QString &path, const QString &folder, const Files &files);
 
+    //! Gathers records one by one and writes them as the index, without a table of them all.
+    class Builder
+    {
+    public:
+        //! An index of the vCard folder \a folder.
+        explicit Builder(const QString &folder);
+        //! Adds the record of the file \a path, an absolute path below the folder.
+        void add(QStringView path, const File &file);
+        //! Writes the records atomically to \a path; false, with a debug line, on failure.
+        [[nodiscard]] bool write(const QString &path);
+
+    private:
+        QByteArray m_bytes;
+        qsizetype m_prefix;
+        qsizetype m_countAt = 0; //!< where the number of records goes
+        quint32 m_count = 0;
+    };
+
     //! The number of files recorded.
     qsizetype size() const { return m_records.size(); }
     //! The record of the file \a path, decoded; nothing when there is none. Any thread may ask.
