@@ -73,25 +73,6 @@ QString emailOf(const CardGenerator &generator, int i)
     return email.match(QString::fromUtf8(generator.card(i))).captured(1);
 }
 
-void loadRatio(const QString &scenario, int n, double value, const QString &baseline, double baselineValue,
-               double allowed)
-{
-    Result result;
-    result.scenario = scenario;
-    result.n = n;
-    result.value = value;
-    result.unit = QStringLiteral("ms");
-    result.baseline = baseline;
-    result.baselineValue = baselineValue;
-    if (allowed > 0) {
-        result.target = QStringLiteral("<= %1x").arg(allowed);
-        result.met = value <= allowed * baselineValue;
-    } else {
-        result.informative = true;
-    }
-    report(result);
-}
-
 int run(DataHome &home, const Options &options, QTextStream &err)
 {
     const QString self = QCoreApplication::applicationFilePath();
@@ -200,20 +181,20 @@ int run(DataHome &home, const Options &options, QTextStream &err)
         // The targets need the cores: with fewer than four the figures are shown only.
         const bool targets = availableCores() >= 4;
         coldOf.insert(size, cold);
-        loadRatio(QStringLiteral("first load, no index"), size, cold, one, floor, 0);
-        loadRatio(QStringLiteral("first load, no index"), size, cold, many, floorThreads, targets ? 2.5 : 0);
-        loadRatio(QStringLiteral("first load, with index"), size, median(figures.indexed), one, floor, 0);
-        loadRatio(QStringLiteral("first load, with index"), size, median(figures.indexed), many, floorThreads,
+        reportRatio(QStringLiteral("first load, no index"), size, cold, one, floor, 0);
+        reportRatio(QStringLiteral("first load, no index"), size, cold, many, floorThreads, targets ? 2.5 : 0);
+        reportRatio(QStringLiteral("first load, with index"), size, median(figures.indexed), one, floor, 0);
+        reportRatio(QStringLiteral("first load, with index"), size, median(figures.indexed), many, floorThreads,
                   targets ? 1.0 : 0);
-        loadRatio(QStringLiteral("warm load (second model)"), size, median(figures.warm), one, floor, 0);
-        loadRatio(QStringLiteral("warm load (second model)"), size, median(figures.warm), many, floorThreads, 0);
+        reportRatio(QStringLiteral("warm load (second model)"), size, median(figures.warm), one, floor, 0);
+        reportRatio(QStringLiteral("warm load (second model)"), size, median(figures.warm), many, floorThreads, 0);
         err << "whole-process load N=" << size << ": " << load << " ms, " << median(figures.loadPeak) / 1024
             << " MiB peak" << Qt::endl;
 
         const auto reportCommand = [&](const Command &command) {
             if (command.msecs.isEmpty())
                 return;
-            loadRatio(command.name, size, median(command.msecs), QStringLiteral("whole-process load"), load,
+            reportRatio(command.name, size, median(command.msecs), QStringLiteral("whole-process load"), load,
                       targets ? command.allowed : 0);
             err << command.name << " N=" << size << ": " << median(command.msecs) << " ms, "
                 << median(command.peaks) / 1024 << " MiB peak" << Qt::endl;
@@ -252,7 +233,7 @@ int run(DataHome &home, const Options &options, QTextStream &err)
         }
     }
     if (coldOf.contains(50000) && coldOf.contains(200000))
-        loadRatio(QStringLiteral("first load growth 50,000 -> 200,000"), 200000, coldOf.value(200000),
+        reportRatio(QStringLiteral("first load growth 50,000 -> 200,000"), 200000, coldOf.value(200000),
                   QStringLiteral("first load at 50,000"), coldOf.value(50000), 4.2);
     return 0;
 }

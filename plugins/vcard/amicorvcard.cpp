@@ -486,7 +486,7 @@ void AmicorVCard::indexChanged()
 void AmicorVCard::writeIndex()
 {
     m_indexWrite.stop();
-    VCardIndex::Builder index(vcardsLocation());
+    VCardIndex::Builder index(VCardIndex::location(), vcardsLocation());
     const auto cardOf = [](const VCardContact *contact) {
         return VCardIndex::Card{contact->cardKey(), contact->textHash(), contact->summary()};
     };
@@ -513,7 +513,7 @@ void AmicorVCard::writeIndex()
     }
     // A failure (a read-only or full data folder) costs the next start its speed only;
     // the write is tried once more at the end.
-    m_indexStale = !index.write(VCardIndex::location());
+    m_indexStale = !index.commit();
 }
 
 void AmicorVCard::awaitFolder()

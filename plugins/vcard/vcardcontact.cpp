@@ -74,8 +74,12 @@ VCardSummary VCardContact::summaryOf(const VxContacts::Addressee &entry)
 {
     VCardSummary summary;
     summary.name = nameOf(entry).toString();
-    summary.email = entry.preferredEmail();
     summary.emails = entry.emails();
+    summary.email = entry.preferredEmail();
+    // Shares the text of the list's element: one string per address.
+    const qsizetype preferred = summary.emails.indexOf(summary.email);
+    if (preferred >= 0)
+        summary.email = summary.emails.at(preferred);
     const VxContacts::PhoneNumber::List numbers = entry.phoneNumbers();
     summary.numbers.reserve(numbers.size());
     for (const VxContacts::PhoneNumber &number : numbers)

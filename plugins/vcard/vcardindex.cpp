@@ -32,10 +32,13 @@ qint64 nanoseconds(const timespec &time)
 
 // A check of the whole content: damage anywhere makes the index unusable, not wrong.
 // The same in every process, unlike qHash(), which is seeded per process.
-quint32 checksumOf(QByteArrayView bytes)
+quint32 checksumOf(QByteArrayView bytes, quint32 before = 0)
 {
-    return quint32(::crc32_z(0, reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
+    return quint32(::crc32_z(before, reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
 }
+
+// What the index is written in: a start's index of a large book stays out of its peak memory.
+constexpr qsizetype flushSize = 256 * 1024;
 
 /*
     The records are read at every start, so they are laid out for reading at memory speed:
@@ -216,6 +219,10 @@ VCardIndex::File readRecord(Reader &in)
         summary.name = in.text();
         summary.email = in.text();
         summary.emails = in.texts();
+        // One string per address, as the summary made from the card shares it.
+        const qsizetype preferred = summary.emails.indexOf(summary.email);
+        if (preferred >= 0)
+            summary.email = summary.emails.at(preferred);
         summary.numbers = in.texts();
         summary.hasPhoto = in.number<quint8>() != 0;
         file.cards.append(card);
@@ -274,12 +281,16 @@ std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &f
     if (Reader(QByteArrayView(bytes).sliced(payload.size())).number<quint32>() != checksumOf(payload))
         return unusable("damaged");
 
-    Reader in(payload.sliced(2 * sizeof(quint32)));
+    // The records, then their number, then the check.
+    if (payload.size() < qsizetype(3 * sizeof(quint32)))
+        return unusable("cut short");
+    const QByteArrayView records = payload.first(payload.size() - qsizetype(sizeof(quint32)));
+    const quint32 count = Reader(payload.sliced(records.size())).number<quint32>();
+    Reader in(records.sliced(2 * sizeof(quint32)));
     if (in.text() != folder)
         return unusable("of another folder");
-    const quint32 count = in.number<quint32>();
     // Every record takes some bytes: a count beyond that is damage, not a size to reserve.
-    if (count > quint32(payload.size() / 16))
+    if (count > quint32(records.size() / 16))
         return unusable("damaged");
     index.m_records.reserve(qsizetype(count));
     for (quint32 i = 0; i < count && in.ok(); ++i) {
@@ -326,22 +337,23 @@ std::optional<VCardIndex::Files> VCardIndex::read(const QString &path, const QSt
 
 bool VCardIndex::write(const QString &path, const QString &folder, const Files &files)
 {
-    Builder index(folder);
+    Builder index(path, folder);
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         index.add(it.key(), *it);
-    return index.write(path);
+    return index.commit();
 }
 
-// The count of records follows the header and the folder; written last, when known.
-VCardIndex::Builder::Builder(const QString &folder)
-    : m_prefix(folder.size() + 1)
+VCardIndex::Builder::Builder(const QString &path, const QString &folder)
+    : m_file(path)
+    , m_prefix(folder.size() + 1)
 {
+    QDir().mkpath(QFileInfo(path).path());
+    if (!m_file.open(QIODevice::WriteOnly))
+        return; // commit() tells
     Writer out(m_bytes);
     out.number(magic);
     out.number(formatVersion);
     out.text(folder);
-    m_countAt = m_bytes.size();
-    out.number(quint32(0));
 }
 
 void VCardIndex::Builder::add(QStringView path, const File &file)
@@ -350,18 +362,26 @@ void VCardIndex::Builder::add(QStringView path, const File &file)
     // Paths below the folder: the folder itself is written once.
     writeFile(out, path.sliced(m_prefix), file);
     ++m_count;
+    if (m_bytes.size() >= flushSize)
+        flush();
 }
 
-bool VCardIndex::Builder::write(const QString &path)
+void VCardIndex::Builder::flush()
 {
-    const quint32 count = qToLittleEndian(m_count);
-    std::memcpy(m_bytes.data() + m_countAt, &count, sizeof count);
-    const quint32 checksum = qToLittleEndian(checksumOf(m_bytes));
-    QDir().mkpath(QFileInfo(path).path());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m_bytes) != m_bytes.size()
-        || file.write(reinterpret_cast<const char *>(&checksum), sizeof checksum) != sizeof checksum || !file.commit()) {
-        qCDebug(lcVCardIndex) << "could not write the index of the vCard folder:" << file.errorString();
+    m_checksum = checksumOf(m_bytes, m_checksum);
+    if (m_file.isOpen() && m_file.write(m_bytes) != m_bytes.size())
+        m_file.cancelWriting();
+    m_bytes.clear();
+}
+
+bool VCardIndex::Builder::commit()
+{
+    // The number of records is known only now: it closes the records, before the check.
+    Writer(m_bytes).number(m_count);
+    flush();
+    Writer(m_bytes).number(m_checksum);
+    if (!m_file.isOpen() || m_file.write(m_bytes) != m_bytes.size() || !m_file.commit()) {
+        qCDebug(lcVCardIndex) << "could not write the index of the vCard folder:" << m_file.errorString();
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSaveFile>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -86,22 +87,29 @@ public:
     //! Writes \a files for \a folder atomically to \a path; false, with a debug line, on failure.
     [[nodiscard]] static bool write(const QString &path, const QString &folder, const Files &files);
 
-    //! Gathers records one by one and writes them as the index, without a table of them all.
+    /*!
+        Writes records one by one as the index, without a table of them all and with no
+        more than a small buffer of them in memory: the file is written as they come, and
+        takes the place of the index only at commit().
+    */
     class Builder
     {
     public:
-        //! An index of the vCard folder \a folder.
-        explicit Builder(const QString &folder);
+        //! An index of the vCard folder \a folder, at \a path.
+        Builder(const QString &path, const QString &folder);
         //! Adds the record of the file \a path, an absolute path below the folder.
         void add(QStringView path, const File &file);
-        //! Writes the records atomically to \a path; false, with a debug line, on failure.
-        [[nodiscard]] bool write(const QString &path);
+        //! Puts the index in place; false, with a debug line, when it could not be written.
+        [[nodiscard]] bool commit();
 
     private:
+        void flush();
+
+        QSaveFile m_file;
         QByteArray m_bytes;
         qsizetype m_prefix;
-        qsizetype m_countAt = 0; //!< where the number of records goes
         quint32 m_count = 0;
+        quint32 m_checksum = 0;
     };
 
     //! The number of files recorded.
