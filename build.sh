@@ -9,6 +9,7 @@
 #   ./build.sh app [ARGS...]   build, then start the desktop people app (--data-dir DIR)
 #   ./build.sh qml [ARGS...]   build, then start the QML people app (--data-dir DIR)
 #   ./build.sh build           only install what is missing and build
+#   ./build.sh clang           build with clang instead, in build-clang (CI builds with both compilers)
 #   ./build.sh docs            build, then the API reference into build/docs/html (installs doxygen)
 #
 # Missing packages are installed with apt-get (as root, or through sudo).
@@ -27,6 +28,7 @@ packages=(
     qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
     radicale qtkeychain-qt6-dev
     libphonenumber-dev
+    qt6-l10n-tools qt6-tools-dev qt6-translations-l10n xvfb xdotool
 )
 
 ensure_packages() {
@@ -98,7 +100,14 @@ case "${1:-demo}" in
     app) shift; build; in_build "$build_dir/bin/amicor-people-app" "$@" ;;
     qml) shift; build; in_build "$build_dir/bin/amicor-people-qml" "$@" ;;
     build) shift; build "$@" ;;
+    # Not in the package list: only the second compiler's build needs clang. -Werror keeps
+    # the tree warning-free under both compilers.
+    clang)
+        ensure_packages clang
+        build_dir="${BUILD_DIR:-$here/build-clang}"
+        CC=clang CXX=clang++ build -DCMAKE_CXX_FLAGS=-Werror
+        ;;
     # Not in the package list: only the API reference needs doxygen.
     docs) ensure_packages doxygen; build; cmake --build "$build_dir" --target docs ;;
-    *) sed -n '4,15p' "$0"; exit 2 ;;
+    *) sed -n '4,16p' "$0"; exit 2 ;;
 esac

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "amicorcore_export.h"
+#include "personmanager.h"
 
 #include <QtCore/QMultiHash>
 #include <QtCore/QObject>
@@ -23,10 +24,13 @@ class ApartStorePrivate;
     the first markApart(), so a file of an older version opens unchanged.
 
     One instance serves the process, on the file of the merge store; reach it through
-    instance() and use it from the thread that created it. Another connection (another
-    program) may write the same file; the store waits for its lock for a while, and the
-    marks that another program stores or takes away are announced with the same signals
-    as local ones, once the event loop runs, the lesser contact URI first.
+    instance(), which makes it the child of PersonManager::instance(): both live until the
+    process ends. Use it from the thread that created it. It shares the merge store's rules
+    for the file: other programs may write it at the same time and each change waits its
+    turn (see PersonManager), failures are told by error() with the merge store's errors,
+    and a file of another program's is refused and never written. The marks that another
+    program stores or takes away are announced with the same signals as local ones, once
+    the event loop runs, the lesser contact URI first.
 
     \code
     Amicor::ApartStore *apart = Amicor::ApartStore::instance();
@@ -52,6 +56,15 @@ public:
     //! The file the marks are kept in.
     QString databasePath() const;
 
+    /*!
+        Why the last operation failed: opening the file (right after construction), a read
+        that answered empty because the file could not be read, or a change that stored
+        nothing (ArgumentError for URIs that name no contact). NoError after one that succeeded.
+    */
+    PersonManager::Error error() const;
+    //! The error() as a translated sentence fragment naming the file.
+    QString errorString() const;
+
     //! Every marked pair once, the lesser contact URI as key.
     QMultiHash<QString, QString> allApart() const;
     //! The contacts marked apart from \a contactUri.
@@ -65,11 +78,11 @@ public Q_SLOTS:
         Only contact URIs are taken: a person URI ("amicor://...") stands for contacts that
         change with every merge. Pairs that are marked already stay as they are. False, with
         nothing stored, when a URI is empty or a person URI, when a contact would be apart
-        from itself, or when the file could not be written.
+        from itself, or when the file could not be written (see error()).
     */
-    bool markApart(const QString &contactUri, const QStringList &otherContactUris);
+    [[nodiscard]] bool markApart(const QString &contactUri, const QStringList &otherContactUris);
     //! Takes the marks between \a contactUri and each of \a otherContactUris away; false when the file could not be written.
-    bool unmarkApart(const QString &contactUri, const QStringList &otherContactUris);
+    [[nodiscard]] bool unmarkApart(const QString &contactUri, const QStringList &otherContactUris);
 
 Q_SIGNALS:
     //! \a contactUri and \a otherContactUri were newly marked apart; emitted after the change is stored.

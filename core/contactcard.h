@@ -3,7 +3,7 @@
 
 #include "amicorcore_export.h"
 
-#include <abstractcontact.h>
+#include "abstractcontact.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QList>

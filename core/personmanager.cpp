@@ -2,7 +2,7 @@
 #include "personmanager.h"
 #include "amicorcore_debug_p.h"
 #include "global.h"
-#include "sqlstatements_p.h"
+#include "sqlitestore_p.h"
 #include "storefilewatcher_p.h"
 
 #include <vxtranslatabletext.h>
@@ -25,111 +25,6 @@ namespace
 {
 constexpr QLatin1String s_connectionName("amicorPersonsManager");
 
-// How long one attempt at the write lock waits for another writer, and how many attempts
-// a change gets before the store reports the file as locked. SQLite's busy handler polls
-// rather than queues, so a writer that merges in a tight loop (a bulk merge in a shell)
-// can win the lock again and again: the attempts add up to five seconds before giving up.
-constexpr int s_busyTimeoutMs = 1000;
-constexpr int s_writeAttempts = 5;
-
-// Every statement the store runs. Values always travel as bound parameters, never as
-// part of the SQL text, so no contact URI can change what a statement does.
-enum Statement {
-    CreateTable,
-    CreateContactIndex,
-    CreatePersonIndex,
-    SelectAllPersons,
-    SelectContactsOfPerson,
-    SelectPersonOfContact,
-    SelectHighestPerson,
-    MoveContactToPerson,
-    InsertContactIntoPerson,
-    DeletePerson,
-    DeleteContact,
-    BeginWrite,
-    CommitWrite,
-    RollBackWrite,
-    ReadDataVersion,
-    StatementCount // not a statement: the length of the table below
-};
-
-constexpr const char *s_statements[] = {
-    "CREATE TABLE IF NOT EXISTS persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS contactIdIndex ON persons (contactId)",
-    "CREATE INDEX IF NOT EXISTS personIdIndex ON persons (personId)",
-    "SELECT personID, contactID FROM persons",
-    "SELECT contactID FROM persons WHERE personId = ?",
-    "SELECT personId FROM persons WHERE contactId = ?",
-    "SELECT MAX(personID) FROM persons",
-    "UPDATE persons SET personID = ? WHERE contactID = ?",
-    "INSERT INTO persons VALUES (?, ?)",
-    "DELETE FROM persons WHERE personId = ?",
-    "DELETE FROM persons WHERE contactId = ?",
-    // A deferred BEGIN would read first and ask for the write lock later, which SQLite
-    // refuses at once, without waiting, while another writer holds it: the two could
-    // otherwise wait for each other forever. Taking the lock up front lets writers queue.
-    "BEGIN IMMEDIATE",
-    "COMMIT",
-    "ROLLBACK",
-    // Changes with every commit of another connection to the file, never with our own.
-    "PRAGMA data_version",
-};
-
-static_assert(std::size(s_statements) == StatementCount, "one text per statement");
-
-// The user-visible text of each PersonManager::Error, in the enum's order.
-constexpr const char *s_errorTexts[] = {
-    "",
-    "the merge store %1 is locked by another program",
-    "the merge store %1 is read-only",
-    "the merge store %1 is damaged, or it is no merge store",
-    "the merge store %1 is missing: it was removed or moved away, or it can't be made",
-    "the change contradicts the stored merges: a contact is listed twice or already belongs to a person, or a person URI is malformed",
-    "the merge store %1 could not be written",
-};
-
-static_assert(std::size(s_errorTexts) == PersonManager::WriteError + 1, "one text per error");
-
-// SQLite's result codes that the store tells apart (the primary code is the low byte).
-enum SqliteResult {
-    SqliteBusy = 5,
-    SqliteLocked = 6,
-    SqliteReadOnly = 8,
-    SqliteCorrupt = 11,
-    SqliteCantOpen = 14,
-    SqliteConstraint = 19,
-    SqliteNotADatabase = 26,
-    SqliteReadOnlyDatabaseMoved = 1032, // written to after its file was removed or renamed
-};
-
-PersonManager::Error errorOf(const QSqlError &error, const QString &databasePath)
-{
-    bool known = false;
-    const int code = error.nativeErrorCode().toInt(&known);
-    if (!known)
-        return PersonManager::WriteError;
-    switch (code & 0xff) {
-    case SqliteBusy:
-    case SqliteLocked:
-        return PersonManager::LockedError;
-    case SqliteReadOnly:
-        return code == SqliteReadOnlyDatabaseMoved || !QFileInfo::exists(databasePath) ? PersonManager::MissingError
-                                                                                        : PersonManager::ReadOnlyError;
-    case SqliteCorrupt:
-    case SqliteNotADatabase:
-        return PersonManager::CorruptError;
-    case SqliteCantOpen:
-        // The file, its folder or its journal can't be opened or made where it should be.
-        return PersonManager::MissingError;
-    case SqliteConstraint:
-        // UNIQUE: a contact that already has a row.
-        return PersonManager::ConflictError;
-    default:
-        // A full disk, an I/O error, a file size limit.
-        return PersonManager::WriteError;
-    }
-}
-
 QString personNumber(const QString &personUri)
 {
     return personUri.mid(Amicor::personUriPrefix().size());
@@ -143,36 +38,44 @@ bool isWritablePersonNumber(const QString &number)
     const qlonglong value = number.toLongLong(&ok);
     return ok && value >= 0 && QString::number(value) == number;
 }
+
+using Sql = Amicor::Sql;
 } // namespace
 
 class PersonManagerPrivate
 {
     Q_DECLARE_PUBLIC(PersonManager)
 public:
-    explicit PersonManagerPrivate(PersonManager *q)
+    PersonManagerPrivate(PersonManager *q, const QString &databasePath)
         : q_ptr(q)
+        , store(databasePath, s_connectionName)
     {
     }
 
-    // Opens the file and sets up the table; false, with openError set, when that fails.
+    // Opens the file and sets up the table; false, with the store's error set, when that fails.
     bool open();
+    // Opens again a file that another program kept locked while the store opened it; its
+    // rows are news to everyone who found the store empty, so they are announced.
+    bool reopenIfLocked();
 
-    // A fresh query of \a statement, run with \a values bound in order; inactive when it
-    // could not run. A database that never opened is not asked at all, so that every
-    // statement fails quietly instead of warning on each call.
-    QSqlQuery exec(Statement statement, std::initializer_list<QVariant> values = {}) const;
-    // exec() again while the file stays locked, for a bounded number of attempts.
-    QSqlQuery execWaiting(Statement statement) const;
+    // The first column of every row of \a query; a read that broke off midway is the store's error.
+    QStringList firstColumn(QSqlQuery &query) const;
 
-    // The contacts of a person; \a failure, when given, tells a failed read from a person without rows.
-    QStringList contactsOf(const QString &personNumber, QSqlError *failure = nullptr) const;
-
-    // A write transaction. begin and commit wait for other writers (bounded); every
-    // failure is kept in error, and a failed commit is rolled back.
-    bool beginWrite();
-    bool commitWrite();
-    void rollBackWrite();
-    void fail(const QSqlError &sqlError);
+    // What one transaction changed, announced after its commit.
+    struct Changes {
+        QStringList moved; // contacts that left a person for another, in order
+        QList<std::pair<QString, QString>> additions; // (contact URI, person URI), in order
+        QStringList removed; // contacts that left the merges
+    };
+    // Inside a transaction: merges \a ids into one person and gives its URI in \a target.
+    // With \a resolve, a contact of a person stands for its person.
+    bool mergeGroup(QStringList ids, bool resolve, Changes &changes, QString &target);
+    // Inside a transaction: takes \a id out of the merges.
+    bool unmergeOne(const QString &id, Changes &changes);
+    // Inside a transaction: keeps the highest person number the file has known, so that
+    // an allocation never hands it out again when its rows are gone.
+    bool keepHighestNumber();
+    void announce(const Changes &changes);
     void warnFailure(const char *what, const QStringList &ids) const;
 
     // The rows of the file as this store last saw them, kept so that the changes of
@@ -183,143 +86,94 @@ public:
     };
     using Rows = QList<std::pair<QString, QString>>; // (contact URI, person URI) in the file's order
     bool readDataVersion(qlonglong &version) const;
-    bool readRows(Rows &rows) const;
+    bool readRows(Rows &rows, bool quiet) const;
     void takeRows(const Rows &rows);
-    void rememberAllRows();
     void remember(const QString &contactUri, const QString &personUri);
     void announceOtherWritersChanges();
 
     PersonManager *q_ptr;
-    QSqlDatabase db;
-    QString databasePath;
-    PersonManager::Error openError = PersonManager::NoError;
-    PersonManager::Error error = PersonManager::NoError;
-    QString errorDetail;
+    Amicor::SqliteStore store;
     QHash<QString, KnownRow> knownRows;
     qsizetype nextOrder = 0;
     qlonglong dataVersion = -1;
     QScopedPointer<StoreFileWatcher> watcher;
 };
 
-QSqlQuery PersonManagerPrivate::exec(Statement statement, std::initializer_list<QVariant> values) const
+QStringList PersonManagerPrivate::firstColumn(QSqlQuery &query) const
 {
-    return Amicor::execStatement(db, s_statements[statement], values);
-}
-
-QStringList PersonManagerPrivate::contactsOf(const QString &personNumber, QSqlError *failure) const
-{
-    QStringList contactUris;
-    QSqlQuery query = exec(SelectContactsOfPerson, {personNumber});
+    QStringList values;
     while (query.next())
-        contactUris.append(query.value(0).toString());
-    if (failure)
-        *failure = query.lastError();
-    return contactUris;
-}
-
-void PersonManagerPrivate::fail(const QSqlError &sqlError)
-{
-    // The first failure is the cause; what follows it only repeats it.
-    if (error != PersonManager::NoError)
-        return;
-    error = errorOf(sqlError, databasePath);
-    errorDetail = sqlError.text();
-}
-
-QSqlQuery PersonManagerPrivate::execWaiting(Statement statement) const
-{
-    // The busy timeout has waited already. Another attempt covers the waits SQLite cuts
-    // short: a statement that reads before it writes is refused at once while another
-    // writer commits, and a commit refused as busy leaves its transaction open to try again.
-    for (int attempt = 1;; ++attempt) {
-        QSqlQuery query = exec(statement);
-        if (query.isActive() || attempt == s_writeAttempts
-            || errorOf(query.lastError(), databasePath) != PersonManager::LockedError)
-            return query;
-    }
+        values.append(query.value(0).toString());
+    if (query.lastError().isValid())
+        store.fail(query.lastError());
+    return values;
 }
 
 bool PersonManagerPrivate::open()
 {
-    // SQLite opens lazily: a file that is not a database only shows when the schema is set up.
-    const bool opened = db.open();
-    // Two programs that start on a new file at once both create the table.
-    const QSqlQuery schema = opened ? execWaiting(CreateTable) : QSqlQuery();
-    if (!opened || !schema.isActive()) {
-        openError = errorOf(opened ? schema.lastError() : db.lastError(), databasePath);
-        db.close();
+    if (!store.open(true))
         return false;
-    }
-    openError = PersonManager::NoError;
-    execWaiting(CreateContactIndex);
-    execWaiting(CreatePersonIndex);
+    // The version first: a commit in between makes the next look read the rows again. A
+    // file whose rows can't be read (truncated, damaged inside) is as unusable as one that
+    // can't be opened: an empty answer would pass for a store without merges.
+    qlonglong version = -1;
+    Rows rows;
+    if (!readDataVersion(version) || !readRows(rows, false))
+        return false;
+    dataVersion = version;
+    takeRows(rows);
 
     // Only a file can be shared with other programs (SQLite's ":memory:" is no file).
-    if (QFileInfo(databasePath).isFile()) {
+    if (!watcher && QFileInfo(store.databasePath()).isFile()) {
         Q_Q(PersonManager);
-        watcher.reset(new StoreFileWatcher(databasePath));
+        watcher.reset(new StoreFileWatcher(store.databasePath()));
         QObject::connect(watcher.get(), &StoreFileWatcher::changed, q, [this] { announceOtherWritersChanges(); });
     }
     return true;
 }
 
-bool PersonManagerPrivate::beginWrite()
+bool PersonManagerPrivate::reopenIfLocked()
 {
-    error = PersonManager::NoError;
-    errorDetail.clear();
-    if (!db.isOpen()) {
-        // A file that another program kept locked while the store opened it is tried
-        // again. Its rows are news to everyone who found the store empty, so they are announced.
-        if (openError != PersonManager::LockedError || !open()) {
-            error = openError;
-            return false;
-        }
-        announceOtherWritersChanges();
-    }
-    const QSqlQuery query = execWaiting(BeginWrite);
-    if (!query.isActive())
-        fail(query.lastError());
-    return query.isActive();
-}
-
-bool PersonManagerPrivate::commitWrite()
-{
-    const QSqlQuery query = execWaiting(CommitWrite);
-    if (query.isActive())
+    if (store.isOpen())
         return true;
-    fail(query.lastError());
-    rollBackWrite();
-    return false;
-}
-
-void PersonManagerPrivate::rollBackWrite()
-{
-    exec(RollBackWrite);
+    const QHash<QString, KnownRow> before = knownRows;
+    if (store.openError() != PersonManager::LockedError || !open()) {
+        store.clearError();
+        store.fail(store.openError());
+        return false;
+    }
+    // open() took the rows as known; announce them against what was known before.
+    knownRows = before;
+    dataVersion = -1;
+    announceOtherWritersChanges();
+    return true;
 }
 
 void PersonManagerPrivate::warnFailure(const char *what, const QStringList &ids) const
 {
     // A store that never opened said so once; a conflict is the caller's to report.
-    if (!db.isOpen() || error == PersonManager::ConflictError)
+    if (!store.isOpen() || store.error() == PersonManager::ConflictError || store.error() == PersonManager::ArgumentError)
         return;
-    qCWarning(lcPeopleCore) << what << ids << QMetaEnum::fromType<PersonManager::Error>().valueToKey(error)
-                            << databasePath << errorDetail;
+    qCWarning(lcPeopleCore) << what << ids << QMetaEnum::fromType<PersonManager::Error>().valueToKey(store.error())
+                            << store.databasePath() << store.errorDetail();
 }
 
 bool PersonManagerPrivate::readDataVersion(qlonglong &version) const
 {
-    QSqlQuery query = exec(ReadDataVersion);
+    QSqlQuery query = store.read(Sql::ReadDataVersion, {}, true);
     if (!query.next())
         return false;
     version = query.value(0).toLongLong();
     return true;
 }
 
-bool PersonManagerPrivate::readRows(Rows &rows) const
+bool PersonManagerPrivate::readRows(Rows &rows, bool quiet) const
 {
-    QSqlQuery query = exec(SelectAllPersons);
+    QSqlQuery query = store.read(Sql::SelectAllPersons, {}, quiet);
     while (query.next())
         rows.append({query.value(1).toString(), Amicor::personUriPrefix() + query.value(0).toString()});
+    if (!quiet && query.lastError().isValid())
+        store.fail(query.lastError());
     return query.isActive() && !query.lastError().isValid();
 }
 
@@ -330,17 +184,6 @@ void PersonManagerPrivate::takeRows(const Rows &rows)
     for (const auto &[contactUri, personUri] : rows)
         knownRows.insert(contactUri, {personUri, knownRows.size()});
     nextOrder = rows.size();
-}
-
-void PersonManagerPrivate::rememberAllRows()
-{
-    // The version first: a commit in between makes the next look read the rows again.
-    qlonglong version = -1;
-    Rows rows;
-    if (readDataVersion(version) && readRows(rows)) {
-        dataVersion = version;
-        takeRows(rows);
-    }
 }
 
 void PersonManagerPrivate::remember(const QString &contactUri, const QString &personUri)
@@ -357,7 +200,7 @@ void PersonManagerPrivate::announceOtherWritersChanges()
     qlonglong version = -1;
     Rows rows;
     // Unchanged: only our own writes, if any. Unreadable: looked at again with the next change.
-    if (!readDataVersion(version) || version == dataVersion || !readRows(rows))
+    if (!readDataVersion(version) || version == dataVersion || !readRows(rows, true))
         return;
     dataVersion = version;
 
@@ -390,6 +233,133 @@ void PersonManagerPrivate::announceOtherWritersChanges()
         Q_EMIT q->contactAddedToPerson(contactUri, personUri);
 }
 
+bool PersonManagerPrivate::keepHighestNumber()
+{
+    if (!store.apply(Sql::CreatePersonNumbers))
+        return false;
+    QSqlQuery query = store.exec(Sql::SelectHighestPerson);
+    if (!query.isActive()) {
+        store.fail(query.lastError());
+        return false;
+    }
+    return !query.next() || query.value(0).isNull() || store.apply(Sql::StoreHighestPerson, {query.value(0).toLongLong()});
+}
+
+bool PersonManagerPrivate::mergeGroup(QStringList ids, bool resolve, Changes &changes, QString &target)
+{
+    if (resolve) {
+        for (QString &id : ids) {
+            if (Amicor::isPersonUri(id))
+                continue;
+            QSqlQuery query = store.exec(Sql::SelectPersonOfContact, {id});
+            if (!query.isActive()) {
+                store.fail(query.lastError());
+                return false;
+            }
+            if (query.next())
+                id = Amicor::personUriPrefix() + query.value(0).toString();
+        }
+        ids.removeDuplicates();
+        if (ids.size() < 2) {
+            target = ids.value(0);
+            return true;
+        }
+    }
+
+    QStringList personUris;
+    QStringList contactUris;
+    for (const QString &id : std::as_const(ids))
+        (Amicor::isPersonUri(id) ? personUris : contactUris).append(id);
+
+    if (!personUris.isEmpty()) {
+        target = personUris.constFirst();
+    } else {
+        // Above every number the file holds now and every number it ever handed out.
+        if (!store.apply(Sql::CreatePersonNumbers))
+            return false;
+        QSqlQuery query = store.exec(Sql::SelectHighestPerson);
+        if (!query.isActive()) {
+            store.fail(query.lastError());
+            return false;
+        }
+        // An empty table yields NULL, which counts as 0: the first person is number 1.
+        const qlonglong number = query.next() ? query.value(0).toLongLong() + 1 : 1;
+        if (!store.apply(Sql::StoreHighestPerson, {number}))
+            return false;
+        target = Amicor::personUriPrefix() + QString::number(number);
+    }
+    const QString targetNumber = personNumber(target);
+
+    // With a single person URI its contacts already carry the target number. The persons
+    // merged away vanish; their numbers stay taken.
+    if (personUris.size() > 1) {
+        if (!keepHighestNumber())
+            return false;
+        QStringList moved;
+        for (const QString &personUri : std::as_const(personUris)) {
+            if (personUri == target)
+                continue;
+            QSqlQuery query = store.exec(Sql::SelectContactsOfPerson, {personNumber(personUri)});
+            // A person whose contacts can't be read would silently stay apart.
+            if (!query.isActive()) {
+                store.fail(query.lastError());
+                return false;
+            }
+            moved.append(firstColumn(query));
+        }
+        for (const QString &contactUri : std::as_const(moved)) {
+            if (!store.apply(Sql::MoveContactToPerson, {targetNumber, contactUri}))
+                return false;
+            changes.moved.append(contactUri);
+            changes.additions.append({contactUri, target});
+        }
+    }
+
+    for (const QString &contactUri : std::as_const(contactUris)) {
+        // Fails on a contact that already belongs to a person (UNIQUE), which undoes the merge.
+        if (!store.apply(Sql::InsertContactIntoPerson, {contactUri, targetNumber}))
+            return false;
+        changes.additions.append({contactUri, target});
+    }
+    return store.error() == PersonManager::NoError;
+}
+
+bool PersonManagerPrivate::unmergeOne(const QString &id, Changes &changes)
+{
+    if (!Amicor::isPersonUri(id)) {
+        if (!store.apply(Sql::DeleteContact, {id}))
+            return false;
+        changes.removed.append(id);
+        return true;
+    }
+    QSqlQuery query = store.exec(Sql::SelectContactsOfPerson, {personNumber(id)});
+    if (!query.isActive()) {
+        store.fail(query.lastError());
+        return false;
+    }
+    const QStringList contactUris = firstColumn(query);
+    if (store.error() != PersonManager::NoError || !store.apply(Sql::DeletePerson, {personNumber(id)}))
+        return false;
+    changes.removed.append(contactUris);
+    return true;
+}
+
+void PersonManagerPrivate::announce(const Changes &changes)
+{
+    Q_Q(PersonManager);
+    // Known before anything is announced: the watcher then finds nothing new in our own write.
+    for (const auto &addition : changes.additions)
+        remember(addition.first, addition.second);
+    for (const QString &contactUri : changes.removed)
+        knownRows.remove(contactUri);
+    for (const QString &contactUri : changes.removed)
+        Q_EMIT q->contactRemovedFromPerson(contactUri);
+    for (const QString &contactUri : changes.moved)
+        Q_EMIT q->contactRemovedFromPerson(contactUri);
+    for (const auto &addition : changes.additions)
+        Q_EMIT q->contactAddedToPerson(addition.first, addition.second);
+}
+
 PersonManager *PersonManager::instance(const QString &databasePath)
 {
     // Made once, on the first call, and never destroyed: the connection stays open until exit.
@@ -408,46 +378,36 @@ PersonManager *PersonManager::instance(const QString &databasePath)
 
 PersonManager::PersonManager(const QString &databasePath, QObject *parent)
     : QObject(parent)
-    , d_ptr(new PersonManagerPrivate(this))
+    , d_ptr(new PersonManagerPrivate(this, databasePath))
 {
     Q_D(PersonManager);
-    d->databasePath = databasePath;
-    d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), s_connectionName);
-    d->db.setDatabaseName(databasePath);
-    d->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s_busyTimeoutMs));
     if (!d->open()) {
         qCWarning(lcPeopleCore) << "Couldn't open the database at" << databasePath;
-        d->error = d->openError;
-        return;
+        qCWarning(lcPeopleCore) << "The merges can't be read:" << QMetaEnum::fromType<Error>().valueToKey(d->store.error())
+                                << d->store.errorDetail();
     }
-    d->rememberAllRows();
 }
 
 PersonManager::~PersonManager()
 {
     Q_D(PersonManager);
     d->watcher.reset();
-    // A later store may have taken the connection name over; leave its connection alone.
-    const bool ours = QSqlDatabase::database(s_connectionName, false).driver() == d->db.driver();
-    d->db.close();
-    d->db = QSqlDatabase();
-    if (ours)
-        QSqlDatabase::removeDatabase(s_connectionName);
 }
 
 QString PersonManager::databasePath() const
 {
     Q_D(const PersonManager);
-    return d->databasePath;
+    return d->store.databasePath();
 }
 
 QMultiHash<QString, QString> PersonManager::allPersons() const
 {
     Q_D(const PersonManager);
     QMultiHash<QString, QString> persons;
-    QSqlQuery query = d->exec(SelectAllPersons);
-    while (query.next())
-        persons.insert(Amicor::personUriPrefix() + query.value(0).toString(), query.value(1).toString());
+    PersonManagerPrivate::Rows rows;
+    d->readRows(rows, false);
+    for (const auto &[contactUri, personUri] : std::as_const(rows))
+        persons.insert(personUri, contactUri);
     return persons;
 }
 
@@ -456,165 +416,129 @@ QStringList PersonManager::contactsForPersonUri(const QString &personUri) const
     Q_D(const PersonManager);
     if (!Amicor::isPersonUri(personUri))
         return {};
-    return d->contactsOf(personNumber(personUri));
+    QSqlQuery query = d->store.read(Sql::SelectContactsOfPerson, {personNumber(personUri)});
+    return d->firstColumn(query);
 }
 
 QString PersonManager::personUriForContact(const QString &contactUri) const
 {
     Q_D(const PersonManager);
-    QSqlQuery query = d->exec(SelectPersonOfContact, {contactUri});
+    QSqlQuery query = d->store.read(Sql::SelectPersonOfContact, {contactUri});
     if (query.next())
         return Amicor::personUriPrefix() + query.value(0).toString();
+    if (query.lastError().isValid())
+        d->store.fail(query.lastError());
     return QString();
 }
 
 PersonManager::Error PersonManager::error() const
 {
     Q_D(const PersonManager);
-    return d->error;
+    return d->store.error();
 }
 
 QString PersonManager::errorString() const
 {
     Q_D(const PersonManager);
-    if (d->error == NoError)
-        return QString();
-    return vxTranslatable("amicor6", s_errorTexts[d->error]).subs(QLatin1Char('"') + d->databasePath + QLatin1Char('"')).toString();
+    return d->store.errorString();
 }
 
 QString PersonManager::mergeContacts(const QStringList &ids)
 {
     Q_D(PersonManager);
-    d->error = NoError;
-    d->errorDetail.clear();
+    d->store.clearError();
     if (ids.size() < 2)
         return QString();
-
-    QStringList personUris;
-    QStringList contactUris;
     for (const QString &id : ids) {
-        if (!Amicor::isPersonUri(id)) {
-            contactUris.append(id);
-            continue;
-        }
-        if (!isWritablePersonNumber(personNumber(id))) {
+        if (Amicor::isPersonUri(id) && !isWritablePersonNumber(personNumber(id))) {
             qCWarning(lcPeopleCore) << "Not merging into a malformed person URI" << id;
-            d->error = ConflictError;
+            d->store.fail(ConflictError);
             return QString();
         }
-        personUris.append(id);
     }
-
     // Without a transaction each statement would commit on its own: a failure or a crash
     // halfway would leave half a merge behind. Allocating a new person number inside the
     // transaction also keeps it from being taken by another writer of the same file.
-    if (!d->beginWrite()) {
-        d->warnFailure("Couldn't start a transaction for merging", ids);
-        return QString();
-    }
-
-    bool success = true;
+    PersonManagerPrivate::Changes changes;
     QString target;
-    if (!personUris.isEmpty()) {
-        target = personUris.constFirst();
-    } else {
-        QSqlQuery query = d->exec(SelectHighestPerson);
-        success = query.isActive();
-        if (!success)
-            d->fail(query.lastError());
-        // An empty table yields NULL, which counts as 0: the first person is number 1.
-        const qlonglong number = query.next() ? query.value(0).toLongLong() + 1 : 0;
-        target = Amicor::personUriPrefix() + QString::number(number);
-    }
-    const QString targetNumber = personNumber(target);
-
-    QStringList movedContacts;
-    QList<std::pair<QString, QString>> additions;
-
-    // With a single person URI its contacts already carry the target number.
-    if (personUris.size() > 1) {
-        for (const QString &personUri : std::as_const(personUris)) {
-            if (personUri == target)
-                continue;
-            QSqlError failure;
-            movedContacts.append(d->contactsOf(personNumber(personUri), &failure));
-            // A person whose contacts can't be read would silently stay apart.
-            if (failure.isValid()) {
-                success = false;
-                d->fail(failure);
-            }
-        }
-        for (const QString &contactUri : std::as_const(movedContacts)) {
-            const QSqlQuery query = d->exec(MoveContactToPerson, {targetNumber, contactUri});
-            if (!query.isActive()) {
-                success = false;
-                d->fail(query.lastError());
-            }
-            additions.append({contactUri, target});
-        }
-    }
-
-    for (const QString &contactUri : std::as_const(contactUris)) {
-        // Fails on a contact that already belongs to a person (UNIQUE), which undoes the merge.
-        const QSqlQuery query = d->exec(InsertContactIntoPerson, {contactUri, targetNumber});
-        if (!query.isActive()) {
-            success = false;
-            d->fail(query.lastError());
-        }
-        additions.append({contactUri, target});
-    }
-
+    const bool stored = d->reopenIfLocked() && d->store.write([&] {
+        changes = {};
+        return d->mergeGroup(ids, false, changes, target);
+    });
     // Announce only what is stored: listeners must never see a merge that a failed commit took back.
-    if (!success) {
-        d->rollBackWrite();
+    if (!stored) {
         d->warnFailure("Couldn't store the merge of", ids);
         return QString();
     }
-    if (!d->commitWrite()) {
-        d->warnFailure("Couldn't store the merge of", ids);
-        return QString();
-    }
-
-    for (const auto &addition : std::as_const(additions))
-        d->remember(addition.first, addition.second);
-    for (const QString &contactUri : std::as_const(movedContacts))
-        Q_EMIT contactRemovedFromPerson(contactUri);
-    for (const auto &addition : std::as_const(additions))
-        Q_EMIT contactAddedToPerson(addition.first, addition.second);
+    d->announce(changes);
     return target;
+}
+
+QStringList PersonManager::mergeGroups(const QList<QStringList> &groups)
+{
+    Q_D(PersonManager);
+    d->store.clearError();
+    QStringList all;
+    for (const QStringList &group : groups) {
+        for (const QString &id : group) {
+            if (id.isEmpty() || (Amicor::isPersonUri(id) && !isWritablePersonNumber(personNumber(id)))) {
+                qCWarning(lcPeopleCore) << "Not merging a malformed URI" << id;
+                d->store.fail(id.isEmpty() ? ArgumentError : ConflictError);
+                return {};
+            }
+        }
+        all.append(group);
+    }
+    if (groups.isEmpty())
+        return {};
+    PersonManagerPrivate::Changes changes;
+    QStringList targets;
+    const bool stored = d->reopenIfLocked() && d->store.write([&] {
+        changes = {};
+        targets.clear();
+        for (const QStringList &group : groups) {
+            QString target;
+            if (!d->mergeGroup(group, true, changes, target))
+                return false;
+            targets.append(target);
+        }
+        return true;
+    });
+    if (!stored) {
+        d->warnFailure("Couldn't store the merges of", all);
+        return {};
+    }
+    d->announce(changes);
+    return targets;
 }
 
 bool PersonManager::unmergeContact(const QString &id)
 {
+    return unmergeContacts({id});
+}
+
+bool PersonManager::unmergeContacts(const QStringList &ids)
+{
     Q_D(PersonManager);
     // One transaction, so that the contacts announced are exactly the rows taken out,
     // whatever another writer does in between.
-    if (!d->beginWrite()) {
-        d->warnFailure("Couldn't unmerge", {id});
-        return false;
-    }
-    const bool wholePerson = Amicor::isPersonUri(id);
-    QSqlError failure;
-    const QStringList contactUris = wholePerson ? d->contactsOf(personNumber(id), &failure) : QStringList{id};
-    if (!failure.isValid()) {
-        const QSqlQuery query = wholePerson ? d->exec(DeletePerson, {personNumber(id)}) : d->exec(DeleteContact, {id});
-        failure = query.lastError();
-    }
+    PersonManagerPrivate::Changes changes;
+    const bool stored = d->reopenIfLocked() && d->store.write([&] {
+        changes = {};
+        if (!d->keepHighestNumber())
+            return false;
+        for (const QString &id : ids) {
+            if (!d->unmergeOne(id, changes))
+                return false;
+        }
+        return true;
+    });
     // Nothing was taken out: say so instead of announcing an unmerge that didn't happen.
-    if (failure.isValid()) {
-        d->fail(failure);
-        d->rollBackWrite();
-        d->warnFailure("Couldn't unmerge", {id});
+    if (!stored) {
+        d->warnFailure("Couldn't unmerge", ids);
         return false;
     }
-    if (!d->commitWrite()) {
-        d->warnFailure("Couldn't unmerge", {id});
-        return false;
-    }
-    for (const QString &contactUri : contactUris)
-        d->knownRows.remove(contactUri);
-    for (const QString &contactUri : contactUris)
-        Q_EMIT contactRemovedFromPerson(contactUri);
+    d->announce(changes);
     return true;
 }
 

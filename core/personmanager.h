@@ -15,12 +15,21 @@ class PersonManagerPrivate;
     SQLite file "persondb" (by default in the "amicor" folder of the writable generic
     data location). A merged person is known as "amicor://" followed by its number.
 
-    One instance serves the process; reach it through instance(). It must be used
-    from the thread that created it.
+    One instance serves the process; reach it through instance(), which makes it on the
+    first call and keeps it until the process ends (Amicor::ApartStore::instance() is its
+    child). It must be used from the thread that created it.
 
-    Several processes may share the file. Writers wait for each other (for a bounded
-    time), and merges that another process stores are announced with the same signals
-    as local ones, once the event loop runs, so that every open model regroups.
+    Several processes may share the file. Writers take turns: each change is one
+    transaction, tried again while another program holds the file, for up to ten seconds.
+    Merges that another process stores are announced with the same signals as local ones,
+    once the event loop runs, so that every open model regroups.
+
+    A file that can't be read is never mistaken for one without merges: error() tells why
+    the last operation, a read included, found nothing. A file of another program's (other
+    tables, or a "persons" table of another shape) is refused and never written.
+
+    Person numbers are never reused: the number of a person whose merge was undone is not
+    given to another one, even after the last of its rows is gone.
 
     \code
     PersonManager *store = PersonManager::instance();
@@ -39,15 +48,16 @@ class AMICORCORE_EXPORT PersonManager : public QObject
 {
     Q_OBJECT
 public:
-    //! Why the store could not be opened, or why the last merge or unmerge stored nothing.
+    //! Why the store could not be opened, or why its last operation (a read or a change) failed.
     enum Error {
-        NoError, //!< the last change was stored
+        NoError, //!< the last operation succeeded
         LockedError, //!< another program kept the file locked for longer than the store waits
         ReadOnlyError, //!< the file, its folder or its file system can't be written
         CorruptError, //!< the file is damaged, or it is no merge store
         MissingError, //!< the file can't be opened or made, or it was removed or moved away while in use
         ConflictError, //!< the change contradicts the stored merges (a contact that already belongs to a person, a malformed person URI)
         WriteError, //!< anything else that kept the change out of the file, such as a full disk
+        ArgumentError, //!< the change names no contact (an empty URI, a person URI where a contact's is needed, a contact apart from itself)
     };
     Q_ENUM(Error)
 
@@ -75,7 +85,12 @@ public:
     //! The person \a contactUri belongs to, or a null string.
     QString personUriForContact(const QString &contactUri) const;
 
-    //! Why the last mergeContacts() or unmergeContact() failed; NoError after one that stored its change.
+    /*!
+        Why the last operation failed: opening the file (right after construction), a read
+        (allPersons(), contactsForPersonUri(), personUriForContact()) that answered empty
+        because the file could not be read, or a change that stored nothing. NoError after
+        one that succeeded. Reads of a store that could not be opened keep the reason.
+    */
     Error error() const;
     //! The error() as a translated sentence fragment naming the file, for example to follow "not merged: ".
     QString errorString() const;
@@ -85,6 +100,32 @@ public Q_SLOTS:
     [[nodiscard]] QString mergeContacts(const QStringList &ids);
     //! Takes a contact, or every contact of a person URI, out of the merges; false when nothing was stored (see errorString()).
     [[nodiscard]] bool unmergeContact(const QString &id);
+
+public:
+    /*!
+        Merges each of \a groups into one person, all in one transaction: every group is
+        stored, or none (also when the process is killed midway). Unlike mergeContacts(), a
+        contact that already belongs to a person stands for that person, looked up inside
+        the transaction: another program's merge between the caller's look and this call
+        can't make it fail. Pass the contacts rather than their person URIs to follow such
+        merges too. A group that is one person already gives that person's URI (a single
+        loose contact: its own URI) and changes nothing. A later group may take up persons
+        of an earlier one.
+
+        Returns the person URI of each group, in order; an empty list when nothing was
+        stored (see error()). The signals follow the commit, group by group.
+        \code
+        const QStringList persons = store->mergeGroups({{annaWork, annaHome}, {kaiPhone, kaiMail}});
+        if (persons.isEmpty())
+            qWarning() << "nothing merged:" << store->errorString();
+        \endcode
+    */
+    [[nodiscard]] QStringList mergeGroups(const QList<QStringList> &groups);
+    /*!
+        Takes every one of \a ids (contacts, or persons with all their contacts) out of the
+        merges in one transaction; false, with nothing changed, when the store refused.
+    */
+    [[nodiscard]] bool unmergeContacts(const QStringList &ids);
 
 Q_SIGNALS:
     //! \a contactUri became part of the person \a newPersonUri; emitted after the change is stored.

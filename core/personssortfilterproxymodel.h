@@ -16,12 +16,22 @@ class PersonsSortFilterProxyModelPrivate;
     requiredProperties (contact property keys such as "email" or "phoneNumber"), on top
     of QSortFilterProxyModel's own text filter. A person is shown when it has at least
     one of them. sort() is invokable, so QML can sort the list. GUI thread only, like its source model.
+
+    searchText, when set, also hides the persons it doesn't find by name, e-mail address
+    or phone number, by the rule of PersonSearch; the contacts of a person it finds stay.
+
+    The base class's settings keep their defaults. With isSortLocaleAware set and the
+    display role as sort role, persons are ordered by PersonSearch::nameCollator(), with
+    sortCaseSensitivity: the collation key of each row is made once and kept until the row
+    changes, so sorting a large book doesn't collate names in every comparison.
 */
 class AMICORCORE_EXPORT PersonsSortFilterProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT
     //! Contact property keys of which a shown person needs at least one; empty shows everyone.
     Q_PROPERTY(QStringList requiredProperties READ requiredProperties WRITE setRequiredProperties)
+    //! What the user searches for, by name, e-mail address or number; empty shows everyone.
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
 public:
     //! A proxy with no source model and no required properties.
     explicit PersonsSortFilterProxyModel(QObject *parent = nullptr);
@@ -32,12 +42,24 @@ public:
     //! Sets the keys of which a shown person needs at least one, and filters again.
     void setRequiredProperties(const QStringList &properties);
 
+    //! The search term; empty by default.
+    QString searchText() const;
+    //! Shows only the persons that \a text finds (all for an empty text), and filters again.
+    void setSearchText(const QString &text);
+
     //! QSortFilterProxyModel::sort(), callable from QML.
     Q_INVOKABLE void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
+
+Q_SIGNALS:
+    void searchTextChanged(const QString &searchText);
+
 protected:
-    //! The text filter, and for a person row at least one of the required properties.
+    //! The text filter, the search, and for a person row at least one of the required properties.
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    //! Collation keys for the persons' names when sorting locale-aware by display role; else the base class's order.
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
     Q_DISABLE_COPY(PersonsSortFilterProxyModel)

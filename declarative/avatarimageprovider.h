@@ -32,8 +32,12 @@ public:
         The picture of the person named by \a id, scaled to \a requestedSize exactly
         (aspect ratio not kept). With one side of \a requestedSize given, the picture is
         scaled to that side keeping its aspect ratio; with none, it comes at its own size.
+        The result is never larger than four times the picture, nor than 1024 pixels a
+        side (a larger picture at most keeps its own size): a request beyond that gets the
+        largest size within it, of the requested proportions.
         \a size, when given, receives the size of the result. A null pixmap when \a id
-        does not decode to a URI or names nobody (each with a debug message), and when the
+        does not decode to a URI or names nobody (each with a debug message, naming at most
+        the start of a long id), and when the
         person's "picture" is neither an image nor a readable local file.
     */
     QPixmap requestPixmap(const QString &id, QSize *size, const QSize &requestedSize) override;

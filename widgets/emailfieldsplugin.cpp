@@ -3,7 +3,7 @@
 
 #include "persondata.h"
 
-#include <vxtranslatabletext.h>
+#include "amicortext_p.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -17,7 +17,7 @@ EmailFieldsPlugin::~EmailFieldsPlugin() = default;
 
 QString EmailFieldsPlugin::fieldLabel() const
 {
-    return vxTranslatableInContext("amicor6", "E-mail field label", "E-mail").toString();
+    return amicorText("E-mail field label", "E-mail").toString();
 }
 
 int EmailFieldsPlugin::fieldOrder() const

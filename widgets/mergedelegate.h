@@ -13,7 +13,8 @@
     child items are its candidate duplicates: the row shows the pictures of up to five
     candidates from its middle on, after a separator line, and unfolds, when selected
     or double-clicked, into a label that lists every candidate with the reasons of its
-    match.
+    match, what the candidate's card holds (e-mail address, number, source) and a "Not the
+    same person" link, which emits apartRequested().
 
     The candidates are read from the model of the view: their decoration (a QIcon) and
     their Amicor::Match in Amicor::MergeDialog::MatchItemRole. GUI thread only.
@@ -43,6 +44,14 @@ public Q_SLOTS:
     void onClickContactParent(const QModelIndex &parent);
     //! Folds the first index of \a old when unfolded, then unfolds the first index of \a now.
     void onSelectedContactsChanged(const QItemSelection &now, const QItemSelection &old);
+
+Q_SIGNALS:
+    //! The user said, in an unfolded row, that the candidate \a candidate is not the same person as the row's.
+    void apartRequested(const QModelIndex &candidate);
+
+protected:
+    //! The base's options, with the name elided before the separator line.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
     void extendWithReasons(const QModelIndex &index);

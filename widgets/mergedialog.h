@@ -26,8 +26,11 @@ class MergeDialogPrivate;
     when it has finished, also when a merge failed (the solver logs it); Cancel rejects the
     dialog. While the merge runs, a busy indicator turns and the list and OK are disabled.
 
-    A search that cannot start (no model, a model without rows, a second search) only
-    writes a warning. The dialog and its jobs live on the GUI thread; the search and the
+    The user chooses the rules of the search with check boxes above the list (a change
+    searches again), and may mark a group, or one candidate of it, as "Not the same
+    person": the marks go to the ApartStore and the persons are no longer proposed. A
+    search that fails says so above the list. A search that cannot start (no model, a
+    model without rows, a second search request) only writes a warning. The dialog and its jobs live on the GUI thread; the search and the
     merge run from its event loop.
 
     \code
@@ -69,6 +72,12 @@ private Q_SLOTS:
     void searchForDuplicates();
     void searchForDuplicatesFinished(VxJob *job);
     void onMergeButtonClicked();
+
+private:
+    void startSearch();
+    void searchAgain();
+    void markGroupApart(const QModelIndex &group);
+    void markCandidateApart(const QModelIndex &candidate);
 
 private:
     Q_DECLARE_PRIVATE(MergeDialog)

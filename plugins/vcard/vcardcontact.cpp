@@ -2,6 +2,7 @@
 #include "vcardcontact.h"
 
 #include "amicorvcard.h"
+#include "vcardcardkeys.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
 
@@ -74,10 +75,17 @@ bool VCardContact::setPropertyValue(const QString &key, const QVariant &value)
     if (!parsed)
         return false;
     const QList<VCardFile::Card> &cards = *parsed;
-    if (cards.size() < 2)
+    const QString filePath = path();
+    if (cards.isEmpty())
         return m_cardKey.isEmpty() && file.replace(text);
-    const qsizetype index = VCardFile::indexOf(cards, m_cardKey);
-    return index >= 0 && file.replace(VCardFile::replaced(content, cards, index, text));
+    const qsizetype index = VCardCardKeys::instance().indexOf(filePath, cards, m_cardKey);
+    if (index < 0 || !file.replace(cards.size() < 2 ? text : VCardFile::replaced(content, cards, index, text)))
+        return false;
+    // However much the edit changed, the card stays the one this contact names.
+    const std::optional<QList<VCardFile::Card>> written = VCardFile::cards(text);
+    if (written && written->size() == 1)
+        VCardCardKeys::instance().noteWritten(filePath, m_cardKey, written->constFirst().entry);
+    return true;
 }
 
 QString VCardContact::shownNumber(const VxContacts::PhoneNumber &number)

@@ -2,6 +2,7 @@
 #include "vcarddatasource.h"
 
 #include "amicorvcard.h"
+#include "vcardcardkeys.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
 
@@ -106,11 +107,15 @@ bool VCardDataSource::deleteContact(const QString &uri)
     if (!parsed)
         return false;
     const QList<VCardFile::Card> &cards = *parsed;
-    if (cards.size() < 2)
+    if (cards.isEmpty())
         return key.isEmpty() && file.remove();
+    const qsizetype index = VCardCardKeys::instance().indexOf(path, cards, key);
+    if (index < 0)
+        return false;
+    if (cards.size() < 2)
+        return file.remove();
     // One card of an export: the file is written again without it.
-    const qsizetype index = VCardFile::indexOf(cards, key);
-    return index >= 0 && file.replace(VCardFile::replaced(content, cards, index, QByteArray()));
+    return file.replace(VCardFile::replaced(content, cards, index, QByteArray()));
 }
 
 VX_DECLARE_PLUGIN(AmicorVCard_factory, "vcard.json",

@@ -65,30 +65,34 @@ QList<VCardFile::Card> VCardFile::keyedCards(const QByteArray &content)
     for (qsizetype i = 1; i < cards.size(); ++i) {
         const QString uid = cards.at(i).entry.uid();
         if (uidCount.value(uid) == 1) {
-            cards[i].key = encodedKey(uid);
+            cards[i].key = uidKey(uid);
             taken.insert(cards.at(i).key);
         } else {
             withoutUid.append(i);
         }
     }
-    for (const qsizetype i : std::as_const(withoutUid)) {
-        const QString base = encodedKey(fallbackBase(cards.at(i).entry));
-        QString key = base;
-        for (int n = 2; taken.contains(key); ++n)
-            key = base + QLatin1Char('-') + QString::number(n);
-        taken.insert(key);
-        cards[i].key = key;
-    }
+    for (const qsizetype i : std::as_const(withoutUid))
+        cards[i].key = freeKey(fallbackKey(cards.at(i).entry), taken);
     return cards;
 }
 
-qsizetype VCardFile::indexOf(const QList<Card> &cards, const QString &key)
+QString VCardFile::uidKey(const QString &uid)
 {
-    for (qsizetype i = 0; i < cards.size(); ++i) {
-        if (cards.at(i).key == key)
-            return i;
-    }
-    return -1;
+    return encodedKey(uid);
+}
+
+QString VCardFile::fallbackKey(const VxContacts::Addressee &entry)
+{
+    return encodedKey(fallbackBase(entry));
+}
+
+QString VCardFile::freeKey(const QString &base, QSet<QString> &taken)
+{
+    QString key = base;
+    for (int n = 2; taken.contains(key); ++n)
+        key = base + QLatin1Char('-') + QString::number(n);
+    taken.insert(key);
+    return key;
 }
 
 QByteArray VCardFile::replaced(const QByteArray &content, const QList<Card> &cards, qsizetype index,

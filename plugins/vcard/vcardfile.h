@@ -5,6 +5,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <optional>
@@ -31,8 +32,12 @@ public:
         warning, when memory ran out on the way (a caller must then leave the file alone).
     */
     [[nodiscard]] static std::optional<QList<Card>> cards(const QByteArray &content);
-    //! The position of the card \a key in \a cards, or -1.
-    static qsizetype indexOf(const QList<Card> &cards, const QString &key);
+    //! The key of a card by its UID \a uid: the UID, percent-encoded.
+    static QString uidKey(const QString &uid);
+    //! The key of a card by what it holds, \a entry (see AmicorVCard), before numbering.
+    static QString fallbackKey(const VxContacts::Addressee &entry);
+    //! \a base, numbered "-2", "-3" until it is none of \a taken, which receives it.
+    static QString freeKey(const QString &base, QSet<QString> &taken);
     //! \a content with the card at \a index replaced by \a text (removed when empty).
     static QByteArray replaced(const QByteArray &content, const QList<Card> &cards, qsizetype index,
                                const QByteArray &text);

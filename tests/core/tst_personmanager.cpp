@@ -257,11 +257,64 @@ private Q_SLOTS:
         QCOMPARE(seen, (QStringList{QStringLiteral("yes"), QStringLiteral("yes")}));
     }
 
-    void highestNumberIsReusedOnceItVanished()
+    void personNumbersAreNeverReused_data()
     {
-        seed(path(), {QStringLiteral("x:/a=1"), QStringLiteral("x:/b=1"), QStringLiteral("x:/c=2"), QStringLiteral("x:/d=2")});
-        QVERIFY(m_store->unmergeContact(QStringLiteral("amicor://2")));
-        QCOMPARE(m_store->mergeContacts({QStringLiteral("x:/e"), QStringLiteral("x:/f")}), QStringLiteral("amicor://2"));
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QStringList>("unmerges");
+        QTest::addColumn<QStringList>("merge"); // an earlier merge, before the unmerges
+        QTest::addColumn<QString>("next");
+
+        QTest::newRow("the highest person unmerged")
+            << QStringList{"x:/a=1", "x:/b=1", "x:/c=2", "x:/d=2"} << QStringList{"amicor://2"} << QStringList{} << "amicor://3";
+        QTest::newRow("its contacts taken out one by one")
+            << QStringList{"x:/a=1", "x:/c=2", "x:/d=2"} << QStringList{"x:/c", "x:/d"} << QStringList{} << "amicor://3";
+        QTest::newRow("the highest merged into a lower one")
+            << QStringList{"x:/a=1", "x:/c=2"} << QStringList{} << QStringList{"amicor://1", "amicor://2"} << "amicor://3";
+        QTest::newRow("a new person unmerged at once")
+            << QStringList{} << QStringList{"amicor://1"} << QStringList{"x:/a", "x:/b"} << "amicor://2";
+    }
+
+    void personNumbersAreNeverReused()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, unmerges);
+        QFETCH(QStringList, merge);
+        QFETCH(QString, next);
+
+        seed(path(), existing);
+        if (!merge.isEmpty())
+            QVERIFY(!m_store->mergeContacts(merge).isEmpty());
+        for (const QString &id : std::as_const(unmerges))
+            QVERIFY(m_store->unmergeContact(id));
+        QCOMPARE(m_store->mergeContacts({QStringLiteral("x:/e"), QStringLiteral("x:/f")}), next);
+        // Also for a program that opens the file afterwards.
+        QVERIFY(m_store->unmergeContact(next));
+        m_store = openStore(path());
+        const QString after = m_store->mergeContacts({QStringLiteral("x:/g"), QStringLiteral("x:/h")});
+        QCOMPARE(after.mid(9).toInt(), next.mid(9).toInt() + 1);
+    }
+
+    void fileOfAnOlderVersion()
+    {
+        // Written as older versions did: the persons table and its indexes, nothing else.
+        m_store.reset();
+        const QString old = m_dir->filePath(QStringLiteral("old-persondb"));
+        QCOMPARE(runOnFile(old, {QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"),
+                                 QStringLiteral("CREATE INDEX contactIdIndex ON persons (contactId)"),
+                                 QStringLiteral("CREATE INDEX personIdIndex ON persons (personId)"),
+                                 QStringLiteral("INSERT INTO persons VALUES ('x:/a', 4), ('x:/b', 4), ('x:/c', 7)")}),
+                 QStringList{});
+        m_store = openStore(old);
+        QCOMPARE(m_store->error(), PersonManager::NoError);
+        QCOMPARE(m_store->personUriForContact(QStringLiteral("x:/c")), QStringLiteral("amicor://7"));
+        QVERIFY(m_store->unmergeContact(QStringLiteral("amicor://7")));
+        QCOMPARE(m_store->mergeContacts({QStringLiteral("x:/d"), QStringLiteral("amicor://4")}), QStringLiteral("amicor://4"));
+        QCOMPARE(m_store->mergeContacts({QStringLiteral("x:/e"), QStringLiteral("x:/f")}), QStringLiteral("amicor://8"));
+        m_store.reset();
+
+        // What an older version reads and writes is where it was.
+        QCOMPARE(storedRows(old), (QStringList{"x:/a=4", "x:/b=4", "x:/d=4", "x:/e=8", "x:/f=8"}));
+        QCOMPARE(runOnFile(old, {QStringLiteral("SELECT MAX(personID) FROM persons")}), QStringList{QStringLiteral("8")});
     }
 
     void unmerge_data()

@@ -193,6 +193,14 @@ private Q_SLOTS:
         for (const QString &person : persons)
             QVERIFY(store->unmergeContact(person));
         QVERIFY(store->allPersons().isEmpty());
+        // The store never hands a number out twice; each row counts from 1, as on a new file.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("numbering"));
+            db.setDatabaseName(store->databasePath());
+            QVERIFY(db.open());
+            QSqlQuery(db).exec(QStringLiteral("DELETE FROM personNumbers"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("numbering"));
         m_contacts.clear();
         m_sources.clear();
     }

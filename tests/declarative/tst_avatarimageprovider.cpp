@@ -79,6 +79,10 @@ private Q_SLOTS:
             << avatarId("fake:/image") << QSize(20, 0) << QSize(20, 10) << white;
         QTest::newRow("height only: proportions kept")
             << avatarId("fake:/file") << QSize(-1, 30) << QSize(15, 30) << white;
+        QTest::newRow("huge request: four times the picture, proportions of the request")
+            << avatarId("fake:/image") << QSize(30000, 30000) << QSize(80, 80) << white;
+        QTest::newRow("huge width only: four times the picture")
+            << avatarId("fake:/image") << QSize(30000, 0) << QSize(160, 80) << white;
         QTest::newRow("QPixmap") << avatarId("fake:/pixmap") << QSize(12, 6) << QSize(12, 6) << white;
         QTest::newRow("local file URL") << avatarId("fake:/file") << QSize(10, 10) << QSize(10, 10) << white;
         QTest::newRow("id without suffix") << avatarId("fake:/image", QString()) << QSize(8, 8) << QSize(8, 8) << white;
@@ -111,6 +115,10 @@ private Q_SLOTS:
         QTest::newRow("empty id") << QString() << QStringLiteral("AvatarImageProvider: \"\" could not be decoded as a person uri");
         QTest::newRow("not UTF-8") << avatarId("fake:/\xff\xfe")
                                    << QStringLiteral("AvatarImageProvider: passed person uri \"fake:/%1%1\" was not valid utf8").arg(QString(QChar::ReplacementCharacter));
+        const QString longId = QString(1 << 20, QLatin1Char('*'));
+        QTest::newRow("a long id is cut in the log")
+            << longId << QStringLiteral("AvatarImageProvider: \"%1... (%2 characters)\" could not be decoded as a person uri")
+                             .arg(longId.left(120)).arg(longId.size());
         QTest::newRow("nobody") << avatarId("fake:/nobody") << QStringLiteral("AvatarImageProvider: No contact found with person uri \"fake:/nobody\"");
         QTest::newRow("no picture") << avatarId("fake:/none") << QString();
         QTest::newRow("remote URL") << avatarId("fake:/remote") << QString();

@@ -53,9 +53,20 @@ private Q_SLOTS:
         QVERIFY(TableFormatter::displayWidth(TableFormatter::elided(text, width)) <= width);
     }
 
+    void typedBackValuesStayWhole()
+    {
+        // What users type back into commands is never cut; the other columns give way.
+        TableFormatter table({QStringLiteral("CONTACT"), QStringLiteral("PERSON"), QStringLiteral("NAME")});
+        const QString card = QStringLiteral("phone/00001.vcf#Anna%20Becker");
+        table.addRow({card, QStringLiteral("amicor://12"), QStringLiteral("Anna Becker-Schwarzenberg")});
+        const QStringList lines = table.format(30).split(QLatin1Char('\n'));
+        QVERIFY2(lines.at(1).startsWith(card + QLatin1String("  amicor://12  ")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(1).endsWith(QChar(0x2026)), qPrintable(lines.at(1)));
+    }
+
     void tableFitsItsWidth()
     {
-        TableFormatter table({QStringLiteral("PERSON"), QStringLiteral("NAME"), QStringLiteral("N")});
+        TableFormatter table({QStringLiteral("FILE"), QStringLiteral("NAME"), QStringLiteral("N")});
         table.addRow({QStringLiteral("work/a-rather-long-file-name.vcf"), QStringLiteral("陈伟"), QStringLiteral("1")});
         table.addBreak();
         table.addRow({QStringLiteral("home/b.vcf"), QStringLiteral("Olúwásẹun Adébáyọ̀"), QStringLiteral("2")});

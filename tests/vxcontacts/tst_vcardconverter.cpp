@@ -158,6 +158,31 @@ QList<Row> parserRows()
                  lines({"BEGIN:VCARD", "VERSION:2.1", "N:Smith;Ann", "NOTE;ENCODING=QUOTED-PRINTABLE:First line=0D=0ASecond =",
                         "line, continued=", " with a blank", "EMAIL;INTERNET:a@x.org", "END:VCARD"}),
                  {{"note", S("First line\nSecond line, continued with a blank")}, {"emails", L({"a@x.org"})}}});
+    // As phones and mail programs export: lines cut at 76 with "=", the next one starting
+    // with the blank that stood there in the text.
+    rows.append({"2.1 soft break before a blank, in every property",
+                 lines({"BEGIN:VCARD", "VERSION:2.1",
+                        "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;Claudia;;Dr.=", " med.;",
+                        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Claudia=", " M=C3=BCller",
+                        "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Kollegin aus dem Vertrieb, sehr nett,=", " ruft=",
+                        "  meist vormittags an",
+                        "ADR;WORK;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=C3=9Fe 1, Geb=C3=A4ude 4,=",
+                        " Aufgang B;Berlin;;10115;",
+                        "TEL;CELL:+49 30 1000000", "END:VCARD"}),
+                 {{"family", S("M\xC3\xBCller")},
+                  {"given", S("Claudia")},
+                  {"prefix", S("Dr. med.")},
+                  {"realName", S("Claudia M\xC3\xBCller")},
+                  {"note", S("Kollegin aus dem Vertrieb, sehr nett, ruft  meist vormittags an")},
+                  {"custom", L({"ADR;TYPE=WORK:;;Hauptstra\xC3\x9F" "e 1, Geb\xC3\xA4ude 4, Aufgang B;Berlin;;10115;"})},
+                  {"phones", L({"CELL:+49 30 1000000"})}}});
+    // Found by the fuzzers: the second N line replaced the first, whose name was lost.
+    rows.append({"repeated n whose value is an escaped line break",
+                 QByteArray("BEGIN:VCARD\nVERSION:2.1\nN:\\n\nN:\\n\nX-A:a\\b\\;c\\\nEND:VCARD"),
+                 {{"family", S("\\n")}, {"custom", L({"N:\\\\n", "X-A:a\\\\b\\;c\\\\"})}}});
+    rows.append({"quoted-printable parameters folded before the value",
+                 lines({"BEGIN:VCARD", "VERSION:2.1", "NOTE;CHARSET=UTF-8;ENCODING=", " QUOTED-PRINTABLE:a=3Db=", " c", "END:VCARD"}),
+                 {{"note", S("a=b c")}}});
     rows.append({"2.1 charset utf-8 with quoted-printable",
                  lines({"BEGIN:VCARD", "VERSION:2.1", "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;;",
                         "FN;CHARSET=UTF-8;QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller", "END:VCARD"}),

@@ -132,10 +132,20 @@ private Q_SLOTS:
         QCOMPARE(label->textFormat(), Qt::RichText);
         QCOMPARE(label->alignment(), Qt::AlignRight);
         QCOMPARE(label->frameStyle(), 54);
-        // One paragraph per candidate; names show as written, never as markup.
-        QCOMPARE(label->text(),
-                 QStringLiteral("Bo: Name<p/>Cy: Name<p/>Di: Name<p/>Ed: Name<p/>Fay: Name<p/>"
-                                "&lt;i&gt;Gus&lt;/i&gt;: Name<p/>Hal: Name<p/>"));
+        // One paragraph per candidate: name and reasons, the card, and the link that marks it
+        // apart; names show as written, never as markup.
+        const QStringList paragraphs = label->text().split(QStringLiteral("<p/>"), Qt::SkipEmptyParts);
+        QCOMPARE(paragraphs.size(), candidateNames.size());
+        for (int i = 0; i < paragraphs.size(); ++i) {
+            const QString name = candidateNames.at(i).toHtmlEscaped();
+            QVERIFY2(paragraphs.at(i).startsWith(name + QStringLiteral(": Name<br/><small>fake · ")), qPrintable(paragraphs.at(i)));
+            QVERIFY2(paragraphs.at(i).endsWith(QStringLiteral("<a href=\"apart:%1\">Not the same person</a>").arg(i)),
+                     qPrintable(paragraphs.at(i)));
+        }
+        QSignalSpy apart(m_delegate, &MergeDelegate::apartRequested);
+        Q_EMIT label->linkActivated(QStringLiteral("apart:5"));
+        QCOMPARE(apart.size(), 1);
+        QCOMPARE(apart.at(0).at(0).value<QModelIndex>(), m_model->index(5, 0, al));
 
         const QModelIndex zoe = m_model->index(1, 0);
         m_delegate->onClickContactParent(zoe);

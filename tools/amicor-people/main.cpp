@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "accountcommands.h"
+#include "cardcommands.h"
+#include "commandsupport.h"
 #include "commandtable.h"
 #include "datafolder.h"
 #include "editcommands.h"
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
     table.add(listingCommands());
     table.add(mergeCommands());
     table.add(editCommands());
+    table.add(cardCommands());
     table.add(exportCommand());
     table.add(watchCommand());
     table.add(matchCommands());
@@ -76,9 +79,14 @@ int main(int argc, char **argv)
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
-    // The libraries log for developers; a user sees the tool's own messages.
-    if (!parser.isSet(verbose))
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The libraries log for developers; a user sees the tool's own messages, and the
+    // libraries' critical and fatal ones, which tell why something failed.
+    if (!parser.isSet(verbose)) {
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                Output::status(message);
+        });
+    }
 
     if (parser.isSet(dataDir)) {
         const QString dir = parser.value(dataDir);
@@ -114,7 +122,11 @@ int main(int argc, char **argv)
 
     Output output(parser.isSet(json) ? Output::Form::Json : Output::Form::Text, isatty(STDOUT_FILENO));
     PeopleTool tool(output);
+    if (call.isSet(CommandOption::region))
+        tool.setPhoneRegion(call.value(CommandOption::region).toUpper());
     const int code = command->handler(tool, call);
+    if (code != PeopleTool::Success)
+        output.discardFile();
     if (!output.finish())
         return PeopleTool::fail(QStringLiteral("the output could not be written in full"));
     // A command that changed nothing leaves what it loaded to the system: freeing a large

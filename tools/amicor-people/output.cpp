@@ -4,6 +4,7 @@
 #include "tableformatter.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QSaveFile>
 #include <QtCore/QJsonDocument>
 
 #include <cstdio>
@@ -19,8 +20,10 @@ Output::~Output() = default;
 
 bool Output::redirect(const QString &path, QString *error)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written aside and renamed at finish(): an interrupted run leaves the earlier file
+    // (perhaps the user's only backup) as it was, never an empty or a half one.
+    auto file = std::make_unique<QSaveFile>(path);
+    if (!file->open(QIODevice::WriteOnly)) {
         *error = file->errorString();
         return false;
     }
@@ -29,6 +32,15 @@ bool Output::redirect(const QString &path, QString *error)
     m_file = std::move(file);
     m_terminal = false;
     return true;
+}
+
+void Output::discardFile()
+{
+    if (!m_file)
+        return;
+    m_out.setDevice(nullptr);
+    m_file->cancelWriting();
+    m_file.reset();
 }
 
 void Output::beginList(const QString &key, const QStringList &headers)
@@ -127,7 +139,7 @@ void Output::event(const QString &kind, const JsonMaker &json, const CellsMaker 
         const QJsonObject data = json().toObject();
         for (auto it = data.constBegin(); it != data.constEnd(); ++it)
             object.insert(it.key(), it.value());
-        m_out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+        m_out << jsonText(QJsonDocument(object), QJsonDocument::Compact) << '\n';
     } else {
         QStringList shown{kind};
         shown += cells();
@@ -161,14 +173,22 @@ bool Output::finish()
         for (auto it = m_lists.cbegin(); it != m_lists.cend(); ++it)
             document.insert(it.key(), it.value());
         document.insert(QStringLiteral("version"), JsonVersion);
-        m_out << QJsonDocument(document).toJson();
+        m_out << jsonText(QJsonDocument(document), QJsonDocument::Indented);
     }
     flushTable();
     m_out.flush();
     // Text written past the stream (document()) waits in the file's own buffer: flushed
     // here, so that a failure to write it is reported rather than met at destruction.
     auto *device = qobject_cast<QFileDevice *>(m_out.device());
-    const bool written = (!device || device->flush()) && m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
+    bool written = (!device || device->flush()) && m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
+    if (m_file) {
+        m_out.setDevice(nullptr);
+        if (written)
+            written = m_file->commit();
+        else
+            m_file->cancelWriting();
+        m_file.reset();
+    }
     for (const QString &message : std::as_const(m_summary))
         status(message);
     return written;
@@ -183,13 +203,63 @@ void Output::status(const QString &message)
         err << escaped(line) << '\n';
 }
 
+bool Output::isUnsafeCharacter(char32_t c)
+{
+    // C1 controls (U+009B starts a terminal escape sequence), the bidirectional embeddings,
+    // overrides and isolates (they reorder the text that follows on the line) and the
+    // line and paragraph separators.
+    return (c >= 0x80 && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028
+        || c == 0x2029;
+}
+
+QByteArray Output::jsonText(const QJsonDocument &document, QJsonDocument::JsonFormat format)
+{
+    QByteArray json = document.toJson(format);
+    // QJsonDocument writes these as they are; as escapes they mean the same to a JSON reader
+    // and cannot reach a terminal that shows the document. The text is valid UTF-8: every
+    // byte from C2 on starts a character, and theirs start with C2 or E2.
+    const auto unsafeAt = [&json](qsizetype i, qsizetype *length) -> char32_t {
+        const auto byte = [&json](qsizetype at) { return uchar(json.at(at)); };
+        if (byte(i) == 0xc2 && i + 1 < json.size() && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9f) {
+            *length = 2;
+            return byte(i + 1);
+        }
+        if (byte(i) == 0xe2 && i + 2 < json.size() && (byte(i + 1) == 0x80 || byte(i + 1) == 0x81)) {
+            const char32_t c = 0x2000 | ((byte(i + 1) & 0x3f) << 6) | (byte(i + 2) & 0x3f);
+            *length = 3;
+            return isUnsafeCharacter(c) ? c : 0;
+        }
+        return 0;
+    };
+    QByteArray safe;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        if (uchar(json.at(i)) < 0xc2)
+            continue;
+        qsizetype length = 0;
+        const char32_t c = unsafeAt(i, &length);
+        if (!c)
+            continue;
+        if (safe.isEmpty())
+            safe.reserve(json.size() + 16);
+        safe.append(json.constData() + copied, i - copied);
+        safe.append("\\u" + QByteArray::number(uint(c), 16).rightJustified(4, '0'));
+        i += length - 1;
+        copied = i + 1;
+    }
+    if (copied == 0)
+        return json;
+    safe.append(json.constData() + copied, json.size() - copied);
+    return safe;
+}
+
 QString Output::escaped(const QString &text)
 {
     const auto needsEscape = [](QChar c) {
         // Printable ASCII, nearly every character of a listing, is told apart without the tables.
         if (c.unicode() >= 0x20 && c.unicode() < 0x7f)
             return c == QLatin1Char('\\');
-        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        return c.category() == QChar::Other_Control || isUnsafeCharacter(c.unicode());
     };
     if (std::none_of(text.cbegin(), text.cend(), needsEscape))
         return text;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QMap>
@@ -12,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-class QFile;
+class QSaveFile;
 class TableFormatter;
 
 /*!
@@ -62,8 +63,13 @@ public:
     void event(const QString &kind, const JsonMaker &json, const CellsMaker &cells);
     //! On a terminal, \a prefix is left out of cells that begin with it (the data folder in card URIs).
     void setElidedPrefix(const QString &prefix) { m_elidedPrefix = prefix; }
-    //! Sends text output to \a path instead of standard output; false with \a error if it can't be written.
+    /*!
+        Sends text output to \a path instead of standard output; false with \a error if it
+        can't be written. The file is replaced at finish(), once it is complete.
+    */
     [[nodiscard]] bool redirect(const QString &path, QString *error);
+    //! Leaves the file of redirect() as it was: the command failed.
+    void discardFile();
 
     //! Writes what is pending (the JSON document, the terminal tables) and flushes; false when the output could not be written.
     [[nodiscard]] bool finish();
@@ -77,13 +83,17 @@ public:
     void summary(const QString &message) { m_summary.append(message); }
     //! \a text with tabs, line breaks, backslashes and control characters as escapes.
     static QString escaped(const QString &text);
+    //! \a document as JSON text, with the characters of isUnsafeCharacter() as "\\u" escapes.
+    static QByteArray jsonText(const QJsonDocument &document, QJsonDocument::JsonFormat format);
+    //! Characters that must not reach a terminal raw: C1 controls, bidirectional controls, line separators.
+    static bool isUnsafeCharacter(char32_t c);
 
 private:
     void flushTable();
 
     Form m_form;
     bool m_terminal;
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QSaveFile> m_file;
     QTextStream m_out;
     QString m_elidedPrefix;
     QJsonObject m_document;

@@ -4,6 +4,7 @@
 #include "output.h"
 
 #include <abstractcontact.h>
+#include <personsearch.h>
 
 #include <QtCore/QCollator>
 #include <QtCore/QHash>
@@ -37,6 +38,7 @@ public:
     ~PeopleTool() override;
 
     Output &out() { return m_out; }
+    const Output &out() const { return m_out; }
 
     /*!
         Loads the persons model; false (with the reason written) when it can't. An empty
@@ -51,14 +53,24 @@ public:
     static QLocale nameLocale();
     //! Compares names as the listings sort them: the collation of \a locale, without regard to case.
     static QCollator nameCollator(const QLocale &locale = nameLocale());
-    //! The person rows matching any of \a terms (all rows for none), sorted by name with nameCollator(), ties by URI.
+    /*!
+        The person rows that any of \a terms finds (all rows for none) by the rule of
+        Amicor::PersonSearch, sorted by name with nameCollator(), ties by URI.
+    */
     QList<QModelIndex> personsMatching(const QStringList &terms) const;
+    //! A search for each of \a terms, numbers read in phoneRegion().
+    QList<Amicor::PersonSearch> searchesFor(const QStringList &terms) const;
+    //! The region of phone numbers written without a country code (--region); the system's by default.
+    QString phoneRegion() const { return m_phoneRegion; }
+    void setPhoneRegion(const QString &region) { m_phoneRegion = region; }
     //! The \a rows (each with its URI), sorted as personsMatching() sorts.
     static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows);
     //! The row of the person that \a contactUri belongs to, or an invalid index.
     QModelIndex personOfContact(const QString &contactUri) const;
 
     QString contactUriOf(const Amicor::AbstractContact::Ptr &contact) const;
+    //! The contact of \a contactUri, or null.
+    Amicor::AbstractContact::Ptr contactOf(const QString &contactUri) const;
     bool isContactUri(const QString &uri) const { return contactUris().contains(uri); }
     //! Every contact URI the sources hold.
     const QSet<QString> &contactUris() const;
@@ -69,8 +81,9 @@ public:
     QJsonObject contactObject(const QModelIndex &contactIndex) const;
 
     /*!
-        Asks \a question on the terminal and reads the answer; true for yes. Without a
-        terminal, or with \a assumeYes, nothing is asked and the answer is yes.
+        The one rule before a change that deletes or undoes much: with \a assumeYes (--yes)
+        the answer is yes; otherwise \a question is asked on the terminal, true for yes.
+        Without a terminal nobody can answer: the answer is no, and the reason is written.
     */
     static bool confirm(const QString &question, bool assumeYes);
     //! Whether a user can be asked: standard input and error are a terminal.
@@ -92,4 +105,5 @@ private:
     mutable QHash<const Amicor::AbstractContact *, QString> m_uriOfContact;
     mutable QSet<QString> m_contactUris;
     mutable bool m_contactUrisRead = false;
+    QString m_phoneRegion = Amicor::PersonSearch::systemPhoneRegion();
 };

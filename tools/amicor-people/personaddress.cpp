@@ -2,6 +2,7 @@
 #include "personaddress.h"
 
 #include "datafolder.h"
+#include "output.h"
 #include "peopletool.h"
 
 #include <global.h>
@@ -11,6 +12,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUrl>
 
 using namespace Amicor;
 
@@ -30,6 +32,20 @@ bool looksLikeNumber(const QString &term)
 {
     static const QRegularExpression number(QStringLiteral("^[+0-9 ()./-]*[0-9][+0-9 ()./-]*$"));
     return number.match(term).hasMatch();
+}
+
+// A list of candidates stays short enough to read; the rest is counted.
+constexpr qsizetype s_listedCandidates = 10;
+
+// The forms a user may give the card part of a contact URI in: as printed (keys are
+// percent-encoded as the vCard source encodes them) or as read ("#Anna Becker").
+QStringList fragmentForms(const QString &fragment)
+{
+    QStringList forms{fragment};
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(fragment, "@:!$&'()*+,;="));
+    if (encoded != fragment)
+        forms.append(encoded);
+    return forms;
 }
 }
 
@@ -69,6 +85,25 @@ QString PersonAddress::folded(const QString &text)
 
 bool PersonAddress::matches(const QModelIndex &person, const QString &term) const
 {
+    // A URI or a card as the listings print it names its person, and only that one.
+    // A card file names the persons of all its cards.
+    auto handle = m_handles.constFind(term);
+    if (handle == m_handles.cend()) {
+        QStringList named = cardsOfFile(term);
+        if (named.isEmpty() && !QFileInfo::exists(term)) {
+            if (const Target target = resolveHandle(term); target.isValid())
+                named.append(target.uri);
+        }
+        QSet<QString> owners;
+        for (const QString &uri : std::as_const(named)) {
+            const QString merged = isPersonUri(uri) ? QString() : PersonManager::instance()->personUriForContact(uri);
+            owners.insert(merged.isEmpty() ? uri : merged);
+        }
+        handle = m_handles.insert(term, owners);
+    }
+    if (!handle->isEmpty())
+        return handle->contains(person.data(PersonsModel::PersonUriRole).toString());
+
     const PersonsModel *model = m_tool.model();
     const QString wanted = folded(term);
     if (wanted.isEmpty())
@@ -92,6 +127,17 @@ PersonAddress::Target PersonAddress::resolve(const QString &argument) const
 {
     if (argument.isEmpty())
         return {QString(), QStringLiteral("an empty argument names no person")};
+    const Target handle = resolveHandle(argument);
+    if (handle.isValid() || !handle.error.isEmpty())
+        return handle;
+    return resolveTerm(argument);
+}
+
+PersonAddress::Target PersonAddress::resolveHandle(const QString &argument) const
+{
+    // Any source's contact URI as it stands ("json:ada" has no "/" after its scheme).
+    if (m_tool.isContactUri(argument))
+        return {argument, QString()};
     if (looksLikeUri(argument)) {
         // The sources write "vcard:/" + absolute path; "vcard:///home/..." is how URL-minded users write it.
         QString uri = argument;
@@ -100,12 +146,57 @@ PersonAddress::Target PersonAddress::resolve(const QString &argument) const
             uri.replace(emptyAuthority, QStringLiteral("\\1//"));
         if (isPersonUri(uri) ? m_tool.model()->indexForPersonUri(uri).isValid() : m_tool.isContactUri(uri))
             return {uri, QString()};
+        if (const QString card = knownCard(uri); !card.isEmpty())
+            return {card, QString()};
         return {QString(), QStringLiteral("unknown URI \"%1\"").arg(argument)};
     }
-    const Target path = resolvePath(argument);
-    if (path.isValid() || !path.error.isEmpty())
-        return path;
-    return resolveTerm(argument);
+    // A card of a file as the listings print it, relative to the card folder: "phone.vcf#Anna%20Becker".
+    if (const qsizetype hash = argument.indexOf(QLatin1Char('#')); hash > 0 && !QFileInfo::exists(argument)) {
+        const QString file = QDir::cleanPath(QDir(DataFolder::cardsFolder()).absoluteFilePath(argument.left(hash)));
+        if (const QString card = knownCard(DataFolder::cardUri(file) + argument.mid(hash)); !card.isEmpty())
+            return {card, QString()};
+    }
+    return resolvePath(argument);
+}
+
+QString PersonAddress::knownCard(const QString &uri) const
+{
+    const qsizetype hash = uri.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return m_tool.isContactUri(uri) ? uri : QString();
+    for (const QString &fragment : fragmentForms(uri.mid(hash + 1))) {
+        const QString candidate = uri.left(hash + 1) + fragment;
+        if (m_tool.isContactUri(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+QString PersonAddress::shownUri(const QString &uri) const
+{
+    return m_tool.out().shownCell(uri);
+}
+
+QString PersonAddress::describe(const QModelIndex &person) const
+{
+    const PersonsModel *model = m_tool.model();
+    QStringList parts{shownUri(person.data(PersonsModel::PersonUriRole).toString()), person.data().toString()};
+    for (const QString &key : {AbstractContact::EmailProperty, AbstractContact::PhoneNumberProperty}) {
+        const QString value = model->contactCustomProperty(person, key).toString();
+        if (!value.isEmpty())
+            parts.append(value);
+    }
+    // Where its cards are, so that two of one name can be told apart.
+    QStringList files;
+    for (const AbstractContact::Ptr &contact : person.data(PersonsModel::ContactsVCardRole).value<AbstractContact::List>()) {
+        const QString file = DataFolder::cardFile(m_tool.contactUriOf(contact));
+        if (!file.isEmpty())
+            files.append(QDir(DataFolder::cardsFolder()).relativeFilePath(file));
+    }
+    files.removeDuplicates();
+    if (!files.isEmpty())
+        parts.append(QLatin1Char('(') + files.join(QLatin1String(", ")) + QLatin1Char(')'));
+    return parts.join(QLatin1String("  "));
 }
 
 bool PersonAddress::resolveAll(const QStringList &arguments, QStringList *uris) const
@@ -121,7 +212,7 @@ bool PersonAddress::resolveAll(const QStringList &arguments, QStringList *uris) 
     return true;
 }
 
-PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
+QStringList PersonAddress::cardsOfFile(const QString &argument) const
 {
     // A path as typed, or relative to the card folder (as the listings show card URIs).
     QFileInfo file(argument);
@@ -129,21 +220,63 @@ PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
         file = QFileInfo(QDir(DataFolder::cardsFolder()), argument);
     if (!file.exists() || file.isDir())
         return {};
-    QStringList candidates;
-    const QString wanted = QDir::cleanPath(file.absoluteFilePath());
+    // Resolved once, into the form the card URIs are made of: a path through a link,
+    // or from outside the folder, names its cards too. No file is looked at per contact.
+    QStringList wanted{QDir::cleanPath(file.absoluteFilePath())};
     const QString canonical = file.canonicalFilePath();
-    for (const QString &uri : m_tool.contactUris()) {
-        const QString cardFile = DataFolder::cardFile(uri);
-        if (cardFile == wanted || (!canonical.isEmpty() && QFileInfo(cardFile).canonicalFilePath() == canonical))
-            candidates.append(uri);
+    const QString canonicalFolder = QFileInfo(DataFolder::cardsFolder()).canonicalFilePath();
+    if (!canonicalFolder.isEmpty() && canonical.startsWith(canonicalFolder + QLatin1Char('/')))
+        wanted.append(DataFolder::cardsFolder() + canonical.mid(canonicalFolder.size()));
+    wanted.removeDuplicates();
+    QStringList cards;
+    for (const QString &path : std::as_const(wanted)) {
+        const QString fileUri = DataFolder::cardUri(path);
+        const QString cardPrefix = fileUri + QLatin1Char('#');
+        for (const QString &uri : m_tool.contactUris()) {
+            if (uri == fileUri || uri.startsWith(cardPrefix))
+                cards.append(uri);
+        }
     }
+    cards.sort();
+    return cards;
+}
+
+PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
+{
+    if (!QFileInfo::exists(argument) && !QFileInfo::exists(QDir(DataFolder::cardsFolder()).filePath(argument)))
+        return {};
+    const QStringList candidates = cardsOfFile(argument);
     if (candidates.isEmpty())
         return {QString(), QStringLiteral("\"%1\" is no card of the address book in \"%2\"").arg(argument, DataFolder::cardsFolder())};
     if (candidates.size() == 1)
         return {candidates.constFirst(), QString()};
-    candidates.sort();
+    // The file's own URI is how the listings print its card that has it: that card.
+    // Sorted, it comes first: the others are it followed by "#".
+    const QString &first = candidates.constFirst();
+    if (candidates.at(1).startsWith(first + QLatin1Char('#'))) {
+        Output::status(QStringLiteral("amicor-people: \"%1\" names one card of the %2 it holds; "
+                                      "'amicor-people contacts %1' lists them all")
+                           .arg(argument)
+                           .arg(candidates.size()));
+        return {first, QString()};
+    }
+    QString list;
+    for (const QString &uri : candidates.first(std::min(candidates.size(), s_listedCandidates))) {
+        // A merged card is shown under its person's name.
+        const QString personUri = PersonManager::instance()->personUriForContact(uri);
+        const QModelIndex person = m_tool.model()->indexForPersonUri(personUri.isEmpty() ? uri : personUri);
+        list += QLatin1String("\n  ") + shownUri(uri);
+        if (person.isValid())
+            list += QLatin1String("  ") + person.data().toString();
+    }
+    if (candidates.size() > s_listedCandidates)
+        list += QStringLiteral("\n  … and %1 more").arg(candidates.size() - s_listedCandidates);
     return {QString(),
-            QStringLiteral("\"%1\" holds %2 cards; name one of them:\n  %3").arg(argument).arg(candidates.size()).arg(candidates.join(QLatin1String("\n  "))),
+            QStringLiteral("\"%1\" holds %2 cards; name one of them as 'amicor-people contacts %1' lists them, "
+                           "or give a name or an e-mail address:%3")
+                .arg(argument)
+                .arg(candidates.size())
+                .arg(list),
             true};
 }
 
@@ -164,7 +297,9 @@ PersonAddress::Target PersonAddress::resolveTerm(const QString &term) const
     if (exact.size() == 1)
         return {uriOf(exact.constFirst()), QString()};
     QString list;
-    for (const QModelIndex &person : found)
-        list += QStringLiteral("\n  %1  %2").arg(uriOf(person), person.data().toString());
+    for (const QModelIndex &person : found.first(std::min(found.size(), s_listedCandidates)))
+        list += QLatin1String("\n  ") + describe(person);
+    if (found.size() > s_listedCandidates)
+        list += QStringLiteral("\n  … and %1 more").arg(found.size() - s_listedCandidates);
     return {QString(), QStringLiteral("\"%1\" matches %2 persons; give a more exact term or a URI:%3").arg(term).arg(found.size()).arg(list), true};
 }

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QModelIndex>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 class PeopleTool;
 
 /*!
     Finds the person or contact that a user means by an argument: a person URI, a contact
-    URI (also in its "vcard:///path" form), the path of a card file, or a search term
+    URI of any source (also in its "vcard:///path" form, and a card's key as printed,
+    "phone.vcf#Anna%20Becker", or as read, "phone.vcf#Anna Becker", relative to the card
+    folder as the listings show it), the path of a card file, or a search term
     that matches names, e-mail addresses and phone numbers without regard to case and
     accents. A term that matches several persons is refused with the list of them.
 */
@@ -34,7 +38,7 @@ public:
     */
     [[nodiscard]] bool resolveAll(const QStringList &arguments, QStringList *uris) const;
 
-    //! Whether \a term matches the person row \a person.
+    //! Whether \a term matches the person row \a person, or names it as resolve() does.
     bool matches(const QModelIndex &person, const QString &term) const;
 
     //! True for an argument in URI form ("scheme:/..."): it is looked up, never searched for.
@@ -45,10 +49,22 @@ public:
     static bool isPersonUri(const QString &uri);
     //! \a text without case and accents, for comparing what users type with what cards hold.
     static QString folded(const QString &text);
+    //! \a uri as the listings show it, which resolve() takes back.
+    QString shownUri(const QString &uri) const;
 
 private:
+    //! resolve() of anything but a search term: URIs, cards as printed, card files.
+    Target resolveHandle(const QString &argument) const;
     Target resolvePath(const QString &argument) const;
+    //! The contacts of the card file \a argument (as typed, or relative to the card folder), sorted.
+    QStringList cardsOfFile(const QString &argument) const;
+    //! The known contact URI \a uri names, its card key as printed or as read; empty if none.
+    QString knownCard(const QString &uri) const;
+    //! One line on \a person for a list to choose from: URI, name, e-mail, number, card files.
+    QString describe(const QModelIndex &person) const;
     Target resolveTerm(const QString &term) const;
 
     const PeopleTool &m_tool;
+    //! For matches(): the person each term names as a handle, empty for a search term.
+    mutable QHash<QString, QSet<QString>> m_handles;
 };

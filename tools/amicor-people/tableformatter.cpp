@@ -23,6 +23,15 @@ bool isWide(char32_t c)
         || (c >= 0xffe0 && c <= 0xffe6) || (c >= 0x1f300 && c <= 0x1faff) || (c >= 0x20000 && c <= 0x3fffd);
 }
 
+// Columns of values that users type back into commands: never cut, or what they type
+// would name nobody.
+bool isTypedBack(const QString &header)
+{
+    static const QStringList headers{QStringLiteral("PERSON"), QStringLiteral("CONTACT"), QStringLiteral("UNMERGED"),
+                                     QStringLiteral("FROM PERSON"), QStringLiteral("APART FROM")};
+    return headers.contains(header);
+}
+
 int charWidth(char32_t c)
 {
     const QChar::Category category = QChar::category(c);
@@ -94,13 +103,19 @@ QString TableFormatter::format(int width) const
     for (const QStringList &row : m_rows)
         measure(row);
 
-    // Narrow the widest column, one step at a time, until the table fits.
+    // Narrow the widest column that may be cut, one step at a time, until the table fits.
     const auto total = [&] { return std::accumulate(widths.cbegin(), widths.cend(), 0) + s_gap * int(columns - 1); };
-    while (total() > width) {
-        const auto widest = std::max_element(widths.begin(), widths.end());
-        if (*widest <= s_narrowestColumn)
+    QList<int> narrowable;
+    for (qsizetype i = 0; i < columns; ++i) {
+        if (!isTypedBack(m_headers.at(i)))
+            narrowable.append(int(i));
+    }
+    while (total() > width && !narrowable.isEmpty()) {
+        const auto widest = std::max_element(narrowable.cbegin(), narrowable.cend(),
+                                             [&](int a, int b) { return widths.at(a) < widths.at(b); });
+        if (widths.at(*widest) <= s_narrowestColumn)
             break;
-        --*widest;
+        --widths[*widest];
     }
 
     QString text;

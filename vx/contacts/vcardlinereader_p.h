@@ -65,23 +65,36 @@ public:
     }
 
     /*!
-        Joins the physical lines that follow a quoted-printable value ending in a soft
-        line break ("="). Unlike folding, those lines don't start with a blank. A line
-        "END:VCARD" is never taken: it means the writer left a stray "=" at the end.
+        Reads the line that begins at \a begin again as a quoted-printable one. A soft
+        line break ("=" at the end of a physical line, once the value has begun) joins
+        the next physical line as it is, its leading blank included, as RFC 2045 says;
+        folding only applies where no soft break is. A line "END:VCARD" is never taken:
+        it means the writer left a stray "=" at the end.
     */
-    QByteArrayView joinSoftBreaks(QByteArrayView text, QByteArray &scratch)
+    QByteArrayView quotedPrintableLine(qsizetype begin, QByteArray &scratch)
     {
-        if (text.data() != scratch.constData())
-            scratch = text.toByteArray();
-        while (scratch.endsWith('=') && !atEnd()) {
+        m_pos = m_begin + begin;
+        const QByteArrayView first = physicalLine();
+        scratch.clear();
+        scratch.append(first.data(), first.size());
+        bool inValue = first.contains(':');
+        while (!atEnd()) {
             const char *mark = m_pos;
-            const QByteArrayView next = physicalLine();
-            if (VCardSyntax::equalsWord(next.trimmed(), "END:VCARD")) {
-                m_pos = mark;
+            const bool softBreak = inValue && scratch.endsWith('=');
+            if (!softBreak && !continues())
                 break;
+            const QByteArrayView next = physicalLine();
+            if (softBreak) {
+                if (VCardSyntax::equalsWord(next.trimmed(), "END:VCARD")) {
+                    m_pos = mark;
+                    break;
+                }
+                scratch.chop(1);
+                scratch.append(next.data(), next.size());
+            } else {
+                scratch.append(next.data() + 1, next.size() - 1);
             }
-            scratch.chop(1);
-            scratch.append(next.data(), next.size());
+            inValue = inValue || next.contains(':');
         }
         return QByteArrayView(scratch);
     }

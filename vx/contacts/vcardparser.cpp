@@ -417,6 +417,10 @@ private:
             params.append({QStringLiteral("ENCODING"), QStringLiteral("b")});
         } else {
             value = text(line);
+            // The value is kept in escaped form, which is written as it is into cards of
+            // 3.0 and later: a 2.1 card's lone backslashes must stay themselves there.
+            if (m_legacy)
+                value = legacyEscapesUpgraded(value);
             // Decoded quoted-printable may hold line breaks; keep them in escaped form.
             if (value.contains(u'\n'))
                 value.replace(u'\n', QLatin1String("\\n"));
@@ -567,8 +571,10 @@ void readCards(const QByteArray &data, Found found)
             }
             continue;
         }
-        if (line.encoding == VCardEncoding::QuotedPrintable && line.value.endsWith('=')) {
-            text = reader.joinSoftBreaks(text, scratch);
+        const bool folded = text.data() == scratch.constData();
+        if (line.encoding == VCardEncoding::QuotedPrintable && (folded || line.value.endsWith('='))) {
+            // Soft breaks come before folding, which took the blank after a "=" away.
+            text = reader.quotedPrintableLine(lineBegin, scratch);
             if (!line.split(text))
                 continue;
         } else if (line.encoding == VCardEncoding::Base64) {

@@ -102,6 +102,29 @@ QString unescaped(const QString &text, bool legacy)
     return text.contains(u'\\') ? unescapedPart(text, legacy) : text;
 }
 
+QString legacyEscapesUpgraded(const QString &text)
+{
+    if (!text.contains(u'\\'))
+        return text;
+    QString out;
+    out.reserve(text.size() + 8);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        out.append(c);
+        if (c != u'\\')
+            continue;
+        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
+        if (next == u';' || next == u',' || next == u'\\') {
+            out.append(next);
+            ++i;
+        } else {
+            out.append(u'\\');
+        }
+    }
+    return out;
+}
+
 //! RFC 6868 escapes of parameter values: ^n newline, ^' double quote, ^^ caret.
 QString decodeCaret(const QString &text)
 {

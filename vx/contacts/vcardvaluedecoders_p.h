@@ -33,6 +33,12 @@ QString unescapedPart(QStringView text, bool legacy);
 QStringList splitEscaped(const QString &text, char16_t separator, bool legacy);
 //! unescapedPart() of a whole value, without a copy when there is nothing to resolve.
 QString unescaped(const QString &text, bool legacy);
+/*!
+    A vCard 2.1 value in the escaped form of vCard 3.0: a backslash that 2.1 reads as
+    itself (one not before ';', ',' or another backslash) is doubled, so that it keeps
+    its meaning when the value is written into a newer card.
+*/
+QString legacyEscapesUpgraded(const QString &text);
 //! RFC 6868 escapes of parameter values: ^n newline, ^' double quote, ^^ caret.
 QString decodeCaret(const QString &text);
 //! "image/jpeg", "jpeg" and "JPEG" all give "JPEG".

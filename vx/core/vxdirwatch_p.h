@@ -25,7 +25,10 @@
 class VxDirWatchBackend
 {
 public:
+    VxDirWatchBackend() = default;
     virtual ~VxDirWatchBackend() = default;
+    // A backend holds kernel watches: a copy would share them and remove them twice.
+    Q_DISABLE_COPY_MOVE(VxDirWatchBackend)
 
     /*!
         Starts watching the folder \a path (cleaned, absolute), open as \a fd when that is

@@ -1,15 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vxjob.h"
-
-class VxJobPrivate
-{
-public:
-    QString errorDetails;
-    int error = VxJob::NoError;
-    bool finished = false;
-    bool suspended = false;
-    bool autoDelete = true;
-};
+#include "vxjob_p.h"
 
 // String-based connections to finished(VxJob *) and result(VxJob *) need the type
 // known by name before the first job exists.
@@ -20,8 +11,13 @@ static void registerJobType()
 Q_CONSTRUCTOR_FUNCTION(registerJobType)
 
 VxJob::VxJob(QObject *parent)
+    : VxJob(*new VxJobPrivate, parent)
+{
+}
+
+VxJob::VxJob(VxJobPrivate &dd, QObject *parent)
     : QObject(parent)
-    , d_ptr(new VxJobPrivate)
+    , d_ptr(&dd)
 {
 }
 

@@ -94,6 +94,12 @@ Q_SIGNALS:
     void resumed(VxJob *job);
 
 protected:
+    /*!
+        For subclasses whose private class derives from VxJobPrivate (vxjob_p.h): the job
+        takes ownership of \a dd, so that job and subclass share one allocation.
+    */
+    VxJob(VxJobPrivate &dd, QObject *parent);
+
     //! Ends the job: emits finished() and result(), then schedules its deletion.
     void emitResult();
     //! Sets the code that error() gives; call it before emitResult().
@@ -108,12 +114,13 @@ protected:
     //! Resumes the work for resume(); false (the default) when the job cannot resume.
     virtual bool doResume();
 
+    QScopedPointer<VxJobPrivate> d_ptr;
+
 private:
     void finishJob(bool emitResult);
 
     Q_DECLARE_PRIVATE(VxJob)
     Q_DISABLE_COPY(VxJob)
-    QScopedPointer<VxJobPrivate> d_ptr;
 };
 
 Q_DECLARE_METATYPE(VxJob *)
