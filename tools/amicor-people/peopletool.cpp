@@ -227,18 +227,31 @@ QList<PersonSearch> PeopleTool::searchesFor(const QStringList &terms) const
 
 QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 {
+    // A term that names persons (a URI, a card as printed, a card file) takes those; any
+    // other is searched for as the apps search.
+    const PersonAddress address(*this);
+    QList<QSet<QString>> named;
+    for (const QString &term : terms)
+        named.append(address.personsNamed(term));
     const QList<PersonSearch> searches = searchesFor(terms);
     QList<QPair<QModelIndex, QString>> rows;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex person = m_model->index(row, 0);
-        const auto found = [&](const PersonSearch &search) {
+        const QString uri = person.data(PersonsModel::PersonUriRole).toString();
+        const auto found = [&](qsizetype i) {
+            if (!named.at(i).isEmpty())
+                return named.at(i).contains(uri);
+            const PersonSearch &search = searches.at(i);
             const auto values = [&](const QString &property) { return m_model->contactCustomProperty(person, property).toStringList(); };
             return !search.isEmpty()
                 && search.matches(person.data().toString(), values(AbstractContact::AllEmailsProperty),
                                   search.isNumber() ? values(AbstractContact::AllPhoneNumbersProperty) : QStringList());
         };
-        if (searches.isEmpty() || std::any_of(searches.cbegin(), searches.cend(), found))
-            rows.append({person, person.data(PersonsModel::PersonUriRole).toString()});
+        bool matched = terms.isEmpty();
+        for (qsizetype i = 0; !matched && i < terms.size(); ++i)
+            matched = found(i);
+        if (matched)
+            rows.append({person, uri});
     }
     return sortedByName(rows);
 }
