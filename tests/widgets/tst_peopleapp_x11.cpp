@@ -2,6 +2,8 @@
 // The people app's window under a real X server, driven as a user drives it: Xvfb, started
 // by the test (and killed with it), the xcb platform, and real key events from xdotool
 // (XTEST). Skipped, with the reason, where Xvfb or xdotool can't run.
+#include <contacteditordialog.h>
+#include <mergedialog.h>
 #include <peoplewindow.h>
 #include <persondetailsdialog.h>
 #include <personsmodel.h>
@@ -93,6 +95,14 @@ private Q_SLOTS:
         window.personsView()->setFocus();
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up")}));
         QTRY_COMPARE(QApplication::focusWidget(), window.searchField());
+
+        // Ctrl+N makes a contact, Ctrl+D finds duplicates.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")}));
+        QTRY_VERIFY(window.findChild<Amicor::ContactEditorDialog *>());
+        window.findChild<Amicor::ContactEditorDialog *>()->close();
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId())}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+d")}));
+        QTRY_VERIFY(window.findChild<Amicor::MergeDialog *>());
     }
 };
 
