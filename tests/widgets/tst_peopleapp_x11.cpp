@@ -10,6 +10,7 @@
 #include <personssortfilterproxymodel.h>
 
 #include <testfiles.h>
+#include <xvfbserver.h>
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -22,63 +23,16 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QMessageBox>
 
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
+using XvfbServer::xdotool;
 
 namespace
 {
 QString s_skipReason;
 
-// Starts Xvfb on a display it picks itself (-displayfd); the server dies with the test.
-bool startXServer(QProcess *server)
-{
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) {
-        s_skipReason = QStringLiteral("Xvfb is not installed");
-        return false;
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        s_skipReason = QStringLiteral("xdotool is not installed");
-        return false;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-        s_skipReason = QStringLiteral("no pipe for the display number");
-        return false;
-    }
-    server->setChildProcessModifier([fds] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(fds[0]);
-    });
-    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server->start(xvfb, {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ::close(fds[1]);
-    QByteArray display;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n')
-        display.append(c);
-    ::close(fds[0]);
-    if (!server->waitForStarted() || display.isEmpty()) {
-        s_skipReason = QStringLiteral("Xvfb did not start");
-        return false;
-    }
-    qputenv("DISPLAY", ":" + display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
-}
-
 QByteArray card(const QString &name, const QString &email, const QString &number)
 {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEMAIL:" + email.toUtf8() + "\r\nTEL:" + number.toUtf8()
         + "\r\nEND:VCARD\r\n";
-}
-
-// Real key events, through the X server, to the window that has the focus.
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 } // namespace
 
@@ -209,7 +163,7 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QProcess server;
-    if (!startXServer(&server))
+    if (!XvfbServer::startXvfb(&server, &s_skipReason))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     PeopleAppX11Test test;
