@@ -136,8 +136,8 @@ private Q_SLOTS:
                 poll->stop();
                 question = box->text();
                 // Without a window manager nobody gives the new window the focus.
-                xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box->winId())});
-                xdotool({QStringLiteral("key"), QLatin1String(key)});
+                QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box->winId())}));
+                QVERIFY(xdotool({QStringLiteral("key"), QLatin1String(key)}));
             });
             poll->start();
         };
