@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "editcommands.h"
 
+#include "accountcommands.h"
 #include "commandsupport.h"
 #include "peopletool.h"
 #include "personaddress.h"
 #include "output.h"
 
+#include <carddavaccounts.h>
+#include <carddaveditjob.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
@@ -34,6 +37,13 @@ int add(PeopleTool &tool, const Invocation &call)
     const qsizetype cards = std::count_if(entries.cbegin(), entries.cend(), [](const VxContacts::Addressee &entry) { return !entry.isEmpty(); });
     if (cards == 0)
         return PeopleTool::fail(QStringLiteral("\"%1\" holds no vCard").arg(file));
+    QUrl book;
+    if (call.isSet(CardDavCommands::book)) {
+        QString error;
+        book = CardDavCommands::addressBookNamed(call.value(CardDavCommands::book), &error);
+        if (book.isEmpty())
+            return PeopleTool::fail(error);
+    }
     if (!tool.loadModel(true))
         return PeopleTool::Failure;
 
@@ -45,8 +55,19 @@ int add(PeopleTool &tool, const Invocation &call)
             added.append(model->index(row, 0));
     });
     const auto disconnecting = qScopeGuard([&] { QObject::disconnect(collecting); });
-    if (!PersonPluginManager::addContact({{AbstractContact::VCardProperty, text}}))
+    if (!book.isEmpty()) {
+        // Into the one CardDAV book named, each card as the server's own, in the order given.
+        for (const VxContacts::Addressee &entry : entries) {
+            if (entry.isEmpty())
+                continue;
+            const QByteArray card = VxContacts::VCardConverter().createVCard(entry, VxContacts::VCardConverter::VCard30);
+            const QString failure = CardDavCommands::run(CardDavEditJob::addCard(card, book), CardDavAccounts::accountOfAddressBook(book));
+            if (!failure.isEmpty())
+                return PeopleTool::fail(QStringLiteral("the card of \"%1\" was not added to %2: %3").arg(entry.realName(), book.toString(), failure));
+        }
+    } else if (!PersonPluginManager::addContact({{AbstractContact::VCardProperty, text}})) {
         return PeopleTool::fail(QStringLiteral("no data source accepted the contact from \"%1\"").arg(file));
+    }
     if (!waitFor(model, &QAbstractItemModel::rowsInserted, s_changeTimeoutMs, [&] { return added.size() >= cards; })) {
         const QString what = cards == 1 ? QStringLiteral("the new contact")
                                         : QStringLiteral("%1 of the %2 new contacts").arg(cards - added.size()).arg(cards);
@@ -100,8 +121,14 @@ int deleteContacts(PeopleTool &tool, const Invocation &call)
             tool.refreshContactUris();
             return !tool.isContactUri(uri);
         };
-        if (!PersonPluginManager::deleteContact(uri))
+        if (CardDavCommands::isCardDavUri(uri)) {
+            // The server's answer is awaited: a refusal is said, not taken for a slow listing.
+            const QString failure = CardDavCommands::run(CardDavEditJob::removeCard(uri), uri.section(QLatin1Char('/'), 2, 2));
+            if (!failure.isEmpty())
+                return PeopleTool::fail(QStringLiteral("\"%1\" was not deleted: %2").arg(uri, failure));
+        } else if (!PersonPluginManager::deleteContact(uri)) {
             return PeopleTool::fail(QStringLiteral("no data source deleted \"%1\"").arg(uri));
+        }
         if (!waitFor(tool.model(), &QAbstractItemModel::rowsRemoved, s_changeTimeoutMs, gone))
             return PeopleTool::fail(QStringLiteral("\"%1\" was deleted but is still listed after %2 s").arg(uri).arg(s_changeTimeoutMs / 1000));
         tool.out().record([&] { return QJsonValue(uri); }, [&] { return QStringList{uri}; });
@@ -115,7 +142,7 @@ CommandFamily editCommands()
     CommandFamily family;
     const int any = Command::AnyNumber;
     family.commands = {
-        {QStringLiteral("add"), QStringLiteral("FILE"), QStringLiteral("add the cards in FILE ('-': standard input) as new contacts"), 1, 1, {}, add},
+        {QStringLiteral("add"), QStringLiteral("FILE"), QStringLiteral("add the cards in FILE ('-': standard input) as new contacts"), 1, 1, {CardDavCommands::book}, add},
         {QStringLiteral("delete"), QStringLiteral("CONTACT..."), QStringLiteral("delete contacts from their source (asks)"), 1, any, {CommandOption::yes}, deleteContacts},
     };
     return family;
