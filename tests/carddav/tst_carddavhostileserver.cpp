@@ -413,6 +413,55 @@ private Q_SLOTS:
         QCOMPARE(m_server.requests.size(), 1); // the listing only: nothing to fetch again
     }
 
+    // Books come and go: "account sync" finds a new one; a book the server answers 404 for goes with its cards.
+    void booksComeAndGo()
+    {
+        m_server.answer = [](const Request &request) -> Reply {
+            const auto response = [](const QByteArray &href, const QByteArray &props) -> QByteArray {
+                return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop>" + props
+                    + "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+            };
+            if (request.path == "/.well-known/carddav")
+                return multiStatus(response("/", "<d:current-user-principal><d:href>/principals/alice/</d:href></d:current-user-principal>"));
+            if (request.path == "/principals/alice/")
+                return multiStatus(response("/principals/alice/", "<c:addressbook-home-set><d:href>/alice/</d:href></c:addressbook-home-set>"));
+            if (request.path == "/alice/")
+                return multiStatus(response("/alice/", "<d:resourcetype><d:collection/></d:resourcetype>")
+                                   + response("/alice/other/", "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype>"));
+            if (request.path == "/alice/book/") {
+                Reply gone;
+                gone.status = 404;
+                return gone;
+            }
+            if (isListing(request))
+                return multiStatus(listed("/alice/other/new.vcf"), "token-other");
+            return multiStatus(card("/alice/other/new.vcf", "Newcomer"));
+        };
+        const QStringList before = m_monitor->contacts().keys();
+        QVERIFY(before.contains(uri("/alice/book/good.vcf")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("/alice/book/ is gone from the server \\(404\\); it is removed with its cards")));
+        auto *job = new CardDavSyncJob(m_account.id());
+        job->setRediscovery(true);
+        QSignalSpy done(job, &VxJob::result);
+        QStringList failures;
+        connect(job, &VxJob::result, this, [&] { failures = job->failures(); });
+        job->start();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QLatin1String("gone from the server")), qPrintable(failures.first()));
+        QTRY_VERIFY(!m_monitor->contacts().contains(uri("/alice/book/good.vcf")));
+        for (const QString &uri : before)
+            QVERIFY(!m_monitor->contacts().contains(uri));
+        QVERIFY(m_monitor->contacts().contains(uri("/alice/other/new.vcf")));
+        QTRY_VERIFY(!CardDavAccounts::account(m_account.id()).addressBooks().contains(m_account.serverUrl().resolved(QUrl(QStringLiteral("/alice/book/")))));
+        QVERIFY(CardDavAccounts::account(m_account.id()).addressBooks().contains(m_account.serverUrl().resolved(QUrl(QStringLiteral("/alice/other/")))));
+        // The next sync asks only the book that is there.
+        m_server.requests.clear();
+        QCOMPARE(syncAccounts(), QStringList());
+        for (const Request &request : std::as_const(m_server.requests))
+            QCOMPARE(request.path, QByteArray("/alice/other/"));
+    }
+
 private:
     QString uri(const QString &href) const { return m_account.contactUriPrefix() + href; }
 

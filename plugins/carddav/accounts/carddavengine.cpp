@@ -189,6 +189,10 @@ void CardDavEngine::updateAccount(Account &state, const CardDavAccount &account)
         if (wasPending && state.pending.isEmpty())
             finishSync(state);
     }
+    // Only books new to the account: one refused before stays refused without a second warning.
+    const QList<QUrl> before = state.account.addressBooks();
+    for (const QUrl &url : before)
+        have.insert(CardDavHttp::collectionKey(url));
     state.account = account;
     applyAccess(state);
     for (const QUrl &url : urls) {
