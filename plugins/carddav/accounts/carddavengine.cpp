@@ -225,15 +225,11 @@ void CardDavEngine::dropAccount(const QString &accountId)
 void CardDavEngine::applyAccess(Account &state)
 {
     const CardDavAccount &account = state.account;
-    state.access.caCertificates.clear();
-    if (!account.caFile().isEmpty()) {
-        state.access.caCertificates = QSslCertificate::fromPath(account.caFile(), QSsl::Pem);
-        if (state.access.caCertificates.isEmpty())
-            qCWarning(lcCardDav) << "no certificate could be read from" << account.caFile() << "for account" << account.id();
-    }
-    QString fingerprint = account.trustedFingerprint();
-    fingerprint.remove(QLatin1Char(':'));
-    state.access.pinnedSha256 = QByteArray::fromHex(fingerprint.toLatin1());
+    const CardDavHttp::Access trust = CardDavHttp::trustOf(account);
+    if (!account.caFile().isEmpty() && trust.caCertificates.isEmpty())
+        qCWarning(lcCardDav) << "no certificate could be read from" << account.caFile() << "for account" << account.id();
+    state.access.caCertificates = trust.caCertificates;
+    state.access.pinnedSha256 = trust.pinnedSha256;
     for (const auto &book : state.books)
         book->setAccess(state.access);
 }
