@@ -290,23 +290,33 @@ private Q_SLOTS:
         QVERIFY(!m_monitor->contacts().contains(uri("/alice/book/big.vcf")));
     }
 
-    // A server that trickles one byte a second meets the request's deadline; the next sync runs as usual.
+    // A server that trickles one byte a second meets a deadline; the next sync runs as usual.
+    void slowAnswerMeetsItsDeadline_data()
+    {
+        QTest::addColumn<bool>("wholeSync"); // the sync's deadline; else the request's
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the request's deadline") << false << "did not answer .* in full within 2 s";
+        QTest::newRow("the sync's deadline") << true << "the sync of .* did not end within 2 s and was stopped";
+    }
+
     void slowAnswerMeetsItsDeadline()
     {
+        QFETCH(bool, wholeSync);
+        QFETCH(QString, failure);
         CardDavAccounts::Limits limits;
-        limits.requestSeconds = 2;
+        (wholeSync ? limits.syncSeconds : limits.requestSeconds) = 2;
         CardDavAccounts::setLimits(limits);
         m_server.answer = [](const Request &) {
             Reply reply(multiStatus(QByteArray(), "token-slow"));
             reply.oneBytePerSecond = true;
             return reply;
         };
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer .* in full within 2 s")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(failure));
         QElapsedTimer clock;
         clock.start();
         const QStringList failures = syncAccounts();
         QCOMPARE(failures.size(), 1);
-        QVERIFY2(failures.first().contains(QLatin1String("in full within 2 s")), qPrintable(failures.first()));
+        QVERIFY2(QRegularExpression(failure).match(failures.first()).hasMatch(), qPrintable(failures.first()));
         QVERIFY(clock.elapsed() < 20000);
 
         m_server.answer = [](const Request &) { return Reply(multiStatus(QByteArray(), "token-after-slow")); };
