@@ -6,6 +6,8 @@
 #include "syncaccounts.h"
 
 #include <carddavaccounts.h>
+#include <carddavaddressbook_p.h>
+#include <carddavcache_p.h>
 #include <carddavsyncjob.h>
 
 #include <allcontactsmonitor.h>
@@ -13,6 +15,7 @@
 #include <personpluginmanager.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
@@ -421,6 +424,40 @@ private Q_SLOTS:
         m_server.requests.clear();
         QCOMPARE(syncAccounts(), QStringList());
         QCOMPARE(m_server.requests.size(), 1); // the listing only: nothing to fetch again
+    }
+
+    // A long first sync saves its index every few batches: a process killed later keeps what arrived.
+    void indexSavedDuringALongSync()
+    {
+        const int batches = CardDavAddressBook::batchesPerSave + 1;
+        QByteArray listing;
+        for (int i = 0; i < batches * CardDavAddressBook::batchSize; ++i)
+            listing += listed("/alice/book/many-" + QByteArray::number(i) + ".vcf");
+        int multigets = 0;
+        qsizetype indexedBeforeTheLast = -1;
+        m_server.answer = [&](const Request &request) -> Reply {
+            if (isListing(request))
+                return multiStatus(listing, "token-many");
+            if (++multigets == batches) {
+                // The last batch is asked for: what the index holds now is what a kill here would leave.
+                QDirIterator indexes(CardDavCache::rootFolder(), {QStringLiteral("index.json")}, QDir::Files, QDirIterator::Subdirectories);
+                while (indexes.hasNext()) {
+                    QFile index(indexes.next());
+                    if (index.open(QIODevice::ReadOnly))
+                        indexedBeforeTheLast = qMax(indexedBeforeTheLast, index.readAll().count("many-"));
+                }
+            }
+            QByteArray cards;
+            static const QRegularExpression hrefs(QStringLiteral("<d:href>([^<]+)</d:href>"));
+            for (auto it = hrefs.globalMatch(QString::fromUtf8(request.body)); it.hasNext();) {
+                const QByteArray href = it.next().captured(1).toUtf8();
+                cards += card(href, href.mid(href.lastIndexOf('/') + 1).chopped(4));
+            }
+            return multiStatus(cards);
+        };
+        QCOMPARE(syncAccounts(), QStringList());
+        QCOMPARE(multigets, batches);
+        QCOMPARE(indexedBeforeTheLast, qsizetype(CardDavAddressBook::batchesPerSave * CardDavAddressBook::batchSize));
     }
 
     // Books come and go: "account sync" finds a new one; a book the server answers 404 for goes with its cards.

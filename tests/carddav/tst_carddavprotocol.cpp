@@ -9,6 +9,7 @@
 #include <carddavmultistatus_p.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtTest/QTest>
 
 class TestCardDavProtocol : public QObject
@@ -216,6 +217,29 @@ private Q_SLOTS:
         QCOMPARE(response.homeSetHrefs, (QStringList{QStringLiteral("/alice/"), QStringLiteral("/shared/")}));
         QVERIFY(response.isAddressBook);
         QCOMPARE(response.displayName, QStringLiteral("Friends"));
+    }
+
+    // Card files the index does not list (written by a sync killed before its index) go at load.
+    void unlistedCardFilesRemovedAtLoad()
+    {
+        const QString book = QStringLiteral("https://dav.example.org/alice/killed/");
+        CardDavCache cache(QStringLiteral("killed"), book);
+        QVERIFY(cache.store(QStringLiteral("/alice/killed/kept.vcf"), QStringLiteral("\"1\""), "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+        QVERIFY(cache.save());
+        QVERIFY(cache.store(QStringLiteral("/alice/killed/orphan.vcf"), QStringLiteral("\"1\""), "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+        const auto files = [] {
+            int count = 0;
+            QDirIterator it(CardDavCache::rootFolder(), {QStringLiteral("*.vcf")}, QDir::Files, QDirIterator::Subdirectories);
+            for (; it.hasNext(); it.next())
+                ++count;
+            return count;
+        };
+        QCOMPARE(files(), 2);
+        CardDavCache again(QStringLiteral("killed"), book);
+        QVERIFY(again.load());
+        QCOMPARE(again.etags().keys(), QStringList{QStringLiteral("/alice/killed/kept.vcf")});
+        QCOMPARE(files(), 1);
+        QVERIFY(CardDavCache::removeAccount(QStringLiteral("killed")));
     }
 
     // An href is a server's text: it names no file, so no href can reach beyond the cache.
