@@ -426,7 +426,7 @@ private Q_SLOTS:
         QCOMPARE(m_server.requests.size(), 1); // the listing only: nothing to fetch again
     }
 
-    // A long first sync saves its index every few batches: a process killed later keeps what arrived.
+    // A long full sync saves its index every few batches: a process killed later keeps what arrived.
     void indexSavedDuringALongSync()
     {
         const int batches = CardDavAddressBook::batchesPerSave + 1;
@@ -436,8 +436,14 @@ private Q_SLOTS:
         int multigets = 0;
         qsizetype indexedBeforeTheLast = -1;
         m_server.answer = [&](const Request &request) -> Reply {
-            if (isListing(request))
-                return multiStatus(listing, "token-many");
+            // The token is no longer known (RFC 6578, 3.8): every ETag is listed instead.
+            if (isListing(request)) {
+                Reply expired(QByteArray("<d:error xmlns:d=\"DAV:\"><d:valid-sync-token/></d:error>"));
+                expired.status = 403;
+                return expired;
+            }
+            if (request.method == "PROPFIND")
+                return multiStatus(listing);
             if (++multigets == batches) {
                 // The last batch is asked for: what the index holds now is what a kill here would leave.
                 QDirIterator indexes(CardDavCache::rootFolder(), {QStringLiteral("index.json")}, QDir::Files, QDirIterator::Subdirectories);
@@ -485,7 +491,9 @@ private Q_SLOTS:
             return multiStatus(card("/alice/other/new.vcf", "Newcomer"));
         };
         const QStringList before = m_monitor->contacts().keys();
-        QVERIFY(before.contains(uri("/alice/book/good.vcf")));
+        QVERIFY(!before.isEmpty());
+        for (const QString &uri : before)
+            QVERIFY(uri.startsWith(this->uri(QStringLiteral("/alice/book/"))));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("/alice/book/ is gone from the server \\(404\\); it is removed with its cards")));
         auto *job = new CardDavSyncJob(m_account.id());
         job->setRediscovery(true);
@@ -496,7 +504,7 @@ private Q_SLOTS:
         QVERIFY(done.wait(30000));
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures.first().contains(QLatin1String("gone from the server")), qPrintable(failures.first()));
-        QTRY_VERIFY(!m_monitor->contacts().contains(uri("/alice/book/good.vcf")));
+        QTRY_VERIFY(!m_monitor->contacts().contains(before.constFirst()));
         for (const QString &uri : before)
             QVERIFY(!m_monitor->contacts().contains(uri));
         QVERIFY(m_monitor->contacts().contains(uri("/alice/other/new.vcf")));
