@@ -114,7 +114,7 @@ void CardDavAddressBook::dropCache()
     m_syncRequests.abortAll();
     m_syncDeadline.stop();
     m_syncing = false;
-    const QStringList hrefs = m_cache.etags().keys();
+    const QStringList hrefs = cachedHrefs();
     if (!m_cache.removeAll())
         qCWarning(lcCardDav) << "could not remove the cached cards of" << m_url.toString(QUrl::RemoveUserInfo);
     for (const QString &href : hrefs)

@@ -71,6 +71,8 @@ public:
     void loadCache();
     //! href to card text of every cached card.
     QList<QPair<QString, QByteArray>> cachedCards() const;
+    //! The hrefs of the cached cards, without reading them.
+    QStringList cachedHrefs() const { return m_cache.etags().keys(); }
     bool hasCard(const QString &href) const { return m_cache.contains(href); }
     //! Removes the cache with every card, announcing each as removed.
     void dropCache();

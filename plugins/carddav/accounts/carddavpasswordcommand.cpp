@@ -2,8 +2,9 @@
 #include "carddavpasswordcommand_p.h"
 
 #include <QtCore/QProcess>
-#include <QtCore/QVariant>
 #include <QtCore/QTimer>
+
+#include <memory>
 
 namespace CardDavPasswordCommand
 {
@@ -16,10 +17,11 @@ void run(const QStringList &command, QObject *context, const std::function<void(
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardInputFile(QProcess::nullDevice());
     const QString program = command.constFirst();
-    auto finish = [process, program, done](const QString &error) {
-        if (process->property("done").toBool())
+    // Failing to start, exiting and the time-out may each come; the first one answers.
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [process, program, done, answered](const QString &error) {
+        if (std::exchange(*answered, true))
             return;
-        process->setProperty("done", true);
         QString password;
         if (error.isEmpty()) {
             QByteArray out = process->readAllStandardOutput();
@@ -34,12 +36,12 @@ void run(const QStringList &command, QObject *context, const std::function<void(
             return done(QString(), QStringLiteral("the password command \"%1\" printed no password").arg(program));
         done(password, error);
     };
-    QObject::connect(process, &QProcess::finished, context, [process, program, finish](int code, QProcess::ExitStatus status) {
+    QObject::connect(process, &QProcess::finished, context, [program, finish](int code, QProcess::ExitStatus status) {
         if (status != QProcess::NormalExit || code != 0)
             return finish(QStringLiteral("the password command \"%1\" failed (exit status %2)").arg(program).arg(code));
         finish(QString());
     });
-    QObject::connect(process, &QProcess::errorOccurred, context, [process, program, finish](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, context, [program, finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             finish(QStringLiteral("the password command \"%1\" could not be started").arg(program));
     });

@@ -303,7 +303,7 @@ CommandFamily accountCommands()
     };
     family.commands = {
         {QStringLiteral("account add"), QStringLiteral("URL USER"),
-         QStringLiteral("add a CardDAV account, its address books found from URL; password on stdin"), 2, 2,
+         QStringLiteral("add a CardDAV account, its address books found from URL; password on stdin or by --password-command"), 2, 2,
          {s_caFile, s_trustFingerprint, s_passwordCommand, CommandOption::yes}, addAccount},
         {QStringLiteral("account list"), QString(), QStringLiteral("the CardDAV accounts: id, user, server, address books"), 0, 0, {}, listAccounts},
         {QStringLiteral("account remove"), QStringLiteral("ID"), QStringLiteral("remove an account with its cached contacts"), 1, 1, {}, removeAccount},

@@ -6,7 +6,8 @@
 /*!
     The "account" commands of amicor-people: CardDAV accounts added (with discovery from
     the server's URL), listed, removed and synced. A password is read from standard input,
-    or asked without echo on a terminal; it is never an argument.
+    asked without echo on a terminal, or printed by the account's password command; it is
+    never an argument.
 */
 CommandFamily accountCommands();
 
