@@ -5,6 +5,7 @@
 
 #include "actiontype.h"
 #include "avatarimageprovider.h"
+#include "declarativecatalogue_p.h"
 
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -32,6 +33,7 @@ public:
     void initializeEngine(QQmlEngine *engine, const char *uri) override
     {
         Q_UNUSED(uri)
+        installDeclarativeCatalogue();
         engine->addImageProvider(AvatarImageProvider::providerId(), new AvatarImageProvider);
     }
 };

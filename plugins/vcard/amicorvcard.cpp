@@ -5,14 +5,18 @@
 #include "vcardcontact.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
+#include "vcardindex.h"
 #include "vcardscan.h"
 
 #include <vxdirwatch.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 
 #include <algorithm>
@@ -69,18 +73,39 @@ AmicorVCard::AmicorVCard()
 {
     const QString folder = vcardsLocation();
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<VCardIndex> index = VCardIndex::open(VCardIndex::location(), folder);
+    const qint64 readTime = timer.elapsed();
+    m_startIndex = index ? &*index : nullptr;
     // Nobody can be connected yet: the scan need not look at each file again.
     VCardCardKeys::instance().beginScan();
     scanFolder(QFileInfo(folder), false);
     VCardCardKeys::instance().endScan();
+    m_startIndex = nullptr;
+    const qint64 scanTime = timer.elapsed();
+    if (!index || m_indexStale || m_indexedFiles != index->size())
+        writeIndex();
+    qCDebug(lcVCardIndex).nospace() << m_contacts.size() << " contacts, " << m_indexedFiles << " files from the index, in "
+                                    << timer.elapsed() << " ms (index read " << readTime << " ms, scan "
+                                    << scanTime - readTime << " ms, index write " << timer.elapsed() - scanTime << " ms)";
     emitInitialFetchComplete(true);
+
+    m_indexWrite.setSingleShot(true);
+    m_indexWrite.setInterval(2000);
+    connect(&m_indexWrite, &QTimer::timeout, this, &AmicorVCard::writeIndex);
+    m_started = true;
 
     connect(m_watcher, &VxDirWatch::dirty, this, &AmicorVCard::onDirty);
     connect(m_watcher, &VxDirWatch::created, this, &AmicorVCard::onDirty);
     connect(m_watcher, &VxDirWatch::deleted, this, &AmicorVCard::forgetCard);
 }
 
-AmicorVCard::~AmicorVCard() = default;
+AmicorVCard::~AmicorVCard()
+{
+    if (m_indexStale)
+        writeIndex();
+}
 
 QMap<QString, AbstractContact::Ptr> AmicorVCard::contacts()
 {
@@ -143,6 +168,7 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
     // The walk stays on this thread; the scan reads and parses on its workers and hands
     // each file back here, in the walk's order, before the next report is looked at.
     VCardScan scan([this](VCardScan::FileCards &file) { takeCards(file); }, recheck);
+    scan.useIndex(m_startIndex);
     ::close(scanFolderAt(scan, fd, path));
     scan.finish();
     VCardCardKeys::instance().save();
@@ -225,8 +251,10 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
     }
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name.startsWith('.'))
+        if (name.startsWith('.')) {
+            removeIfStaleTemporary(fd, name);
             continue; // hidden, and "." and ".."
+        }
         // A link may lead to a device, which is no card (/dev/zero would never end).
         bool isDir = entry->d_type == DT_DIR;
         bool isFile = entry->d_type == DT_REG;
@@ -237,17 +265,20 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
         }
         if (!isDir && !isFile)
             continue;
+        // The writers change and delete only what lies inside the folder: a link out of
+        // it is no card of the folder for the scan either.
+        if (entry->d_type != DT_DIR && entry->d_type != DT_REG && leadsOut(path + QLatin1Char('/') + QFile::decodeName(name))) {
+            skip(path + QLatin1Char('/') + QFile::decodeName(name), QStringLiteral("skipping a link that leads out of the vCard folder:"));
+            continue;
+        }
         // A name that is no text in the file-name encoding (Latin-1 in a UTF-8 system)
         // would give a path that names no file: it is told, once, instead of dropped.
         // ASCII, most names, is the same text in every such encoding.
         const bool ascii = isAscii(name);
         const QString decoded = ascii ? QString::fromLatin1(name) : QFile::decodeName(name);
         if (!ascii && QFile::encodeName(decoded) != name) {
-            const QString shown = path + QLatin1Char('/') + QString::fromLatin1(name.toPercentEncoding("/ "));
-            if (!m_undecodable.contains(shown)) {
-                m_undecodable.insert(shown);
-                qWarning() << "skipping a file whose name is not valid in the file-name encoding:" << shown;
-            }
+            skip(path + QLatin1Char('/') + QString::fromLatin1(name.toPercentEncoding("/ ")),
+                 QStringLiteral("skipping a file whose name is not valid in the file-name encoding:"));
             continue;
         }
         entries.append({name, decoded, isDir, ascii});
@@ -284,48 +315,70 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         qWarning() << "error: couldn't open:" << path;
         return;
     case VCardFolderFile::ReadResult::TooLarge:
+        // What was read of it before stays.
+        skip(path, QStringLiteral("skipping a card file larger than 128 MiB:"));
+        return;
     case VCardFolderFile::ReadResult::OutOfMemory:
         // What was read of it before stays. A worker read it: the warning is given here.
         VCardFolderFile::warnUnread(file.result, path);
         return;
     }
-    if (!file.cards)
+    if (!file.complete)
         return; // warned; what was read of it before stays
-    QList<VCardFile::Card> &cards = *file.cards;
+    QList<AbstractContact::Ptr> &cards = file.contacts;
+    const auto cardAt = [&cards](qsizetype i) { return static_cast<VCardContact *>(cards.at(i).data()); };
+    if (file.fromIndex)
+        ++m_indexedFiles;
+    else
+        indexChanged();
 
     // A file without any card (plain text, a cut-off header, binary junk) is no contact.
     if (cards.isEmpty()) {
-        const bool warned = m_cardless.contains(path);
         forgetFile(path);
-        if (!warned)
-            qWarning() << "skipping a file that holds no vCard:" << path;
-        m_cardless.insert(path);
+        skip(path, QStringLiteral("skipping a file that holds no vCard:"));
         return;
     }
-    m_cardless.remove(path);
+    unskip(path);
 
-    // Each card keeps the key of the card it was, wherever it moved in the file.
-    std::optional<VxContacts::Addressee> onlyCard;
-    if (!m_files.contains(path)) {
-        const auto single = m_contacts.constFind(contactUri(path));
-        if (single != m_contacts.cend())
-            onlyCard = static_cast<const VCardContact *>(single.value().data())->entry();
+    if (file.fromIndex) {
+        // Unchanged since the index was written, with the keys they were given then.
+        VCardCardKeys::instance().keepKeys(path);
+    } else {
+        // Each card keeps the key of the card it was, wherever it moved in the file. The
+        // only card a file held matters only when the file gains cards.
+        QList<VCardFile::Card> &parsed = file.cards;
+        std::optional<VxContacts::Addressee> onlyCard;
+        if (parsed.size() > 1 && !m_files.contains(path)) {
+            const auto single = m_contacts.constFind(contactUri(path));
+            if (single != m_contacts.cend())
+                onlyCard = static_cast<const VCardContact *>(single.value().data())->heldEntry();
+        }
+        const QStringList warnings = VCardCardKeys::instance().keyCards(path, parsed, onlyCard ? &*onlyCard : nullptr);
+        for (const QString &warning : warnings)
+            qWarning().noquote() << warning;
+        // The workers keyed the cards as a first read does: a card keyed otherwise here
+        // gets a contact of its key.
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            const QString &key = parsed.at(i).key;
+            if (key == cardAt(i)->cardKey())
+                continue;
+            auto *contact = new VCardContact(cardAt(i)->summary(), contactUri(path, key), key);
+            contact->setStamp(file.stamp, cardAt(i)->textHash());
+            cards[i] = AbstractContact::Ptr(contact);
+        }
     }
-    const QStringList warnings = VCardCardKeys::instance().keyCards(path, cards, onlyCard ? &*onlyCard : nullptr);
-    for (const QString &warning : warnings)
-        qWarning().noquote() << warning;
 
     QList<ReadCard> read;
     read.reserve(cards.size());
     for (qsizetype i = 0; i < cards.size(); ++i)
-        read.append({contactUri(path, cards.at(i).key), file.textHashes.at(i)});
+        read.append({cardAt(i)->uri(), cardAt(i)->textHash()});
     // The first card's URI is the file's: read.at(0) spares cardsOf() making it again.
     const QList<ReadCard> before = cardsOf(path, read.at(0).uri);
     for (const ReadCard &old : before) {
         if (std::none_of(read.cbegin(), read.cend(), [&](const ReadCard &card) { return card.uri == old.uri; }))
             removeContact(old.uri);
     }
-    if (read.size() > 1 || !cards.constFirst().key.isEmpty())
+    if (read.size() > 1 || !cardAt(0)->cardKey().isEmpty())
         m_files.insert(path, read);
     else
         m_files.remove(path);
@@ -333,22 +386,24 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const QString &uri = read.at(i).uri;
         // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
-        // The place found is the hint for the insertion, which then walks the tree no more.
-        const auto it = std::as_const(m_contacts).lowerBound(uri);
+        // A scan hands the files over in about the order of their URIs: a URI past the last
+        // is appended without a search. Otherwise the place found is the insertion's hint.
+        const bool last = m_contacts.isEmpty() || m_contacts.lastKey() < uri;
+        const auto it = last ? std::as_const(m_contacts).cend() : std::as_const(m_contacts).lowerBound(uri);
         if (it == m_contacts.cend() || it.key() != uri) {
             // The contact, the map and the announcement share the one URI string.
-            const AbstractContact::Ptr contact(new VCardContact(cards.at(i).entry, uri, cards.at(i).key));
-            m_contacts.insert(it, uri, contact);
-            Q_EMIT contactAdded(uri, contact);
+            m_contacts.insert(it, uri, cards.at(i));
+            Q_EMIT contactAdded(uri, cards.at(i));
             continue;
         }
+        auto *contact = static_cast<VCardContact *>(it.value().data());
+        contact->setStamp(file.stamp, read.at(i).textHash);
         // In an export only the cards that changed are announced, not a thousand rows for
         // one edit; a file of one card is announced at every read, as it always was.
         const auto known = std::find_if(before.cbegin(), before.cend(), [&](const ReadCard &card) { return card.uri == uri; });
         if (cards.size() > 1 && known != before.cend() && known->textHash == read.at(i).textHash)
             continue;
-        auto *contact = static_cast<VCardContact *>(it.value().data());
-        contact->setEntry(cards.at(i).entry);
+        contact->setSummary(cardAt(i)->summary());
         Q_EMIT contactChanged(uri, it.value());
     }
 }
@@ -364,6 +419,7 @@ void AmicorVCard::forgetCard(const QString &path)
     const QFileInfo info(path);
     if (info.isFile())
         return; // back again, or replaced: the report that follows reads it
+    unskip(path);
 
     // A folder that took the file's place is no card.
     if (forgetFile(path) || info.exists())
@@ -386,7 +442,10 @@ void AmicorVCard::forgetFolder(const QString &path)
     for (const QString &goneUri : std::as_const(gone))
         removeContact(goneUri);
     m_files.removeIf([&](const QHash<QString, QList<ReadCard>>::iterator &it) { return it.key().startsWith(folderPrefix); });
-    m_cardless.removeIf([&](const QString &file) { return file.startsWith(folderPrefix); });
+    const auto before = m_skipped.size();
+    m_skipped.removeIf([&](const QMap<QString, QString>::iterator &it) { return it.key().startsWith(folderPrefix); });
+    if (m_skipped.size() != before)
+        Q_EMIT skippedFilesChanged();
 
     m_folderPaths.removeIf([&](const QHash<FolderId, QString>::iterator &it) {
         return it.value() == path || it.value().startsWith(folderPrefix);
@@ -395,7 +454,6 @@ void AmicorVCard::forgetFolder(const QString &path)
 
 bool AmicorVCard::forgetFile(const QString &path)
 {
-    m_cardless.remove(path);
     const QList<ReadCard> cards = cardsOf(path);
     m_files.remove(path);
     bool removed = false;
@@ -422,8 +480,50 @@ bool AmicorVCard::removeContact(const QString &uri)
     if (!m_contacts.contains(uri))
         return false;
     m_contacts.remove(uri);
+    indexChanged();
     Q_EMIT contactRemoved(uri);
     return true;
+}
+
+void AmicorVCard::indexChanged()
+{
+    // At the start, the index is written once the scan is done.
+    m_indexStale = true;
+    if (m_started && !m_indexWrite.isActive())
+        m_indexWrite.start();
+}
+
+void AmicorVCard::writeIndex()
+{
+    m_indexWrite.stop();
+    VCardIndex::Builder index(VCardIndex::location(), vcardsLocation());
+    const auto cardOf = [](const VCardContact *contact) {
+        return VCardIndex::Card{contact->cardKey(), contact->textHash(), contact->summary()};
+    };
+    // A file of several cards is written whole where its first contact comes.
+    QSet<QString> written;
+    for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
+        const auto *contact = static_cast<const VCardContact *>(it.value().data());
+        const QString path = contact->path();
+        const auto several = m_files.constFind(path);
+        if (several == m_files.cend()) {
+            index.add(path, {contact->stamp(), {cardOf(contact)}});
+            continue;
+        }
+        if (written.contains(path))
+            continue;
+        written.insert(path);
+        VCardIndex::File file{contact->stamp(), {}};
+        for (const ReadCard &card : *several) {
+            const AbstractContact::Ptr known = m_contacts.value(card.uri);
+            if (known)
+                file.cards.append(cardOf(static_cast<const VCardContact *>(known.data())));
+        }
+        index.add(path, file);
+    }
+    // A failure (a read-only or full data folder) costs the next start its speed only;
+    // the write is tried once more at the end.
+    m_indexStale = !index.commit();
 }
 
 void AmicorVCard::awaitFolder()
@@ -451,6 +551,53 @@ void AmicorVCard::awaitFolder()
         m_awaitedFrom = above;
 }
 
+QStringList AmicorVCard::skippedFiles() const
+{
+    QStringList skipped;
+    for (auto it = m_skipped.cbegin(); it != m_skipped.cend(); ++it)
+        skipped.append(it.value() + QLatin1String(" \"") + it.key() + QLatin1Char('"'));
+    return skipped;
+}
+
+void AmicorVCard::skip(const QString &path, const QString &reason)
+{
+    const auto known = m_skipped.constFind(path);
+    if (known != m_skipped.cend() && *known == reason)
+        return; // told once
+    m_skipped.insert(path, reason);
+    qWarning().noquote() << reason << QStringLiteral("\"%1\"").arg(path);
+    Q_EMIT skippedFilesChanged();
+}
+
+void AmicorVCard::unskip(const QString &path)
+{
+    if (m_skipped.remove(path))
+        Q_EMIT skippedFilesChanged();
+}
+
+bool AmicorVCard::leadsOut(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(vcardsLocation()).canonicalFilePath();
+    return !target.isEmpty() && !root.isEmpty() && target != root && !target.startsWith(root + QLatin1Char('/'));
+}
+
+void AmicorVCard::removeIfStaleTemporary(int fd, const QByteArray &name)
+{
+    // Files this source writes aside before renaming them into place (".contact.vcard." and
+    // seven letters or digits, see VCardFolderFile), and the card keys' (QSaveFile's six),
+    // left behind when a writer was killed. One younger than a minute may still be written.
+    static const QRegularExpression temporary(QStringLiteral("^\\.(.+\\.(vcf|vcard)\\.[0-9a-z]{7}|amicor-cardkeys\\.[0-9A-Za-z]{6})$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!temporary.match(QString::fromLatin1(name)).hasMatch())
+        return;
+    struct stat status;
+    if (::fstatat(fd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        return;
+    if (QDateTime::currentSecsSinceEpoch() - status.st_mtim.tv_sec > 60)
+        ::unlinkat(fd, name.constData(), 0);
+}
+
 void AmicorVCard::onDirty(const QString &path)
 {
     // On the way back of the vCard folder: a folder above it, or the folder itself.
@@ -459,6 +606,11 @@ void AmicorVCard::onDirty(const QString &path)
         return;
     }
     const QFileInfo info(path);
+    if (info.isSymLink() && leadsOut(path)) {
+        forgetFile(path);
+        skip(path, QStringLiteral("skipping a link that leads out of the vCard folder:"));
+        return;
+    }
     if (info.isFile()) {
         if (isFollowed(path, false))
             readCard(path);

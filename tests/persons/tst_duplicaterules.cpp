@@ -179,6 +179,9 @@ private Q_SLOTS:
         QTest::newRow("a card named by its address")
             << person(QStringLiteral("kai@wolf.example"), {QStringLiteral("kai@wolf.example")}, {QStringLiteral("0170 5550001")})
             << person(QStringLiteral("Kai Wolf"), {}, {QStringLiteral("+49 170 5550001")}) << allRules << Reasons{Match::PhoneMatch};
+        QTest::newRow("titles and suffixes name no one")
+            << person(QStringLiteral("Dr. Jörg Schmidt Jr."), {}, {QStringLiteral("030 1234567")})
+            << person(QStringLiteral("Schmidt, J."), {}, {QStringLiteral("030 1234567")}) << allRules << phoneOfCompatibleNames;
         QTest::newRow("other initials") << person(QStringLiteral("M. Schmidt"), {}, {QStringLiteral("030 1234567")})
                                         << person(QStringLiteral("Jörg Schmidt"), {}, {QStringLiteral("030 1234567")})
                                         << allRules << Reasons{};
@@ -280,6 +283,9 @@ private Q_SLOTS:
         QTest::newRow("full names of one person beside the family's")
             << QStringList{QStringLiteral("Lars Becker"), QStringLiteral("Maria Becker"), QStringLiteral("becker, maria")}
             << Pairs{{1, 2}};
+        QTest::newRow("a short form and a given name alone beside the full name")
+            << QStringList{QStringLiteral("Michael Smith"), QStringLiteral("Michael"), QStringLiteral("Smith, Mike")}
+            << Pairs{{0, 1}, {0, 2}, {1, 2}};
         QTest::newRow("a switchboard shared by five persons")
             << QStringList{QStringLiteral("Anna Müller"), QStringLiteral("Bernd Schmidt"), QStringLiteral("Chloé Dubois"),
                            QStringLiteral("Dieter Wolf"), QStringLiteral("Eva Klein")}

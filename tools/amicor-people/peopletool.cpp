@@ -5,7 +5,9 @@
 #include "datafolder.h"
 #include "personaddress.h"
 
+#include <apartstore.h>
 #include <basepersonsdatasource.h>
+#include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
@@ -15,6 +17,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMetaEnum>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -150,6 +154,8 @@ bool PeopleTool::loadModel(bool quiet)
 {
     if (m_model)
         return true;
+    if (!mergeStoreUsable())
+        return false;
     {
         const LoadingIndicator indicator;
         if (PersonPluginManager::dataSourcePlugins().isEmpty()) {
@@ -171,10 +177,49 @@ bool PeopleTool::loadModel(bool quiet)
     // The libraries' warning about it is for --verbose; that some contacts may be missing is for everyone.
     if (const qsizetype skipped = PersonPluginManager::failedDataSourcePlugins().size(); skipped > 0 && !quiet)
         Output::status(QStringLiteral("amicor-people: %1 data-source plug-in file(s) skipped; see 'amicor-people sources'").arg(skipped));
+    // Card files a source could not read (too large, no card, a name or a link it can't
+    // follow), each named once: its property lists them by the source's own warning.
+    const QList<BasePersonsDataSource *> sources = quiet ? QList<BasePersonsDataSource *>() : PersonPluginManager::dataSourcePlugins();
+    for (BasePersonsDataSource *source : sources) {
+        const QStringList files = source->allContactsMonitor()->property("skippedFiles").toStringList();
+        for (const QString &file : files)
+            Output::status(QStringLiteral("amicor-people: ") + file);
+    }
     const QString folder = DataFolder::cardsFolder();
     if (!quiet && m_model->rowCount() == 0 && !DataFolder::hasCards(folder))
         Output::status(QStringLiteral("amicor-people: no vCard files in \"%1\"; put your .vcf files there or use --data-dir").arg(folder));
     m_out.setElidedPrefix(DataFolder::cardUri(folder + QLatin1Char('/')));
+    return true;
+}
+
+bool PeopleTool::mergeStoreUsable()
+{
+    // A store that can't be read answers as one without merges or marks: every merge would
+    // show undone, and a change would start from a false picture.
+    const PersonManager *merges = PersonManager::instance();
+    merges->allPersons();
+    PersonManager::Error error = merges->error();
+    QString cause = merges->errorString();
+    // The marks only on a file that reads: the apart store would wait for a lock again.
+    if (error == PersonManager::NoError) {
+        const ApartStore *marks = ApartStore::instance();
+        marks->allApart();
+        error = marks->error();
+        cause = marks->errorString();
+    }
+    if (error == PersonManager::NoError)
+        return true;
+    m_out.note(QStringLiteral("mergeStore"), QJsonObject{
+        {QStringLiteral("path"), merges->databasePath()},
+        {QStringLiteral("error"), QString::fromLatin1(QMetaEnum::fromType<PersonManager::Error>().valueToKey(error))},
+        {QStringLiteral("message"), cause},
+        {QStringLiteral("ignored"), m_ignoreMerges},
+    });
+    if (!m_ignoreMerges) {
+        fail(QStringLiteral("the merges can't be read: %1; give --ignore-merges to go on without them").arg(cause));
+        return false;
+    }
+    Output::status(QStringLiteral("amicor-people: the merges can't be read: %1; going on without them (--ignore-merges)").arg(cause));
     return true;
 }
 
@@ -209,14 +254,41 @@ QString PeopleTool::contactUriOf(const AbstractContact::Ptr &contact) const
     return m_uriOfContact.value(contact.data());
 }
 
+QList<PersonSearch> PeopleTool::searchesFor(const QStringList &terms) const
+{
+    QList<PersonSearch> searches;
+    for (const QString &term : terms)
+        searches.append(PersonSearch(term, m_phoneRegion));
+    return searches;
+}
+
 QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 {
+    // A term that names persons (a URI, a card as printed, a card file) takes those; any
+    // other is searched for as the apps search.
     const PersonAddress address(*this);
+    QList<QSet<QString>> named;
+    for (const QString &term : terms)
+        named.append(address.personsNamed(term));
+    const QList<PersonSearch> searches = searchesFor(terms);
     QList<QPair<QModelIndex, QString>> rows;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex person = m_model->index(row, 0);
-        if (terms.isEmpty() || std::any_of(terms.cbegin(), terms.cend(), [&](const QString &term) { return address.matches(person, term); }))
-            rows.append({person, person.data(PersonsModel::PersonUriRole).toString()});
+        const QString uri = person.data(PersonsModel::PersonUriRole).toString();
+        const auto found = [&](qsizetype i) {
+            if (!named.at(i).isEmpty())
+                return named.at(i).contains(uri);
+            const PersonSearch &search = searches.at(i);
+            const auto values = [&](const QString &property) { return m_model->contactCustomProperty(person, property).toStringList(); };
+            return !search.isEmpty()
+                && search.matches(person.data().toString(), values(AbstractContact::AllEmailsProperty),
+                                  search.isNumber() ? values(AbstractContact::AllPhoneNumbersProperty) : QStringList());
+        };
+        bool matched = terms.isEmpty();
+        for (qsizetype i = 0; !matched && i < terms.size(); ++i)
+            matched = found(i);
+        if (matched)
+            rows.append({person, uri});
     }
     return sortedByName(rows);
 }
@@ -257,6 +329,17 @@ QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QStri
     for (const qsizetype row : order)
         sorted.append(rows.at(row).first);
     return sorted;
+}
+
+AbstractContact::Ptr PeopleTool::contactOf(const QString &contactUri) const
+{
+    const QModelIndex person = personOfContact(contactUri);
+    for (int child = 0; child < m_model->rowCount(person); ++child) {
+        const auto contact = m_model->index(child, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+        if (contactUriOf(contact) == contactUri)
+            return contact;
+    }
+    return {};
 }
 
 QModelIndex PeopleTool::personOfContact(const QString &contactUri) const
@@ -311,18 +394,12 @@ QJsonObject PeopleTool::personObject(const QModelIndex &personIndex) const
 
 QLocale PeopleTool::nameLocale()
 {
-    // The C locale collates by code point, which puts every accented name after "Z":
-    // without a locale of their own, users still mean the order of an address book.
-    const QLocale system = QLocale::system();
-    return system.language() == QLocale::C ? QLocale(QLocale::English) : system;
+    return PersonSearch::nameLocale();
 }
 
 QCollator PeopleTool::nameCollator(const QLocale &locale)
 {
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    return collator;
+    return PersonSearch::nameCollator(locale);
 }
 
 bool PeopleTool::canAsk()

@@ -7,6 +7,7 @@
 #include "personaddress.h"
 #include "output.h"
 
+#include <basepersonsdatasourcev2.h>
 #include <carddavaccounts.h>
 #include <carddaveditjob.h>
 #include <personpluginmanager.h>
@@ -22,28 +23,13 @@
 
 using namespace Amicor;
 
-namespace
+int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from, const QUrl &book)
 {
-int add(PeopleTool &tool, const Invocation &call)
-{
-    const QString file = call.arguments.constFirst();
-    QFile input;
-    const bool opened = file == QLatin1String("-") ? input.open(stdin, QIODevice::ReadOnly) : (input.setFileName(file), input.open(QIODevice::ReadOnly));
-    if (!opened || QFileInfo(file).isDir())
-        return PeopleTool::fail(QStringLiteral("cannot read \"%1\": %2").arg(file, opened ? QStringLiteral("is a folder") : input.errorString()));
-    const QByteArray text = input.readAll();
     // Exports hold whole address books: every card that holds anything becomes a contact.
     const VxContacts::Addressee::List entries = VxContacts::VCardConverter().parseVCards(text);
     const qsizetype cards = std::count_if(entries.cbegin(), entries.cend(), [](const VxContacts::Addressee &entry) { return !entry.isEmpty(); });
     if (cards == 0)
-        return PeopleTool::fail(QStringLiteral("\"%1\" holds no vCard").arg(file));
-    QUrl book;
-    if (call.isSet(CardDavCommands::book)) {
-        QString error;
-        book = CardDavCommands::addressBookNamed(call.value(CardDavCommands::book), &error);
-        if (book.isEmpty())
-            return PeopleTool::fail(error);
-    }
+        return PeopleTool::fail(QStringLiteral("%1 holds no vCard").arg(from));
     if (!tool.loadModel(true))
         return PeopleTool::Failure;
 
@@ -66,7 +52,7 @@ int add(PeopleTool &tool, const Invocation &call)
                 return PeopleTool::fail(QStringLiteral("the card of \"%1\" was not added to %2: %3").arg(entry.realName(), book.toString(), failure));
         }
     } else if (!PersonPluginManager::addContact({{AbstractContact::VCardProperty, text}})) {
-        return PeopleTool::fail(QStringLiteral("no data source accepted the contact from \"%1\"").arg(file));
+        return PeopleTool::fail(QStringLiteral("no data source accepted the contact from %1").arg(from));
     }
     if (!waitFor(model, &QAbstractItemModel::rowsInserted, s_changeTimeoutMs, [&] { return added.size() >= cards; })) {
         const QString what = cards == 1 ? QStringLiteral("the new contact")
@@ -78,6 +64,25 @@ int add(PeopleTool &tool, const Invocation &call)
     for (const QPersistentModelIndex &person : std::as_const(added))
         tool.out().record([&] { return tool.personObject(person); }, [&] { return QStringList{uriOf(person)}; });
     return PeopleTool::Success;
+}
+
+namespace
+{
+int add(PeopleTool &tool, const Invocation &call)
+{
+    const QString file = call.arguments.constFirst();
+    QFile input;
+    const bool opened = file == QLatin1String("-") ? input.open(stdin, QIODevice::ReadOnly) : (input.setFileName(file), input.open(QIODevice::ReadOnly));
+    if (!opened || QFileInfo(file).isDir())
+        return PeopleTool::fail(QStringLiteral("cannot read \"%1\": %2").arg(file, opened ? QStringLiteral("is a folder") : input.errorString()));
+    QUrl book;
+    if (call.isSet(CardDavCommands::book)) {
+        QString error;
+        book = CardDavCommands::addressBookNamed(call.value(CardDavCommands::book), &error);
+        if (book.isEmpty())
+            return PeopleTool::fail(error);
+    }
+    return addContacts(tool, input.readAll(), QStringLiteral("\"%1\"").arg(file), book);
 }
 
 int deleteContacts(PeopleTool &tool, const Invocation &call)
@@ -127,10 +132,14 @@ int deleteContacts(PeopleTool &tool, const Invocation &call)
             if (!failure.isEmpty())
                 return PeopleTool::fail(QStringLiteral("\"%1\" was not deleted: %2").arg(uri, failure));
         } else if (!PersonPluginManager::deleteContact(uri)) {
+            const auto *source = PersonPluginManager::dataSource(uri.section(QLatin1Char(':'), 0, 0));
+            if (source && !qobject_cast<const BasePersonsDataSourceV2 *>(source))
+                return PeopleTool::fail(QStringLiteral("%1 belongs to a read-only source").arg(uri));
             return PeopleTool::fail(QStringLiteral("no data source deleted \"%1\"").arg(uri));
         }
+        // The source deleted it: that is the outcome, however slowly its listing follows.
         if (!waitFor(tool.model(), &QAbstractItemModel::rowsRemoved, s_changeTimeoutMs, gone))
-            return PeopleTool::fail(QStringLiteral("\"%1\" was deleted but is still listed after %2 s").arg(uri).arg(s_changeTimeoutMs / 1000));
+            Output::status(QStringLiteral("amicor-people: \"%1\" was deleted; its source still lists it").arg(uri));
         tool.out().record([&] { return QJsonValue(uri); }, [&] { return QStringList{uri}; });
     }
     return PeopleTool::Success;

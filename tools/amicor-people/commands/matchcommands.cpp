@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "matchcommands.h"
 
+#include "commandsupport.h"
 #include "peopletool.h"
 #include "personaddress.h"
 
@@ -18,7 +19,7 @@ using namespace Amicor;
 namespace
 {
 const QString s_rules = QStringLiteral("rules");
-const QString s_region = QStringLiteral("region");
+const QString &s_region = CommandOption::region;
 const QString s_apart = QStringLiteral("apart");
 
 // The names of the rules on the command line.
@@ -70,7 +71,8 @@ int apart(PeopleTool &tool, const Invocation &call)
     }
     for (const QString &contact : contacts) {
         if (!ApartStore::instance()->markApart(contact, others))
-            return PeopleTool::fail(QStringLiteral("could not remember that \"%1\" and \"%2\" are different people").arg(uri, otherUri));
+            return PeopleTool::fail(QStringLiteral("could not remember that \"%1\" and \"%2\" are different people: %3")
+                                        .arg(uri, otherUri, ApartStore::instance()->errorString()));
     }
     writePairs(tool, QStringLiteral("marked"), QStringLiteral("APART FROM"), pairs);
     tool.out().summary(QStringLiteral("Marked %1 pairs of contacts apart.").arg(pairs.size()));
@@ -103,7 +105,8 @@ int unapart(PeopleTool &tool, const Invocation &call)
             }
         }
         if (!marked.isEmpty() && !store->unmarkApart(contact, marked))
-            return PeopleTool::fail(QStringLiteral("could not forget that \"%1\" and \"%2\" are different people").arg(uris.at(0), uris.at(1)));
+            return PeopleTool::fail(QStringLiteral("could not forget that \"%1\" and \"%2\" are different people: %3")
+                                        .arg(uris.at(0), uris.at(1), store->errorString()));
     }
     if (pairs.isEmpty())
         return PeopleTool::fail(QStringLiteral("\"%1\" and \"%2\" are not marked apart").arg(call.arguments.at(0), call.arguments.at(1)));
@@ -120,7 +123,7 @@ CommandFamily matchCommands()
         {s_rules, QStringLiteral("With duplicates and merge --duplicates: compare by the rules <list>, comma-separated: "
                                  "name (the default), email, phone, fuzzy-name, nickname."),
          QStringLiteral("list")},
-        {s_region, QStringLiteral("With --rules: read numbers without a country code as of the country <code> (\"DE\"; "
+        {s_region, QStringLiteral("With --rules, and with search terms: read numbers without a country code as of the country <code> (\"DE\"; "
                                   "default: your locale's)."),
          QStringLiteral("code")},
         {s_apart, QStringLiteral("With unmerge: also remember that the contact is someone else.")},
@@ -139,6 +142,9 @@ void allowMatchOptions(CommandTable &table)
         table.allowOption(command, s_region);
     }
     table.allowOption(QStringLiteral("unmerge"), s_apart);
+    // Search terms read numbers by the region too.
+    for (const QString &command : {QStringLiteral("phone"), QStringLiteral("email"), QStringLiteral("list"), QStringLiteral("contacts")})
+        table.allowOption(command, s_region);
 }
 
 std::optional<DuplicateRules> duplicateRules(const Invocation &call)
@@ -203,7 +209,8 @@ int unmergeApart(PeopleTool &tool, const Invocation &call)
         if (!merges->unmergeContact(uri))
             return PeopleTool::fail(QStringLiteral("\"%1\" not unmerged: %2").arg(uri, merges->errorString()));
         if (!others.isEmpty() && !ApartStore::instance()->markApart(uri, others))
-            return PeopleTool::fail(QStringLiteral("\"%1\" was unmerged, but could not be remembered as apart from \"%2\"").arg(uri, person));
+            return PeopleTool::fail(QStringLiteral("\"%1\" was unmerged, but could not be remembered as apart from \"%2\": %3")
+                                        .arg(uri, person, ApartStore::instance()->errorString()));
         tool.out().recordRows(
             [&] {
                 return QJsonObject{{QStringLiteral("contactUri"), uri}, {QStringLiteral("personUri"), person},
