@@ -6,10 +6,13 @@
 #include "datahome.h"
 #include "testfiles.h"
 
+#include <apartstore.h>
+
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <poll.h>
@@ -48,11 +51,13 @@ private Q_SLOTS:
     void printedValuesAreTakenBack();
     void manyCardsAnswerShort();
     void skippedFilesNamedOnce();
+    void mergesSurviveACopiedFolder();
 
 private:
     QString cards() const { return m_data.vcardFolder(); }
     QString uri(const QString &relative) const { return QLatin1String("vcard:/") + cards() + QLatin1Char('/') + relative; }
-    Run run(const QStringList &args) const;
+    //! Runs the tool on the data folder \a dataDir (by default the test's own).
+    Run run(const QStringList &args, const QString &dataDir = QString()) const;
     //! What a terminal \a columns wide showed of the tool's output.
     Run onTerminal(const QStringList &args, int columns) const;
 
@@ -65,11 +70,11 @@ void ToolIdentityTest::initTestCase()
     QVERIFY(!qEnvironmentVariableIsEmpty("AMICOR_PEOPLE"));
 }
 
-Run ToolIdentityTest::run(const QStringList &args) const
+Run ToolIdentityTest::run(const QStringList &args, const QString &dataDir) const
 {
     QProcess process;
     process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
-    process.setArguments(QStringList{QStringLiteral("--data-dir"), m_data.path()} + args);
+    process.setArguments(QStringList{QStringLiteral("--data-dir"), dataDir.isEmpty() ? m_data.path() : dataDir} + args);
     process.start();
     process.closeWriteChannel();
     Run result;
@@ -226,6 +231,34 @@ void ToolIdentityTest::skippedFilesNamedOnce()
     const QByteArray told = "skipping a file that holds no vCard: \"" + QFile::encodeName(cards()) + "/broken/notes.vcf\"";
     QCOMPARE(listed.err.count(told), 1);
     QVERIFY(QFile::remove(cards() + QLatin1String("/broken/notes.vcf")));
+}
+
+void ToolIdentityTest::mergesSurviveACopiedFolder()
+{
+    QVERIFY(writeFile(cards() + QLatin1String("/moved/a.vcf"), card("FN:Ada Moved\r\nTEL:0301\r\n")));
+    QVERIFY(writeFile(cards() + QLatin1String("/moved/b.vcf"), card("FN:Ada Moved\r\nEMAIL:ada@example.org\r\n")));
+    QVERIFY(writeFile(cards() + QLatin1String("/moved/c.vcf"), card("FN:Ada Other\r\n")));
+    const Run merged = run({QStringLiteral("merge"), QStringLiteral("moved/a.vcf"), QStringLiteral("moved/b.vcf")});
+    QCOMPARE(merged.exitCode, 0);
+    const QString person = QString::fromUtf8(merged.out.trimmed());
+    QCOMPARE(run({QStringLiteral("apart"), QStringLiteral("moved/a.vcf"), QStringLiteral("moved/c.vcf")}).exitCode, 0);
+
+    // The whole data folder copied elsewhere, as to a new machine.
+    QTemporaryDir copy;
+    QVERIFY(copy.isValid());
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-a"), m_data.path() + QLatin1String("/."), copy.path()});
+    QVERIFY(cp.waitForFinished() && cp.exitCode() == 0);
+    QVERIFY(QFile::remove(cards() + QLatin1String("/moved/a.vcf"))); // the original no longer names it
+
+    const Run shown = run({QStringLiteral("show"), person}, copy.path());
+    QCOMPARE(shown.exitCode, 0);
+    QCOMPARE(shown.out.count("Contact:"), 2);
+    QCOMPARE(shown.out.count(QByteArray(QFile::encodeName(copy.path()) + "/amicorvcard/moved/")), 2);
+    // The mark came along.
+    const Amicor::ApartStore marks(copy.filePath(QStringLiteral("amicor/persondb")));
+    const QString copied = QLatin1String("vcard:/") + copy.path() + QLatin1String("/amicorvcard/moved/");
+    QVERIFY(marks.isApart(copied + QLatin1String("a.vcf"), copied + QLatin1String("c.vcf")));
 }
 
 QTEST_GUILESS_MAIN(ToolIdentityTest)

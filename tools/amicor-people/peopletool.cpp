@@ -171,6 +171,7 @@ bool PeopleTool::loadModel(bool quiet)
     // The libraries' warning about it is for --verbose; that some contacts may be missing is for everyone.
     if (const qsizetype skipped = PersonPluginManager::failedDataSourcePlugins().size(); skipped > 0 && !quiet)
         Output::status(QStringLiteral("amicor-people: %1 data-source plug-in file(s) skipped; see 'amicor-people sources'").arg(skipped));
+    PersonAddress::followMovedCards(*this);
     // Card files a source could not read (too large, no card, a name or a link it can't
     // follow), each named once: its property lists them by the source's own warning.
     const QList<BasePersonsDataSource *> sources = quiet ? QList<BasePersonsDataSource *>() : PersonPluginManager::dataSourcePlugins();
