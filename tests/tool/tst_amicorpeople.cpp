@@ -12,6 +12,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
@@ -349,7 +350,7 @@ private Q_SLOTS:
                 QCOMPARE(member.toObject().value(QLatin1String("reasons")).toArray(), QJsonArray{QStringLiteral("Name")});
         }
 
-        const Run merged = run({QStringLiteral("merge"), QStringLiteral("--duplicates")});
+        const Run merged = run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")});
         QCOMPARE(merged.exitCode, 0);
         QCOMPARE(merged.lines().size(), 4);
 
@@ -462,7 +463,7 @@ private Q_SLOTS:
         QCOMPARE(left.value(QLatin1String("personUri")).toString(), person);
         QCOMPARE(left.value(QLatin1String("apartFrom")).toArray(), QJsonArray{priyaWork});
         QCOMPARE(groupsFound(), 3);
-        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
         const QJsonArray persons = run({QStringLiteral("list"), QStringLiteral("--json")}).json("persons");
         QVERIFY(personNamed(persons, QStringLiteral("Priya Raman"), 2).isEmpty());
         QVERIFY(!personNamed(persons, QStringLiteral("Mark Jones"), 2).isEmpty());
@@ -474,7 +475,7 @@ private Q_SLOTS:
         writeCardOf(QStringLiteral("home/ana-desk.vcf"), "FN:müller, ana\r\nTEL:0049 30 1234567\r\n");
         QCOMPARE(run({QStringLiteral("apart"), QStringLiteral("./home/ana.vcf"), QStringLiteral("@ana-work")}).exitCode, 0);
         const QStringList rules{QStringLiteral("--rules"), QStringLiteral("name,phone,fuzzy-name"), QStringLiteral("--region"), QStringLiteral("DE")};
-        const Run merged = run(QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} + rules);
+        const Run merged = run(QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")} + rules);
         QCOMPARE(merged.exitCode, 0);
         QVERIFY2(merged.err.contains("are marked apart"), merged.err.constData());
         QCOMPARE(merged.lines().size(), 3);
@@ -482,6 +483,39 @@ private Q_SLOTS:
         QCOMPARE(persons.size(), 16 - 3);
         QVERIFY(!personNamed(persons, QStringLiteral("Ana Müller"), 1).isEmpty());
         QVERIFY(!personNamed(persons, QStringLiteral("Priya Raman"), 2).isEmpty());
+    }
+
+    // A caller-ID lookup gets the international form; the card holds the national one, or the reverse.
+    void numbersFoundInAnyForm_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArrayList>("expected"); // the numbers listed, in order
+        const QString region = QStringLiteral("--region");
+        QTest::newRow("international finds national") << QStringList{region, QStringLiteral("DE"), QStringLiteral("+49 30 1000000")}
+                                                       << QByteArrayList{"030 1000000"};
+        QTest::newRow("national finds international") << QStringList{region, QStringLiteral("de"), QStringLiteral("040 3000000")}
+                                                      << QByteArrayList{"+49 40 3000000"};
+        QTest::newRow("00 prefix and punctuation") << QStringList{region, QStringLiteral("DE"), QStringLiteral("0049 (40) 300-0000")}
+                                                   << QByteArrayList{"+49 40 3000000"};
+        QTest::newRow("digits only without a region") << QStringList{QStringLiteral("1000000")} << QByteArrayList{"030 1000000"};
+        QTest::newRow("a name lists every number") << QStringList{QStringLiteral("Callie")} << QByteArrayList{"030 1000000", "+1 555 0100"};
+        QTest::newRow("one number on two cards, listed once") << QStringList{region, QStringLiteral("DE"), QStringLiteral("+49 30 2000000")}
+                                                             << QByteArrayList{"030 2000000"};
+    }
+    void numbersFoundInAnyForm()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArrayList, expected);
+        writeCardOf(QStringLiteral("callie.vcf"), "FN:Callie Caller\r\nTEL;TYPE=HOME:030 1000000\r\nTEL;TYPE=CELL:+1 555 0100\r\n");
+        writeCardOf(QStringLiteral("dora.vcf"), "FN:Dora Dialer\r\nTEL:+49 30 2000000\r\n");
+        writeCardOf(QStringLiteral("dora-work.vcf"), "FN:Dora D.\r\nTEL:030 2000000\r\n");
+        writeCardOf(QStringLiteral("erik.vcf"), "FN:Erik Int\r\nTEL:+49 40 3000000\r\nTEL:+49 40 3999999\r\n");
+        const Run found = run(QStringList{QStringLiteral("phone")} + args);
+        QCOMPARE(found.exitCode, 0);
+        QByteArrayList numbers;
+        for (const QByteArray &line : found.lines().mid(1)) // after the status line
+            numbers.append(line.split('\t').constFirst());
+        QCOMPARE(numbers, expected);
     }
 
     void addThenListAndDelete()
@@ -508,6 +542,139 @@ private Q_SLOTS:
         QCOMPARE(deleted.exitCode, 0);
         QVERIFY(!QFile::exists(uri.mid(7)));
         QCOMPARE(run({QStringLiteral("list")}).lines().size(), 16);
+    }
+
+    // A shell script as $EDITOR: \a body edits the file "$1"; reset when the test ends.
+    QString scriptedEditor(const QByteArray &body) const
+    {
+        const QString script = m_data->path() + QStringLiteral("/editor.sh");
+        QFile file(script);
+        if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + body + "\n") < 0)
+            return QString();
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("VISUAL", script.toLocal8Bit());
+        return script;
+    }
+
+    QByteArray cardText(const QString &relativeFile) const
+    {
+        QFile file(cards() + QLatin1Char('/') + relativeFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void newContactsFromOptionsFilesAndTheEditor()
+    {
+        const auto unsetEditor = qScopeGuard([] { qunsetenv("VISUAL"); });
+        const Run made = run({QStringLiteral("new"), QStringLiteral("--name"), QStringLiteral("Nadia Haddad"), QStringLiteral("--email"),
+                              QStringLiteral("nadia@example.org [work]"), QStringLiteral("--email"), QStringLiteral("n.haddad@example.com"),
+                              QStringLiteral("--phone"), QStringLiteral("+49 30 1000000 [cell]"), QStringLiteral("--birthday"), QStringLiteral("1985-12-31")});
+        QCOMPARE(made.exitCode, 0);
+        const QJsonObject nadia = run({QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("Nadia")}).object().value(QLatin1String("person")).toObject();
+        QCOMPARE(nadia.value(QLatin1String("emails")).toArray().size(), 2);
+        QCOMPARE(nadia.value(QLatin1String("phoneNumbers")).toArray().first().toString(), QStringLiteral("+49 30 1000000"));
+
+        // --from takes a card or the editor's form; what doesn't parse adds nothing.
+        const QString form = m_data->path() + QStringLiteral("/form.yaml");
+        QFile file(form);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Name: Omar Haddad\nOrganization: ACME\nEmails:\n  - omar@example.org\nNote: |\n  first line\n  second line\n");
+        file.close();
+        QCOMPARE(run({QStringLiteral("new"), QStringLiteral("--from"), form}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("new"), QStringLiteral("--from"), QStringLiteral("-")}, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Vera Card\r\nEND:VCARD\r\n").exitCode, 0);
+        const Run broken = run({QStringLiteral("new"), QStringLiteral("--from"), QStringLiteral("-")}, "Name: X\nBirthday: yesterday\n");
+        QCOMPARE(broken.exitCode, 1);
+        QVERIFY2(broken.err.contains("line 2: \"yesterday\" is no date"), broken.err.constData());
+        QCOMPARE(run({QStringLiteral("new"), QStringLiteral("--name"), QStringLiteral("X"), QStringLiteral("--email"), QStringLiteral("no address")}).exitCode, 2);
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 18);
+        const QJsonObject omar = run({QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("Omar")}).object().value(QLatin1String("person")).toObject();
+        QCOMPARE(omar.value(QLatin1String("name")).toString(), QStringLiteral("Omar Haddad"));
+
+        // Without fields, the template opens in the editor.
+        scriptedEditor("sed -i 's/^Name:.*/Name: Edith Editor/' \"$1\"");
+        QCOMPARE(run({QStringLiteral("new")}).exitCode, 0);
+        QVERIFY(run({QStringLiteral("list")}).out.contains("Edith Editor"));
+    }
+
+    void editKeepsWhatTheTemplateDoesNotShow()
+    {
+        const auto unsetEditor = qScopeGuard([] { qunsetenv("VISUAL"); });
+        // Three cards in one file; the middle one has lines the template doesn't show.
+        const QByteArray first = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:First One\r\nUID:one\r\nEND:VCARD\r\n";
+        const QByteArray last = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Three;Third\r\nNOTE;ENCODING=QUOTED-PRINTABLE:keep=\r\n me\r\nEND:VCARD\r\n";
+        writeCard(QStringLiteral("export.vcf"), first
+                      + "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Middle Two\r\nUID:two\r\nitem1.X-ABLABEL:Gate\r\n"
+                        "X-CUSTOM;X-P=\"a:b\":value\r\nTITLE:Clerk\r\nEND:VCARD\r\n"
+                      + last);
+        scriptedEditor("sed -i 's/^Title:.*/Title: Engineer/' \"$1\"");
+        const Run edited = run({QStringLiteral("edit"), uriOf("export.vcf") + QStringLiteral("#two")});
+        QCOMPARE(edited.exitCode, 0);
+        QVERIFY2(edited.err.contains("Saved the card of \"Middle Two\"."), edited.err.constData());
+        const QByteArray after = cardText(QStringLiteral("export.vcf"));
+        QVERIFY2(after.startsWith(first) && after.endsWith(last), after.constData());
+        QVERIFY(after.contains("TITLE:Engineer\r\n"));
+        QVERIFY(!after.contains("Clerk"));
+        QVERIFY(after.contains("item1.X-ABLABEL:Gate\r\n"));
+        QVERIFY(after.contains("X-CUSTOM;X-P=\"a:b\":value\r\n"));
+
+        // An editor that saves what it was shown changes nothing.
+        scriptedEditor("true");
+        QCOMPARE(run({QStringLiteral("edit"), uriOf("export.vcf") + QStringLiteral("#two")}).exitCode, 0);
+        QCOMPARE(cardText(QStringLiteral("export.vcf")), after);
+        // --vcard edits the card's text itself.
+        scriptedEditor("sed -i 's/^FN:Middle Two/FN:Middle Changed/' \"$1\"");
+        QCOMPARE(run({QStringLiteral("edit"), QStringLiteral("--vcard"), uriOf("export.vcf") + QStringLiteral("#two")}).exitCode, 0);
+        QVERIFY(cardText(QStringLiteral("export.vcf")).contains("FN:Middle Changed\r\n"));
+    }
+
+    // A text that doesn't parse opens the editor again with the reason; nothing is written before.
+    void editReopensTheEditorOnAnError()
+    {
+        const auto unsetEditor = qScopeGuard([] { qunsetenv("VISUAL"); });
+        const QByteArray before = cardText(QStringLiteral("home/lars.vcf"));
+        const QString count = m_data->path() + QStringLiteral("/opened");
+        scriptedEditor("echo x >> '" + count.toLocal8Bit() + "'\n"
+                       "if [ $(wc -l < '" + count.toLocal8Bit() + "') -eq 1 ]; then echo 'Birthday: 31.12.1985' >> \"$1\"; "
+                       "else grep -q '^# error: line' \"$1\" && sed -i '/^Birthday: 31/d; s/^Birthday:$/Birthday: --12-31/' \"$1\"; fi");
+        const Run fixed = run({QStringLiteral("edit"), QStringLiteral("./home/lars.vcf")});
+        QCOMPARE(fixed.exitCode, 0);
+        QVERIFY2(fixed.err.contains("is given twice; opening the editor again"), fixed.err.constData());
+        QVERIFY(cardText(QStringLiteral("home/lars.vcf")).contains("BDAY:--12-31"));
+
+        // The same error saved again gives up, and the card stays as it was.
+        const QByteArray edited = cardText(QStringLiteral("home/lars.vcf"));
+        scriptedEditor("grep -q '^# error' \"$1\" || echo 'Colour: blue' >> \"$1\"");
+        const Run refused = run({QStringLiteral("edit"), QStringLiteral("./home/lars.vcf")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("unknown field \"Colour\""), refused.err.constData());
+        QVERIFY(refused.err.contains("nothing written"));
+        QCOMPARE(cardText(QStringLiteral("home/lars.vcf")), edited);
+        QVERIFY(edited != before);
+    }
+
+    void addEmailFromAMail()
+    {
+        const QByteArray mail = "Return-Path: <juergen@example.de>\r\n"
+                                "Received: from mail.example.de (mail.example.de [192.0.2.1])\r\n\tby mx.example.org; Tue, 1 Dec 2026 10:00:00 +0100\r\n"
+                                "From: =?UTF-8?Q?J=C3=BCrgen?=\r\n =?UTF-8?B?IE3DvGxsZXI=?= <juergen@example.de>\r\n"
+                                "To: Ana <ana@example.org>\r\nSubject: Treffen\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                                "From: someone@else.example\r\nHallo!\r\n";
+        const Run added = run({QStringLiteral("add-email")}, mail);
+        QCOMPARE(added.exitCode, 0);
+        const QJsonObject person = run({QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("juergen@example.de")}).object().value(QLatin1String("person")).toObject();
+        QCOMPARE(person.value(QLatin1String("name")).toString(), QStringLiteral("Jürgen Müller"));
+        // Known now: nothing is added twice, whatever the case of the address.
+        QByteArray shouted = mail;
+        shouted.replace("<juergen@example.de>", "<JUERGEN@example.de>");
+        const Run again = run({QStringLiteral("add-email")}, shouted);
+        QCOMPARE(again.exitCode, 0);
+        QVERIFY2(again.err.contains("is already an address of \"Jürgen Müller\""), again.err.constData());
+        // --to adds the address to an existing person's card.
+        QByteArray other = mail;
+        other.replace("juergen@example.de", "lars.private@example.se");
+        QCOMPARE(run({QStringLiteral("add-email"), QStringLiteral("--to"), QStringLiteral("./home/lars.vcf")}, other).exitCode, 0);
+        QVERIFY(cardText(QStringLiteral("home/lars.vcf")).contains("lars.private@example.se"));
+        QCOMPARE(run({QStringLiteral("add-email")}, "Subject: no sender\r\n\r\n").exitCode, 1);
     }
 
     void addAndDeleteCardsOfAnExport()
@@ -748,7 +915,7 @@ private Q_SLOTS:
         QVERIFY(found.err.contains("4 groups"));
         QVERIFY(!found.out.contains("groups"));
         QCOMPARE(found.lines().size(), 8); // one line per member of the four groups
-        run({QStringLiteral("merge"), QStringLiteral("--duplicates")});
+        run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")});
         const Run none = run({QStringLiteral("duplicates")});
         QCOMPARE(none.exitCode, 0);
         QVERIFY(none.out.isEmpty());
@@ -839,6 +1006,34 @@ private Q_SLOTS:
             QCOMPARE(merged.out.count("amicor://"), 4);
     }
 
+    // Off a terminal nobody can answer a question: what would ask needs --yes, and does nothing without it.
+    void questionsOffATerminalNeedYes_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("personsAfterYes");
+        const QStringList none;
+        const QStringList mergeAll{QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")};
+        QTest::newRow("merge --duplicates") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} << 11;
+        QTest::newRow("unmerge --all") << mergeAll << QStringList{QStringLiteral("unmerge"), QStringLiteral("--all")} << 15;
+        QTest::newRow("delete") << none << QStringList{QStringLiteral("delete"), QStringLiteral("./home/lars.vcf")} << 14;
+    }
+    void questionsOffATerminalNeedYes()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, args);
+        QFETCH(int, personsAfterYes);
+        if (!before.isEmpty())
+            QCOMPARE(run(before).exitCode, 0);
+        const int persons = int(run({QStringLiteral("list")}).lines().size());
+        const Run refused = run(args);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("give --yes"), refused.err.constData());
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), persons);
+        QCOMPARE(run(args + QStringList{QStringLiteral("--yes")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), personsAfterYes);
+    }
+
     void dryRunPrintsTheGroupsAndChangesNothing()
     {
         const Run dry = run({QStringLiteral("--json"), QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--dry-run")});
@@ -866,7 +1061,7 @@ private Q_SLOTS:
 
     void unmergeSeveralAndAll()
     {
-        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
         const QList<QByteArray> persons = run({QStringLiteral("list"), QStringLiteral("müller"), QStringLiteral("picard")}).lines();
         QCOMPARE(persons.size(), 2);
         const Run two = run({QStringLiteral("unmerge"), QString::fromUtf8(persons.at(0).split('\t').first()), QStringLiteral("picard")});
@@ -925,7 +1120,7 @@ private Q_SLOTS:
         QCOMPARE(unasked.exitCode, 0);
         QVERIFY(!unasked.out.contains("[y/N]"));
         // A merged person has several cards: the user names one.
-        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
         const Run several = run({QStringLiteral("delete"), QStringLiteral("Priya Raman")});
         QCOMPARE(several.exitCode, 1);
         QVERIFY2(several.err.contains("is a person of 2 contacts"), several.err.constData());
@@ -1087,7 +1282,7 @@ private Q_SLOTS:
         QTest::newRow("show --vcard") << none << QStringList{QStringLiteral("show"), QStringLiteral("--vcard"), QStringLiteral("sofia")} << "show --vcard" << QByteArray();
         QTest::newRow("duplicates") << none << QStringList{QStringLiteral("duplicates")} << "duplicates" << QByteArray();
         QTest::newRow("merge --duplicates --dry-run") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--dry-run")} << "merge --duplicates --dry-run" << QByteArray();
-        QTest::newRow("merge --duplicates") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates")} << "merge" << QByteArray();
+        QTest::newRow("merge --duplicates") << none << QStringList{QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")} << "merge" << QByteArray();
         QTest::newRow("merge") << none << mergeTwo << "merge" << QByteArray();
         QTest::newRow("unmerge") << mergeTwo << QStringList{QStringLiteral("unmerge"), QStringLiteral("Lars")} << "unmerge" << QByteArray();
         QTest::newRow("duplicates --rules") << none << QStringList{QStringLiteral("duplicates"), QStringLiteral("--rules"), QStringLiteral("email,phone,fuzzy-name")} << "duplicates" << QByteArray();
@@ -1214,7 +1409,7 @@ private Q_SLOTS:
         };
         const QStringList before = snapshot();
         QCOMPARE(run({QStringLiteral("list")}).exitCode, 0);
-        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
         QCOMPARE(snapshot(), before);
         QVERIFY(QFile::exists(m_data->path() + QStringLiteral("/amicor/persondb")));
     }

@@ -29,6 +29,7 @@ inline const QString duplicates = QStringLiteral("duplicates");
 inline const QString vcard = QStringLiteral("vcard");
 inline const QString vcardVersion = QStringLiteral("vcard-version");
 inline const QString output = QStringLiteral("output");
+inline const QString region = QStringLiteral("region");
 }
 
 //! How long add and delete wait for the model to show their effect.

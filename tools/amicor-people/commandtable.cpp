@@ -15,6 +15,11 @@ QString Invocation::value(const QString &option) const
     return parser->value(option);
 }
 
+QStringList Invocation::values(const QString &option) const
+{
+    return parser->values(option);
+}
+
 void CommandTable::add(const CommandFamily &family)
 {
     m_options += family.options;

@@ -17,6 +17,8 @@ struct Invocation {
 
     bool isSet(const QString &option) const;
     QString value(const QString &option) const;
+    //! Every value of an option given more than once ("--email a --email b").
+    QStringList values(const QString &option) const;
 };
 
 //! One row of the command table.

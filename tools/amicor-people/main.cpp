@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "accountcommands.h"
+#include "cardcommands.h"
+#include "commandsupport.h"
 #include "commandtable.h"
 #include "datafolder.h"
 #include "editcommands.h"
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
     table.add(listingCommands());
     table.add(mergeCommands());
     table.add(editCommands());
+    table.add(cardCommands());
     table.add(exportCommand());
     table.add(watchCommand());
     table.add(matchCommands());
@@ -119,6 +122,8 @@ int main(int argc, char **argv)
 
     Output output(parser.isSet(json) ? Output::Form::Json : Output::Form::Text, isatty(STDOUT_FILENO));
     PeopleTool tool(output);
+    if (call.isSet(CommandOption::region))
+        tool.setPhoneRegion(call.value(CommandOption::region).toUpper());
     const int code = command->handler(tool, call);
     if (code != PeopleTool::Success)
         output.discardFile();

@@ -218,14 +218,41 @@ QString PeopleTool::contactUriOf(const AbstractContact::Ptr &contact) const
     return m_uriOfContact.value(contact.data());
 }
 
+QList<PersonSearch> PeopleTool::searchesFor(const QStringList &terms) const
+{
+    QList<PersonSearch> searches;
+    for (const QString &term : terms)
+        searches.append(PersonSearch(term, m_phoneRegion));
+    return searches;
+}
+
 QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 {
+    // A term that names persons (a URI, a card as printed, a card file) takes those; any
+    // other is searched for as the apps search.
     const PersonAddress address(*this);
+    QList<QSet<QString>> named;
+    for (const QString &term : terms)
+        named.append(address.personsNamed(term));
+    const QList<PersonSearch> searches = searchesFor(terms);
     QList<QPair<QModelIndex, QString>> rows;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex person = m_model->index(row, 0);
-        if (terms.isEmpty() || std::any_of(terms.cbegin(), terms.cend(), [&](const QString &term) { return address.matches(person, term); }))
-            rows.append({person, person.data(PersonsModel::PersonUriRole).toString()});
+        const QString uri = person.data(PersonsModel::PersonUriRole).toString();
+        const auto found = [&](qsizetype i) {
+            if (!named.at(i).isEmpty())
+                return named.at(i).contains(uri);
+            const PersonSearch &search = searches.at(i);
+            const auto values = [&](const QString &property) { return m_model->contactCustomProperty(person, property).toStringList(); };
+            return !search.isEmpty()
+                && search.matches(person.data().toString(), values(AbstractContact::AllEmailsProperty),
+                                  search.isNumber() ? values(AbstractContact::AllPhoneNumbersProperty) : QStringList());
+        };
+        bool matched = terms.isEmpty();
+        for (qsizetype i = 0; !matched && i < terms.size(); ++i)
+            matched = found(i);
+        if (matched)
+            rows.append({person, uri});
     }
     return sortedByName(rows);
 }
@@ -266,6 +293,17 @@ QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QStri
     for (const qsizetype row : order)
         sorted.append(rows.at(row).first);
     return sorted;
+}
+
+AbstractContact::Ptr PeopleTool::contactOf(const QString &contactUri) const
+{
+    const QModelIndex person = personOfContact(contactUri);
+    for (int child = 0; child < m_model->rowCount(person); ++child) {
+        const auto contact = m_model->index(child, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+        if (contactUriOf(contact) == contactUri)
+            return contact;
+    }
+    return {};
 }
 
 QModelIndex PeopleTool::personOfContact(const QString &contactUri) const
@@ -320,18 +358,12 @@ QJsonObject PeopleTool::personObject(const QModelIndex &personIndex) const
 
 QLocale PeopleTool::nameLocale()
 {
-    // The C locale collates by code point, which puts every accented name after "Z":
-    // without a locale of their own, users still mean the order of an address book.
-    const QLocale system = QLocale::system();
-    return system.language() == QLocale::C ? QLocale(QLocale::English) : system;
+    return PersonSearch::nameLocale();
 }
 
 QCollator PeopleTool::nameCollator(const QLocale &locale)
 {
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    return collator;
+    return PersonSearch::nameCollator(locale);
 }
 
 bool PeopleTool::canAsk()

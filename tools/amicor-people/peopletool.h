@@ -4,6 +4,7 @@
 #include "output.h"
 
 #include <abstractcontact.h>
+#include <personsearch.h>
 
 #include <QtCore/QCollator>
 #include <QtCore/QHash>
@@ -52,14 +53,24 @@ public:
     static QLocale nameLocale();
     //! Compares names as the listings sort them: the collation of \a locale, without regard to case.
     static QCollator nameCollator(const QLocale &locale = nameLocale());
-    //! The person rows matching any of \a terms (all rows for none), sorted by name with nameCollator(), ties by URI.
+    /*!
+        The person rows that any of \a terms finds (all rows for none) by the rule of
+        Amicor::PersonSearch, sorted by name with nameCollator(), ties by URI.
+    */
     QList<QModelIndex> personsMatching(const QStringList &terms) const;
+    //! A search for each of \a terms, numbers read in phoneRegion().
+    QList<Amicor::PersonSearch> searchesFor(const QStringList &terms) const;
+    //! The region of phone numbers written without a country code (--region); the system's by default.
+    QString phoneRegion() const { return m_phoneRegion; }
+    void setPhoneRegion(const QString &region) { m_phoneRegion = region; }
     //! The \a rows (each with its URI), sorted as personsMatching() sorts.
     static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows);
     //! The row of the person that \a contactUri belongs to, or an invalid index.
     QModelIndex personOfContact(const QString &contactUri) const;
 
     QString contactUriOf(const Amicor::AbstractContact::Ptr &contact) const;
+    //! The contact of \a contactUri, or null.
+    Amicor::AbstractContact::Ptr contactOf(const QString &contactUri) const;
     bool isContactUri(const QString &uri) const { return contactUris().contains(uri); }
     //! Every contact URI the sources hold.
     const QSet<QString> &contactUris() const;
@@ -94,4 +105,5 @@ private:
     mutable QHash<const Amicor::AbstractContact *, QString> m_uriOfContact;
     mutable QSet<QString> m_contactUris;
     mutable bool m_contactUrisRead = false;
+    QString m_phoneRegion = Amicor::PersonSearch::systemPhoneRegion();
 };

@@ -8,6 +8,7 @@
 #include <apartstore.h>
 #include <global.h>
 #include <personmanager.h>
+#include <personsearch.h>
 #include <personsmodel.h>
 
 #include <QtCore/QDir>
@@ -19,22 +20,6 @@ using namespace Amicor;
 
 namespace
 {
-QString digitsOf(const QString &text)
-{
-    QString digits;
-    for (const QChar c : text) {
-        if (c.isDigit())
-            digits += c;
-    }
-    return digits;
-}
-
-bool looksLikeNumber(const QString &term)
-{
-    static const QRegularExpression number(QStringLiteral("^[+0-9 ()./-]*[0-9][+0-9 ()./-]*$"));
-    return number.match(term).hasMatch();
-}
-
 // A list of candidates stays short enough to read; the rest is counted.
 constexpr qsizetype s_listedCandidates = 10;
 
@@ -72,19 +57,7 @@ bool PersonAddress::isPersonUri(const QString &uri)
     return Amicor::isPersonUri(uri);
 }
 
-QString PersonAddress::folded(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString result;
-    result.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            result += c;
-    }
-    return result.toCaseFolded();
-}
-
-bool PersonAddress::matches(const QModelIndex &person, const QString &term) const
+QSet<QString> PersonAddress::personsNamed(const QString &term) const
 {
     // A URI or a card as the listings print it names its person, and only that one.
     // A card file names the persons of all its cards.
@@ -102,26 +75,7 @@ bool PersonAddress::matches(const QModelIndex &person, const QString &term) cons
         }
         handle = m_handles.insert(term, owners);
     }
-    if (!handle->isEmpty())
-        return handle->contains(person.data(PersonsModel::PersonUriRole).toString());
-
-    const PersonsModel *model = m_tool.model();
-    const QString wanted = folded(term);
-    if (wanted.isEmpty())
-        return false;
-    if (folded(person.data().toString()).contains(wanted))
-        return true;
-    const QStringList emails = model->contactCustomProperty(person, AbstractContact::AllEmailsProperty).toStringList();
-    for (const QString &email : emails) {
-        if (folded(email).contains(wanted))
-            return true;
-    }
-    if (!looksLikeNumber(term))
-        return false;
-    // Numbers are written in many ways: compare their digits only.
-    const QString digits = digitsOf(term);
-    const QStringList numbers = model->contactCustomProperty(person, AbstractContact::AllPhoneNumbersProperty).toStringList();
-    return std::any_of(numbers.cbegin(), numbers.cend(), [&](const QString &number) { return digitsOf(number).contains(digits); });
+    return *handle;
 }
 
 PersonAddress::Target PersonAddress::resolve(const QString &argument) const
@@ -329,7 +283,7 @@ PersonAddress::Target PersonAddress::resolveTerm(const QString &term) const
     // A term that is a whole name picks that person among those it merely occurs in.
     QList<QModelIndex> exact;
     for (const QModelIndex &person : found) {
-        if (folded(person.data().toString()) == folded(term))
+        if (PersonSearch::folded(person.data().toString()) == PersonSearch::folded(term))
             exact.append(person);
     }
     if (exact.size() == 1)

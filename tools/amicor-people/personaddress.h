@@ -38,8 +38,11 @@ public:
     */
     [[nodiscard]] bool resolveAll(const QStringList &arguments, QStringList *uris) const;
 
-    //! Whether \a term matches the person row \a person, or names it as resolve() does.
-    bool matches(const QModelIndex &person, const QString &term) const;
+    /*!
+        The persons that \a term names as resolve() does (a URI, a card as the listings
+        print it, a card file); empty for a term that is only searched for.
+    */
+    QSet<QString> personsNamed(const QString &term) const;
 
     /*!
         Keeps the merges and apart marks of vCard cards stored under another location of the
@@ -54,8 +57,6 @@ public:
     static QStringList contactsOf(const QString &uri);
     //! True for the URI of a person of the merge store ("amicor://" + number).
     static bool isPersonUri(const QString &uri);
-    //! \a text without case and accents, for comparing what users type with what cards hold.
-    static QString folded(const QString &text);
     //! \a uri as the listings show it, which resolve() takes back.
     QString shownUri(const QString &uri) const;
 
@@ -72,6 +73,6 @@ private:
     Target resolveTerm(const QString &term) const;
 
     const PeopleTool &m_tool;
-    //! For matches(): the person each term names as a handle, empty for a search term.
+    //! For personsNamed(): the persons each term names as a handle, empty for a search term.
     mutable QHash<QString, QSet<QString>> m_handles;
 };

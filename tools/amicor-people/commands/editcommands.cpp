@@ -20,21 +20,13 @@
 
 using namespace Amicor;
 
-namespace
+int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from)
 {
-int add(PeopleTool &tool, const Invocation &call)
-{
-    const QString file = call.arguments.constFirst();
-    QFile input;
-    const bool opened = file == QLatin1String("-") ? input.open(stdin, QIODevice::ReadOnly) : (input.setFileName(file), input.open(QIODevice::ReadOnly));
-    if (!opened || QFileInfo(file).isDir())
-        return PeopleTool::fail(QStringLiteral("cannot read \"%1\": %2").arg(file, opened ? QStringLiteral("is a folder") : input.errorString()));
-    const QByteArray text = input.readAll();
     // Exports hold whole address books: every card that holds anything becomes a contact.
     const VxContacts::Addressee::List entries = VxContacts::VCardConverter().parseVCards(text);
     const qsizetype cards = std::count_if(entries.cbegin(), entries.cend(), [](const VxContacts::Addressee &entry) { return !entry.isEmpty(); });
     if (cards == 0)
-        return PeopleTool::fail(QStringLiteral("\"%1\" holds no vCard").arg(file));
+        return PeopleTool::fail(QStringLiteral("%1 holds no vCard").arg(from));
     if (!tool.loadModel(true))
         return PeopleTool::Failure;
 
@@ -47,7 +39,7 @@ int add(PeopleTool &tool, const Invocation &call)
     });
     const auto disconnecting = qScopeGuard([&] { QObject::disconnect(collecting); });
     if (!PersonPluginManager::addContact({{AbstractContact::VCardProperty, text}}))
-        return PeopleTool::fail(QStringLiteral("no data source accepted the contact from \"%1\"").arg(file));
+        return PeopleTool::fail(QStringLiteral("no data source accepted the contact from %1").arg(from));
     if (!waitFor(model, &QAbstractItemModel::rowsInserted, s_changeTimeoutMs, [&] { return added.size() >= cards; })) {
         const QString what = cards == 1 ? QStringLiteral("the new contact")
                                         : QStringLiteral("%1 of the %2 new contacts").arg(cards - added.size()).arg(cards);
@@ -58,6 +50,18 @@ int add(PeopleTool &tool, const Invocation &call)
     for (const QPersistentModelIndex &person : std::as_const(added))
         tool.out().record([&] { return tool.personObject(person); }, [&] { return QStringList{uriOf(person)}; });
     return PeopleTool::Success;
+}
+
+namespace
+{
+int add(PeopleTool &tool, const Invocation &call)
+{
+    const QString file = call.arguments.constFirst();
+    QFile input;
+    const bool opened = file == QLatin1String("-") ? input.open(stdin, QIODevice::ReadOnly) : (input.setFileName(file), input.open(QIODevice::ReadOnly));
+    if (!opened || QFileInfo(file).isDir())
+        return PeopleTool::fail(QStringLiteral("cannot read \"%1\": %2").arg(file, opened ? QStringLiteral("is a folder") : input.errorString()));
+    return addContacts(tool, input.readAll(), QStringLiteral("\"%1\"").arg(file));
 }
 
 int deleteContacts(PeopleTool &tool, const Invocation &call)

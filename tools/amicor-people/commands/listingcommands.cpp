@@ -172,15 +172,36 @@ int query(PeopleTool &tool, const Invocation &call, const QString &listKey, cons
 {
     if (!tool.loadModel())
         return PeopleTool::Failure;
+    const bool numbers = property == AbstractContact::AllPhoneNumbersProperty;
+    const QList<PersonSearch> searches = tool.searchesFor(call.arguments);
     struct Hit {
         QString value;
         QString name;
         QString personUri;
     };
     QList<Hit> hits;
+    // Each value once, though two cards not merged share it: an address without regard to
+    // case, a number in international form.
+    QSet<QString> listed;
     for (const QModelIndex &person : tool.personsMatching(call.arguments)) {
-        for (const QString &value : uniqueList(tool.model()->contactCustomProperty(person, property)))
-            hits.append({value, person.data().toString(), uriOf(person)});
+        const QString name = person.data().toString();
+        const QStringList values = uniqueList(tool.model()->contactCustomProperty(person, property));
+        // A caller-ID lookup finds the person by one number: that number is the answer.
+        const QStringList emails = tool.model()->contactCustomProperty(person, AbstractContact::AllEmailsProperty).toStringList();
+        const bool foundByName = !numbers || std::any_of(searches.cbegin(), searches.cend(), [&](const PersonSearch &search) {
+            return search.matches(name, emails, {});
+        });
+        for (const QString &value : values) {
+            if (!foundByName && std::none_of(searches.cbegin(), searches.cend(), [&](const PersonSearch &search) {
+                    return search.isNumber() && search.matches(QString(), {}, {value});
+                }))
+                continue;
+            const QString identity = numbers ? PersonSearch::numberKeys(value, tool.phoneRegion()).value(0, value) : value.toLower();
+            if (listed.contains(identity))
+                continue;
+            listed.insert(identity);
+            hits.append({value, name, uriOf(person)});
+        }
     }
     const QString terms = call.arguments.join(QLatin1String("\", \""));
     tool.out().beginList(listKey, {key.toUpper(), QStringLiteral("NAME"), QString()},
@@ -208,7 +229,7 @@ CommandFamily listingCommands()
 {
     CommandFamily family;
     family.options = {
-        {CommandOption::vcard, QStringLiteral("With show: print the person's cards as vCard.")},
+        {CommandOption::vcard, QStringLiteral("With show: print the person's cards as vCard; with edit: edit the card as vCard text.")},
     };
     const int any = Command::AnyNumber;
     family.commands = {

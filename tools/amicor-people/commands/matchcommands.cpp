@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "matchcommands.h"
 
+#include "commandsupport.h"
 #include "peopletool.h"
 #include "personaddress.h"
 
@@ -18,7 +19,7 @@ using namespace Amicor;
 namespace
 {
 const QString s_rules = QStringLiteral("rules");
-const QString s_region = QStringLiteral("region");
+const QString &s_region = CommandOption::region;
 const QString s_apart = QStringLiteral("apart");
 
 // The names of the rules on the command line.
@@ -120,7 +121,7 @@ CommandFamily matchCommands()
         {s_rules, QStringLiteral("With duplicates and merge --duplicates: compare by the rules <list>, comma-separated: "
                                  "name (the default), email, phone, fuzzy-name, nickname."),
          QStringLiteral("list")},
-        {s_region, QStringLiteral("With --rules: read numbers without a country code as of the country <code> (\"DE\"; "
+        {s_region, QStringLiteral("With --rules, and with search terms: read numbers without a country code as of the country <code> (\"DE\"; "
                                   "default: your locale's)."),
          QStringLiteral("code")},
         {s_apart, QStringLiteral("With unmerge: also remember that the contact is someone else.")},
@@ -139,6 +140,9 @@ void allowMatchOptions(CommandTable &table)
         table.allowOption(command, s_region);
     }
     table.allowOption(QStringLiteral("unmerge"), s_apart);
+    // Search terms read numbers by the region too.
+    for (const QString &command : {QStringLiteral("phone"), QStringLiteral("email"), QStringLiteral("list"), QStringLiteral("contacts")})
+        table.allowOption(command, s_region);
 }
 
 std::optional<DuplicateRules> duplicateRules(const Invocation &call)

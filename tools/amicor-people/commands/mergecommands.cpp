@@ -57,14 +57,15 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRul
         tool.out().summary(QStringLiteral("Would merge %1 groups; nothing merged (dry run).").arg(groups.size()));
         return PeopleTool::Success;
     }
-    if (PeopleTool::canAsk() && !call.isSet(CommandOption::yes)) {
+    if (!call.isSet(CommandOption::yes)) {
         QString plan = QStringLiteral("Merging %1 groups of duplicates:").arg(groups.size());
         for (const DuplicateGroup &group : std::as_const(groups)) {
             plan += QStringLiteral("\n  %1:").arg(group.members.constFirst().data().toString());
             for (const QString &uri : group.personUris())
                 plan += QStringLiteral("\n    ") + tool.out().shownCell(uri);
         }
-        Output::status(plan);
+        if (PeopleTool::canAsk())
+            Output::status(plan);
         if (!PeopleTool::confirm(QStringLiteral("Merge them?"), false)) {
             Output::status(QStringLiteral("Nothing merged."));
             return PeopleTool::Failure;
