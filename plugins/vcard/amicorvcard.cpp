@@ -321,6 +321,10 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     const QStringList warnings = VCardCardKeys::instance().keyCards(path, cards, onlyCard ? &*onlyCard : nullptr);
     for (const QString &warning : warnings)
         qWarning().noquote() << warning;
+    if (!warnings.isEmpty()) {
+        m_unclearCards.append(warnings);
+        Q_EMIT unclearCardsChanged();
+    }
 
     QList<ReadCard> read;
     read.reserve(cards.size());

@@ -146,9 +146,17 @@ void ToolIdentityTest::mergeSurvivesReexport()
     QVERIFY2(!shown.out.contains("Aaron"), shown.out);
     QCOMPARE(shown.out.count("Contact:"), 2);
     QCOMPARE(shown.out.count("Phone:"), 2); // the person's, and the phone card's
+    QVERIFY2(shown.err.isEmpty(), shown.err.constData()); // every card was recognised
     const Run alone = run({QStringLiteral("show"), QStringLiteral("Aaron Neu")});
     QCOMPARE(alone.exitCode, 0);
     QVERIFY2(!alone.out.contains("amicor://"), alone.out);
+
+    // A merged card edited beyond recognition keeps nothing silently: the user is told, once.
+    QVERIFY(writeFile(cards() + QLatin1String("/phone.vcf"), aaron + card("FN:Someone Else\r\nTEL:0911 000\r\n") + kai));
+    const Run told = run({QStringLiteral("list")});
+    QCOMPARE(told.exitCode, 0);
+    QVERIFY2(told.err.contains("is like none of the cards it holds now"), told.err.constData());
+    QVERIFY2(run({QStringLiteral("list")}).err.isEmpty(), "told once");
     QVERIFY(run({QStringLiteral("unmerge"), person}).exitCode == 0);
 }
 
