@@ -4,23 +4,17 @@
 // prints on a terminal, however narrow, is taken back by the commands that take a person.
 
 #include "datahome.h"
+#include "terminalrun.h"
 #include "testfiles.h"
 
 #include <apartstore.h>
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <vector>
 
 namespace
 {
@@ -91,39 +85,8 @@ Run ToolIdentityTest::run(const QStringList &args, const QString &dataDir) const
 
 Run ToolIdentityTest::onTerminal(const QStringList &args, int columns) const
 {
-    QList<QByteArray> storage{qEnvironmentVariable("AMICOR_PEOPLE").toLocal8Bit(), "--data-dir", QFile::encodeName(m_data.path())};
-    for (const QString &arg : args)
-        storage.append(arg.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &arg : storage)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    winsize size{};
-    size.ws_row = 40;
-    size.ws_col = static_cast<unsigned short>(columns);
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-        execv(argv.front(), argv.data());
-        _exit(127);
-    }
     Run result;
-    if (child < 0)
-        return result;
-    char buffer[4096];
-    for (;;) {
-        pollfd fd{master, POLLIN, 0};
-        if (poll(&fd, 1, 60000) <= 0)
-            break;
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0)
-            break; // the tool closed the terminal
-        result.out.append(buffer, got);
-    }
-    close(master);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = runToolOnTerminal(QStringList{QStringLiteral("--data-dir"), m_data.path()} + args, {}, columns, &result.out);
     result.out.replace("\r\n", "\n");
     return result;
 }
