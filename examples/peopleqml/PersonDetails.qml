@@ -20,14 +20,13 @@ Pane {
     signal deleteRequested()
     signal failed(string message)
 
-    // The first action button, where Return in the list moves the focus.
+    // Return in the list moves the focus here, onto the page rather than onto its first
+    // button: some platforms press a focused button on the release of that same Return.
+    // Tab goes on to the buttons.
     function takeFocus() {
-        const first = actionButtons.itemAt(0) as Item;
-        if (first)
-            first.forceActiveFocus();
-        else
-            editButton.forceActiveFocus();
+        details.forceActiveFocus(Qt.OtherFocusReason);
     }
+    focusPolicy: Qt.StrongFocus
 
     PersonContacts {
         id: contacts
@@ -88,6 +87,7 @@ Pane {
             // beside each says which address or number it is for.
             GridLayout {
                 objectName: "detailsActions"
+                Layout.fillWidth: true
                 columns: 2
                 columnSpacing: 12
                 rowSpacing: 6
@@ -116,8 +116,10 @@ Pane {
                         required property string toolTip
                         Layout.row: index
                         Layout.column: 1
+                        Layout.fillWidth: true
                         text: toolTip
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         opacity: 0.7
                     }
                 }

@@ -166,6 +166,12 @@ void Output::flushTable()
     m_table.reset();
 }
 
+void Output::note(const QString &key, const QJsonValue &value)
+{
+    if (m_form == Form::Json)
+        m_document.insert(key, value);
+}
+
 bool Output::finish()
 {
     if (m_form == Form::Json && !(m_document.isEmpty() && m_lists.isEmpty())) {
