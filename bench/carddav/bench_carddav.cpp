@@ -117,19 +117,6 @@ double timeSync()
     return msecsSince(timer);
 }
 
-void report(const QString &scenario, int n, double value, const QString &baseline, double baselineValue, double target)
-{
-    Result result;
-    result.scenario = scenario;
-    result.n = n;
-    result.value = value;
-    result.unit = QStringLiteral("ms");
-    result.baseline = baseline;
-    result.baselineValue = baselineValue;
-    result.target = QStringLiteral("<= %1x").arg(target);
-    result.met = value <= target * baselineValue;
-    AmicorBench::report(result);
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -228,12 +215,12 @@ int main(int argc, char **argv)
  << " ms (floor " << deltaFloor << ", " << deltaBytes / 1024 << " KiB), from cache " << fromCache << " ms (vCard folder " << fromFolder << ")"
                 << Qt::endl;
         }
-        report(QStringLiteral("CardDAV first sync"), size, median(first), QStringLiteral("floor: same requests, POSIX socket"),
-               median(firstFloor), 2);
-        report(QStringLiteral("CardDAV incremental sync (1%)"), size, median(incremental),
-               QStringLiteral("floor: same requests, POSIX socket"), median(incrementalFloor), 2);
-        report(QStringLiteral("CardDAV start from cache"), size, median(cacheStart), QStringLiteral("vCard folder load"),
-               median(folderStart), 1.5);
+        reportRatio(QStringLiteral("CardDAV first sync"), size, median(first), QStringLiteral("floor: same requests, POSIX socket"),
+                    median(firstFloor), 2);
+        reportRatio(QStringLiteral("CardDAV incremental sync (1%)"), size, median(incremental),
+                    QStringLiteral("floor: same requests, POSIX socket"), median(incrementalFloor), 2);
+        reportRatio(QStringLiteral("CardDAV start from cache"), size, median(cacheStart), QStringLiteral("vCard folder load"),
+                    median(folderStart), 1.5);
     }
     return 0;
 }
