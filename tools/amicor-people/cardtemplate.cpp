@@ -102,14 +102,13 @@ public:
     bool read(const QString &text, Parsed *parsed, QString *error)
     {
         m_parsed = parsed;
-        const QStringList lines = text.split(u'\n');
+        // A form is lines of text: carriage returns (an editor's line ends) carry nothing.
+        const QStringList lines = QString(text).remove(u'\r').split(u'\n');
         QStringList noteLines;
         bool inNote = false;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             m_line = int(i + 1);
-            QString line = lines.at(i);
-            if (line.endsWith(u'\r'))
-                line.chop(1);
+            const QString &line = lines.at(i);
             if (inNote) {
                 if (line.startsWith(s_indent) || line.trimmed().isEmpty()) {
                     noteLines.append(line.mid(s_indent.size()));
@@ -271,15 +270,16 @@ QString write(const ContactCard &card)
     for (const ContactCardAddress &address : card.addresses())
         text += s_indent + QLatin1String("- ") + withTypes(addressText(address), address.types) + u'\n';
     const QString note = card.note();
-    if (note.contains(u'\n')) {
+    // As a block wherever one line would not read back as the same text.
+    if (note.contains(u'\n') || note != note.trimmed() || note == u'|') {
         text += s_note + QLatin1String(": |\n");
         for (const QString &line : note.split(u'\n'))
             text += s_indent + line + u'\n';
     } else {
         text += s_note + QLatin1String(": ") + note + u'\n';
     }
-    // Lines of spaces would be read as blanks; they carry nothing.
-    return text.replace(QLatin1String(": \n"), QLatin1String(":\n"));
+    // Lines of spaces would be read as blanks; they carry nothing, nor do carriage returns.
+    return text.replace(QLatin1String(": \n"), QLatin1String(":\n")).remove(u'\r');
 }
 
 bool read(const QString &text, ContactCard *card, QString *error)
