@@ -1228,6 +1228,37 @@ private Q_SLOTS:
         QCOMPARE(backup.readAll(), before);
     }
 
+    void exportMergedWritesOneCardPerPerson()
+    {
+        // A third card of Priya repeats an address in other case and a number in another form.
+        writeCardOf(QStringLiteral("priya-old.vcf"), "FN:Priya Raman\r\nEMAIL:PRIYA.RAMAN@EXAMPLE.COM\r\nTEL:+91 80 40001000\r\n"
+                                                     "ORG:Raman Labs\r\n");
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
+        const int persons = int(run({QStringLiteral("list")}).lines().size());
+        const Run plain = run({QStringLiteral("export")});
+        QVERIFY2(plain.err.contains("Exported 16 cards."), plain.err.constData());
+        const Run merged = run({QStringLiteral("export"), QStringLiteral("--merged")});
+        QCOMPARE(merged.exitCode, 0);
+        QVERIFY2(merged.err.contains(QStringLiteral("Exported %1 cards.").arg(persons).toUtf8()), merged.err.constData());
+        const VxContacts::Addressee::List entries = VxContacts::VCardConverter().parseVCards(merged.out);
+        QCOMPARE(entries.size(), persons);
+        const auto priya = std::find_if(entries.cbegin(), entries.cend(), [](const VxContacts::Addressee &entry) {
+            return entry.realName() == QLatin1String("Priya Raman");
+        });
+        QVERIFY(priya != entries.cend());
+        QStringList emails = priya->emails();
+        QCOMPARE(emails.size(), 2);
+        QCOMPARE(emails.constFirst(), priya->preferredEmail());
+        emails.replaceInStrings(QStringLiteral("PRIYA.RAMAN@EXAMPLE.COM"), QStringLiteral("priya.raman@example.com"));
+        emails.sort();
+        QCOMPARE(emails, (QStringList{QStringLiteral("priya.raman@example.com"), QStringLiteral("priya@example.in")}));
+        QCOMPARE(priya->phoneNumbers().size(), 2);
+        QCOMPARE(priya->organization(), QStringLiteral("Raman Labs"));
+        QCOMPARE(std::count_if(entries.cbegin(), entries.cend(), [](const VxContacts::Addressee &entry) {
+                     return entry.realName() == QLatin1String("Priya Raman");
+                 }), 1);
+    }
+
     void showPrintsEveryFieldByContact()
     {
         writeCard(QStringLiteral("full.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grace Hopper\r\nN:Hopper;Grace;;;\r\n"
