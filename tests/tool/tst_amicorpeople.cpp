@@ -1259,6 +1259,63 @@ private Q_SLOTS:
                  }), 1);
     }
 
+    // Sorted by the next date from today: yesterday's birthday comes last, in the next year.
+    void birthdaysByTheNextDate()
+    {
+        const QDate today = QDate::currentDate();
+        const QDate yesterday = today.addDays(-1);
+        const QDate tomorrow = today.addDays(1);
+        writeCardOf(QStringLiteral("past.vcf"), "FN:Pat Past\r\nBDAY:" + QDate(1980, yesterday.month(), yesterday.day()).toString(Qt::ISODate).toUtf8() + "\r\n");
+        writeCardOf(QStringLiteral("soon.vcf"), "FN:Sam Soon\r\nBDAY:" + QDate(2000, tomorrow.month(), tomorrow.day()).toString(QStringLiteral("yyyyMMdd")).toUtf8() + "\r\n");
+        writeCard(QStringLiteral("noyear.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Nova Noyear\r\nBDAY:--" + today.toString(QStringLiteral("MMdd")).toUtf8() + "\r\nEND:VCARD\r\n");
+        const Run listed = run({QStringLiteral("--json"), QStringLiteral("birthdays")});
+        QCOMPARE(listed.exitCode, 0);
+        const QJsonArray birthdays = listed.json("birthdays");
+        QStringList names;
+        for (const QJsonValue &birthday : birthdays)
+            names.append(birthday[QLatin1String("name")].toString());
+        QCOMPARE(names, (QStringList{QStringLiteral("Nova Noyear"), QStringLiteral("Sam Soon"), QStringLiteral("Pat Past")}));
+        QVERIFY(birthdays[0][QLatin1String("age")].isNull());
+        QCOMPARE(birthdays[0][QLatin1String("birthday")].toString(), today.toString(QStringLiteral("--MM-dd")));
+        QCOMPARE(birthdays[1][QLatin1String("age")].toInt(), tomorrow.year() - 2000);
+        QCOMPARE(birthdays[1][QLatin1String("birthday")].toString(), QDate(2000, tomorrow.month(), tomorrow.day()).toString(Qt::ISODate));
+        // Yesterday's date comes round next year (this year, when today is 1 January); 29 February on 1 March.
+        const int year = yesterday.year() == today.year() ? today.year() + 1 : today.year();
+        QDate next(year, yesterday.month(), yesterday.day());
+        if (!next.isValid())
+            next = QDate(year, 3, 1);
+        QCOMPARE(birthdays[2][QLatin1String("next")].toString(), next.toString(Qt::ISODate));
+        QCOMPARE(birthdays[2][QLatin1String("age")].toInt(), next.year() - 1980);
+    }
+
+    void listingsOfFieldsAndAddressBooks()
+    {
+        writeCardOf(QStringLiteral("home/adr.vcf"), "FN:Ada Address\r\nN:Address;Ada;;;\r\nADR;TYPE=HOME:;;Hauptstr. 1;Berlin;;10115;Germany\r\n");
+        const Run addresses = run({QStringLiteral("postaddress"), QStringLiteral("Ada")});
+        QCOMPARE(addresses.exitCode, 0);
+        QCOMPARE(addresses.lines(), (QList<QByteArray>{"Ada Address\thome\tHauptstr. 1, 10115 Berlin, Germany"}));
+        QCOMPARE(run({QStringLiteral("postaddress"), QStringLiteral("Lars")}).exitCode, 1);
+
+        // By family name: "Address" before "Adébáyọ̀"; by first name "Ada" before "Amara".
+        const QList<QByteArray> byLast = run({QStringLiteral("list"), QStringLiteral("--sort"), QStringLiteral("last")}).lines();
+        QVERIFY(byLast.constFirst().contains("Ada Address"));
+        const QList<QByteArray> byFirst = run({QStringLiteral("list"), QStringLiteral("--sort"), QStringLiteral("first")}).lines();
+        QVERIFY(byFirst.constFirst().contains("Ada Address"));
+        QVERIFY(byFirst.at(1).contains("Amara Okafor"));
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--sort"), QStringLiteral("age")}).exitCode, 2);
+
+        // Each folder of cards is an address book, with its count.
+        const QJsonArray books = run({QStringLiteral("--json"), QStringLiteral("sources")}).json("addressBooks");
+        int total = 0;
+        bool home = false;
+        for (const QJsonValue &book : books) {
+            total += book[QLatin1String("contacts")].toInt();
+            home = home || book[QLatin1String("uri")].toString() == QStringLiteral("vcard:/") + cards() + QStringLiteral("/home");
+        }
+        QVERIFY(home);
+        QCOMPARE(total, 16);
+    }
+
     void showPrintsEveryFieldByContact()
     {
         writeCard(QStringLiteral("full.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grace Hopper\r\nN:Hopper;Grace;;;\r\n"
@@ -1327,6 +1384,14 @@ private Q_SLOTS:
         QTest::newRow("email") << none << QStringList{QStringLiteral("email"), QStringLiteral("ana")} << "email" << QByteArray();
         QTest::newRow("phone") << none << QStringList{QStringLiteral("phone"), QStringLiteral("ana")} << "phone" << QByteArray();
         QTest::newRow("sources") << none << QStringList{QStringLiteral("sources")} << "sources" << QByteArray();
+        QTest::newRow("birthdays") << none << QStringList{QStringLiteral("birthdays")} << "birthdays" << QByteArray();
+        const QStringList withAddress{QStringLiteral("new"), QStringLiteral("--name"), QStringLiteral("Ada Address"), QStringLiteral("--address"),
+                                      QStringLiteral("Hauptstr. 1 | Berlin | | 10115 | Germany [home]")};
+        QTest::newRow("postaddress") << withAddress << QStringList{QStringLiteral("postaddress"), QStringLiteral("Ada")} << "postaddress" << QByteArray();
+        QTest::newRow("new") << none << QStringList{QStringLiteral("new"), QStringLiteral("--name"), QStringLiteral("Nadia Haddad")} << "new" << QByteArray();
+        QTest::newRow("add-email") << none << QStringList{QStringLiteral("add-email")} << "add-email" << QByteArray("From: Nadia <nadia@example.org>\r\n\r\n");
+        QTest::newRow("add-email --to") << none << QStringList{QStringLiteral("add-email"), QStringLiteral("--to"), QStringLiteral("./home/lars.vcf")} << "add-email --to" << QByteArray("From: <lars2@example.org>\r\n\r\n");
+        QTest::newRow("export --merged") << none << QStringList{QStringLiteral("export"), QStringLiteral("--merged")} << "export --merged" << QByteArray();
         QTest::newRow("account list") << none << QStringList{QStringLiteral("account"), QStringLiteral("list")} << "account list" << QByteArray();
         QTest::newRow("account sync") << none << QStringList{QStringLiteral("account"), QStringLiteral("sync")} << "account sync" << QByteArray();
     }

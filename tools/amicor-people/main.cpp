@@ -6,6 +6,7 @@
 #include "datafolder.h"
 #include "editcommands.h"
 #include "exportcommand.h"
+#include "fieldcommands.h"
 #include "listingcommands.h"
 #include "matchcommands.h"
 #include "mergecommands.h"
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
 
     CommandTable table;
     table.add(listingCommands());
+    table.add(fieldCommands());
     table.add(mergeCommands());
     table.add(editCommands());
     table.add(cardCommands());
