@@ -127,7 +127,12 @@ void PersonActionsModel::triggerAction(int row) const
         qWarning() << "no action in row" << row << ". Actions available:" << d->actions.size();
         return;
     }
-    d->actions.at(row)->activate(QAction::Trigger);
+    QAction *action = d->actions.at(row);
+    action->activate(QAction::Trigger);
+    // Action plug-ins that can tell leave a "failure" text on the action they ran.
+    const QString failure = action->property("failure").toString();
+    if (!failure.isEmpty())
+        Q_EMIT actionFailed(row, failure);
 }
 
 } // namespace Amicor

@@ -70,7 +70,7 @@ public:
     //! The number of rows; 0 when no plug-in offers an action for the person.
     int count() const;
 
-    //! Triggers the action of \a row; a row outside the list only warns.
+    //! Triggers the action of \a row; a row outside the list only warns. See actionFailed().
     Q_INVOKABLE void triggerAction(int row) const;
 
 Q_SIGNALS:
@@ -78,6 +78,11 @@ Q_SIGNALS:
     void personChanged();
     //! The number of rows changed, also when a change of the person rebuilt the list.
     void countChanged();
+    /*!
+        The action of \a row, just triggered, could not do its work (for example no
+        application opens its link); \a message says so, translated, for the window.
+    */
+    void actionFailed(int row, const QString &message) const;
 
 private:
     Q_DISABLE_COPY(PersonActionsModel)

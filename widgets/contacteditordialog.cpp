@@ -145,17 +145,17 @@ ContactEditorDialog::ContactEditorDialog(QWidget *parent)
         edit->setAccessibleName(amicorText("@info:accessible", accessibleName).toString());
         return edit;
     };
-    d->name = line("Name");
-    d->emails = d->listEdit("E-mail addresses");
-    d->phones = d->listEdit("Phone numbers");
-    d->street = line("Street");
-    d->postalCode = line("Postal code");
-    d->locality = line("City");
-    d->region = line("Region");
-    d->country = line("Country");
-    d->organization = line("Organization");
-    d->title = line("Title");
-    d->note = d->listEdit("Note");
+    d->name = line(QT_TRANSLATE_NOOP("@info:accessible", "Name"));
+    d->emails = d->listEdit(QT_TRANSLATE_NOOP("@info:accessible", "E-mail addresses"));
+    d->phones = d->listEdit(QT_TRANSLATE_NOOP("@info:accessible", "Phone numbers"));
+    d->street = line(QT_TRANSLATE_NOOP("@info:accessible", "Street"));
+    d->postalCode = line(QT_TRANSLATE_NOOP("@info:accessible", "Postal code"));
+    d->locality = line(QT_TRANSLATE_NOOP("@info:accessible", "City"));
+    d->region = line(QT_TRANSLATE_NOOP("@info:accessible", "Region"));
+    d->country = line(QT_TRANSLATE_NOOP("@info:accessible", "Country"));
+    d->organization = line(QT_TRANSLATE_NOOP("@info:accessible", "Organization"));
+    d->title = line(QT_TRANSLATE_NOOP("@info:accessible", "Title"));
+    d->note = d->listEdit(QT_TRANSLATE_NOOP("@info:accessible", "Note"));
     d->photo = new QLabel;
     d->photo->setFixedSize(photoSize, photoSize);
     d->photo->setAccessibleName(amicorText("@info:accessible", "Photo").toString());
@@ -227,6 +227,7 @@ ContactEditorDialog::ContactEditorDialog(QWidget *parent)
     layout->addLayout(form);
     layout->addWidget(d->error);
     layout->addWidget(buttons);
+    setMinimumWidth(440);
     d->showPhoto();
 }
 

@@ -9,7 +9,10 @@
 #include "matchessolver.h"
 #include "mergedelegate.h"
 #include "personsmodel.h"
+#include "personavatar.h"
 #include "personsummary_p.h"
+
+#include <abstractcontact.h>
 
 #include <vxpixmapsequencewidget.h>
 
@@ -21,7 +24,7 @@
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialogButtonBox>
-#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
@@ -70,9 +73,16 @@ void MergeDialogPrivate::showStatus()
 bool MergeDialogPrivate::markApart(const QList<const QStandardItem *> &persons)
 {
     // Every contact of each person apart from every contact of each other one.
+    // A person matched twice in a group is listed twice: once is enough.
+    QStringList uris;
+    for (const QStandardItem *person : persons) {
+        const QString uri = person->data(MergeDialog::UriItemRole).toString();
+        if (!uris.contains(uri))
+            uris.append(uri);
+    }
     QList<QStringList> contacts;
-    for (const QStandardItem *person : persons)
-        contacts.append(PersonSummary::contactUris(person->data(MergeDialog::UriItemRole).toString()));
+    for (const QString &uri : std::as_const(uris))
+        contacts.append(PersonSummary::contactUris(uri));
     ApartStore *store = ApartStore::instance();
     for (int i = 0; i < contacts.size(); ++i) {
         for (int j = i + 1; j < contacts.size(); ++j) {
@@ -112,6 +122,10 @@ QStandardItem *MergeDialogPrivate::itemFor(const QModelIndex &row) const
     default:
         qCWarning(lcPeopleWidgets) << "unknown decoration type" << decoration.typeName();
     }
+    // Without a photo of its own the row's decoration is the grey dummy: the initials tell more.
+    const auto contact = row.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    if (!icon.isNull() && contact && contact->propertyValue(AbstractContact::PictureProperty).isNull())
+        icon = QIcon(PersonAvatar::placeholder(row.data(Qt::DisplayRole).toString(), MergeDelegate::pictureSize()));
     item->setData(icon, Qt::DecorationRole);
     return item;
 }
@@ -152,6 +166,8 @@ MergeDialog::MergeDialog(QWidget *parent)
     setWindowTitle(amicorText("", "Duplicates Manager").toString());
     auto *layout = new QVBoxLayout(this);
     setMinimumSize(450, 350);
+    // Room for an unfolded group of three candidates under the rules.
+    resize(560, 500);
 
     d->duplicatesModel = new QStandardItemModel(this);
     d->duplicatesView = new QListView(this);
@@ -165,8 +181,8 @@ MergeDialog::MergeDialog(QWidget *parent)
     d->statusLabel->setObjectName(QStringLiteral("statusLabel"));
     d->statusLabel->setWordWrap(true);
 
-    // The rules the user chooses; a change searches again.
-    auto *rules = new QHBoxLayout;
+    // The rules the user chooses, two by two (translations are long); a change searches again.
+    auto *rules = new QGridLayout;
     const QList<QPair<DuplicatesFinder::Rule, QString>> ruleTexts = {
         {DuplicatesFinder::NameRule, amicorText("duplicate rule", "Same name").toString()},
         {DuplicatesFinder::EmailRule, amicorText("duplicate rule", "Same e-mail address").toString()},
@@ -176,7 +192,7 @@ MergeDialog::MergeDialog(QWidget *parent)
     for (const auto &rule : ruleTexts) {
         auto *box = new QCheckBox(rule.second, this);
         box->setChecked(d->rules.testFlag(rule.first));
-        rules->addWidget(box);
+        rules->addWidget(box, int(d->ruleBoxes.size()) / 2, int(d->ruleBoxes.size()) % 2);
         d->ruleBoxes.insert(rule.first, box);
         connect(box, &QCheckBox::toggled, this, [this] {
             Q_D(MergeDialog);
@@ -189,7 +205,7 @@ MergeDialog::MergeDialog(QWidget *parent)
             searchAgain();
         });
     }
-    rules->addStretch();
+    rules->setColumnStretch(2, 1);
 
     d->buttons = new QDialogButtonBox(this);
     d->buttons->addButton(QDialogButtonBox::Ok);
@@ -291,6 +307,7 @@ void MergeDialog::searchForDuplicatesFinished(VxJob *job)
     if (job->error() != VxJob::NoError) {
         // Without this, a failed search would look like a book without duplicates.
         d->searchError = job->errorString();
+        d->duplicatesModel->clear();
         qCWarning(lcPeopleWidgets) << "the search for duplicates failed" << d->searchError;
         d->showStatus();
         return;

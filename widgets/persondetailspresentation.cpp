@@ -46,6 +46,10 @@ void PersonDetailsPresentation::setupUi(QWidget *widget)
     nameLabel->setObjectName(QStringLiteral("nameLabel"));
     // A contact's name, never markup.
     nameLabel->setTextFormat(Qt::PlainText);
+    QFont nameFont = nameLabel->font();
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.4);
+    nameFont.setBold(true);
+    nameLabel->setFont(nameFont);
     gridLayout->addWidget(nameLabel, 0, 2, 1, 1);
 
     gridLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 2, 1, 1);

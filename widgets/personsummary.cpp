@@ -9,6 +9,7 @@
 #include <personsmodel.h>
 
 #include <QtCore/QUrl>
+#include <QtCore/QStringList>
 
 namespace Amicor::PersonSummary
 {
@@ -19,9 +20,12 @@ QStringList contactUris(const QString &personUri)
 
 QString sourceOf(const QString &contactUri)
 {
+    // The file with its folder: the cards of one person often share a file name.
     const QUrl url(contactUri);
-    const QString file = url.fileName();
-    return file.isEmpty() ? url.scheme() : url.scheme() + QStringLiteral(" · ") + file;
+    const QStringList parts = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return url.scheme();
+    return url.scheme() + QStringLiteral(" · ") + parts.mid(qMax(0, int(parts.size()) - 2)).join(QLatin1Char('/'));
 }
 
 QString details(const QModelIndex &person)

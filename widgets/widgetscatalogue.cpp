@@ -9,6 +9,20 @@
 #include <QtCore/QLocale>
 #include <QtCore/QTranslator>
 
+// Texts that the core library and the actions plug-in write in the "amicor6" domain and
+// that the widgets show (the reasons of a match, the action buttons): listed for lupdate,
+// so that this catalogue carries them too.
+[[maybe_unused]] static const char *const shownForeignTexts[] = {
+    QT_TRANSLATE_NOOP("@title:column", "Name"),
+    QT_TRANSLATE_NOOP("@title:column", "E-mail"),
+    QT_TRANSLATE_NOOP("@title:column", "Phone"),
+    QT_TRANSLATE_NOOP("@title:column", "Similar name"),
+    QT_TRANSLATE_NOOP("@action", "Send e-mail"),
+    QT_TRANSLATE_NOOP("@action", "Call %1"),
+    QT_TRANSLATE_NOOP("@info:tooltip", "Write an e-mail to %1"),
+    QT_TRANSLATE_NOOP("@info:tooltip", "Call %1"),
+};
+
 static void installWidgetsCatalogue()
 {
     auto *translator = new QTranslator(QCoreApplication::instance());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The desktop people app: lists the persons of all installed sources.
+#include "apptranslations.h"
 #include "peoplewindow.h"
 
 #include <datadiroption.h>
@@ -16,13 +17,14 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("amicor-people-app"));
-    QApplication::setApplicationDisplayName(QStringLiteral("People"));
+    installAppTranslations();
+    QApplication::setApplicationDisplayName(QCoreApplication::translate("main", "People"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Shows the persons of all your contact sources."));
+    parser.setApplicationDescription(QCoreApplication::translate("main", "Shows the persons of all your contact sources."));
     parser.addHelpOption();
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Write a picture of the window to <file> once the persons are loaded, then quit."),
+                                        QCoreApplication::translate("main", "Write a picture of the window to <file> once the persons are loaded, then quit."),
                                         QStringLiteral("file"));
     parser.addOptions({DataDirOption::option(), screenshot});
     parser.process(app);

@@ -2,37 +2,65 @@
 import QtQuick
 import QtQuick.Controls
 
-// A person's picture from the avatar provider, or their initial while there is none.
+// A person's picture from the avatar provider, or their initials on a tile of a colour
+// of their own while there is none. The picture is scaled down smoothly, never up: a
+// small one stays its size in the middle of the tile.
 Rectangle {
     id: avatar
 
     property string source
     property string name
 
+    // The initials: the first letter of the first and of the last word of the name.
+    function initials(text: string): string {
+        const words = text.split(" ").filter(word => word.length > 0);
+        if (words.length === 0)
+            return "?";
+        const first = words[0].charAt(0);
+        const last = words.length > 1 ? words[words.length - 1].charAt(0) : "";
+        return String(first + last).toUpperCase();
+    }
+    // One colour per name, from a palette that white letters read well on.
+    function tileColor(text: string): color {
+        const colors = ["#1e6fa8", "#b3472d", "#3c7d3a", "#7b4fa0", "#a06a12", "#1f7f7a", "#a33a68", "#4f5b66"];
+        let hash = 0;
+        for (let i = 0; i < text.length; ++i)
+            hash = (hash * 31 + text.charCodeAt(i)) % 65521;
+        return colors[hash % colors.length];
+    }
+
     implicitWidth: 40
     implicitHeight: 40
-    radius: 4
-    color: palette.mid
+    radius: width / 2
+    color: picture.status === Image.Ready ? "transparent" : tileColor(avatar.name)
     clip: true
+    Accessible.role: Accessible.Graphic
+    Accessible.name: picture.status === Image.Ready ? qsTr("Photo of %1").arg(avatar.name) : qsTr("Initials of %1").arg(avatar.name)
 
     Label {
         anchors.centerIn: parent
         visible: picture.status !== Image.Ready
-        text: avatar.name.length > 0 ? avatar.name.charAt(0).toUpperCase() : "?"
-        color: avatar.palette.light
-        font.pixelSize: avatar.height * 0.5
+        text: avatar.initials(avatar.name)
+        textFormat: Text.PlainText
+        color: "white"
+        font.pixelSize: avatar.height * 0.4
         font.bold: true
     }
 
     Image {
         id: picture
         objectName: "picture"
-        anchors.fill: parent
-        source: avatar.source
+        anchors.centerIn: parent
         // No sourceSize: the provider answers the picture at its own size, and the item
         // scales it smoothly (the provider's scaling is the fast, blocky kind).
+        readonly property real side: Math.min(avatar.width, avatar.height,
+                                              Math.max(1, Math.min(implicitWidth, implicitHeight)))
+        width: side
+        height: side
+        source: avatar.source
         fillMode: Image.PreserveAspectCrop
         smooth: true
         mipmap: true
+        asynchronous: false
     }
 }

@@ -5,154 +5,172 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import org.vantor.people 1.0
 
-// The selected person: picture, name, e-mail addresses, phone numbers and the actions
-// the action plug-ins offer for them.
+// The selected person whole: picture, name, the actions the action plug-ins offer, and
+// every field of each contact the person is made of, with its source and file. Follows
+// edits, merges and unmerges of the person as they happen.
 Pane {
     id: details
 
-    property alias personUri: person.personUri
-    property string name
-    property var emails: []
-    property var phones: []
+    property alias personUri: contacts.personUri
+    readonly property alias name: contacts.name
+    readonly property alias contacts: contacts
+    readonly property alias actions: actions
 
-    // Each non-empty text once, from a contact's list property or else its single one.
-    function texts(list, single) {
-        const values = list && list.length > 0 ? list : (single ? [single] : []);
-        return values.map(value => String(value).trim())
-                     .filter((value, i, all) => value.length > 0 && all.indexOf(value) === i);
+    signal editRequested(string contactUri)
+    signal deleteRequested()
+    signal failed(string message)
+
+    // The first action button, where Return in the list moves the focus.
+    function takeFocus() {
+        const first = actionButtons.itemAt(0) as Item;
+        if (first)
+            first.forceActiveFocus();
+        else
+            editButton.forceActiveFocus();
     }
 
-    function refresh() {
-        const p = person.person;
-        name = p ? p.name : "";
-        emails = p ? texts(p.contactCustomProperty("all-email"), p.contactCustomProperty("email")) : [];
-        phones = p ? texts(p.contactCustomProperty("all-phoneNumber"), p.contactCustomProperty("phoneNumber")) : [];
+    PersonContacts {
+        id: contacts
+        objectName: "personContacts"
     }
 
     PersonData {
         id: person
-        // Announced both for another person and for any change of this one's contacts.
-        onPhotoImageProviderUriChanged: details.refresh()
+        personUri: contacts.personUri
     }
 
     PersonActions {
         id: actions
         objectName: "personActions"
-        personUri: person.personUri
+        personUri: contacts.personUri
+        onActionFailed: (row, message) => details.failed(message)
     }
-
-    Component.onCompleted: refresh()
 
     Label {
         anchors.centerIn: parent
-        visible: !person.person
+        visible: contacts.count === 0
         text: qsTr("Select a person")
         opacity: 0.7
     }
 
-    ColumnLayout {
+    ScrollView {
+        id: scroller
         anchors.fill: parent
-        visible: person.person !== null
-        spacing: 12
+        visible: contacts.count > 0
+        contentWidth: availableWidth
 
-        RowLayout {
-            spacing: 16
-            Avatar {
-                objectName: "detailsAvatar"
-                implicitWidth: 96
-                implicitHeight: 96
-                source: person.person ? person.photoImageProviderUri : ""
-                name: details.name
-            }
-            Label {
-                objectName: "detailsName"
-                Layout.fillWidth: true
-                text: details.name
-                font.pixelSize: 24
-                font.bold: true
-                elide: Text.ElideRight
-            }
-        }
+        ColumnLayout {
+            width: scroller.availableWidth
+            spacing: 12
 
-        GridLayout {
-            columns: 2
-            columnSpacing: 16
-            rowSpacing: 4
-
-            Label {
-                Layout.alignment: Qt.AlignTop
-                text: qsTr("E-mail")
-                opacity: 0.7
-                visible: details.emails.length > 0
-            }
-            Column {
-                objectName: "detailsEmails"
-                Layout.fillWidth: true
-                visible: details.emails.length > 0
-                Repeater {
-                    model: details.emails
-                    Label {
-                        required property string modelData
-                        text: modelData
-                    }
+            RowLayout {
+                spacing: 16
+                Avatar {
+                    objectName: "detailsAvatar"
+                    implicitWidth: 96
+                    implicitHeight: 96
+                    source: person.person ? person.photoImageProviderUri : ""
+                    name: contacts.name
                 }
-            }
-
-            Label {
-                Layout.alignment: Qt.AlignTop
-                text: qsTr("Phone")
-                opacity: 0.7
-                visible: details.phones.length > 0
-            }
-            Column {
-                objectName: "detailsPhones"
-                Layout.fillWidth: true
-                visible: details.phones.length > 0
-                Repeater {
-                    model: details.phones
-                    Label {
-                        required property string modelData
-                        text: modelData
-                    }
-                }
-            }
-        }
-
-        // Several actions may share a text ("Send e-mail" per address): the tool tip says
-        // which address or number each one is for.
-        GridLayout {
-            objectName: "detailsActions"
-            Layout.fillWidth: false
-            columns: 2
-            columnSpacing: 12
-            rowSpacing: 6
-            Repeater {
-                model: actions
-                Button {
-                    // "display" is also a button property, so the roles come through "model".
-                    required property int index
-                    required property var model
-                    Layout.row: index
-                    Layout.column: 0
-                    Layout.fillWidth: true
-                    text: model.display
-                    icon.name: model.iconName
-                    onClicked: actions.triggerAction(index)
-                }
-            }
-            Repeater {
-                model: actions
                 Label {
-                    required property int index
-                    required property string toolTip
-                    Layout.row: index
-                    Layout.column: 1
-                    text: toolTip
-                    opacity: 0.7
+                    objectName: "detailsName"
+                    Layout.fillWidth: true
+                    text: contacts.name
+                    textFormat: Text.PlainText
+                    font.pixelSize: 24
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                    Accessible.name: text
+                }
+            }
+
+            // Several actions may share a text ("Send e-mail" per address): the label
+            // beside each says which address or number it is for.
+            GridLayout {
+                objectName: "detailsActions"
+                columns: 2
+                columnSpacing: 12
+                rowSpacing: 6
+                Repeater {
+                    id: actionButtons
+                    model: actions
+                    Button {
+                        // "display" is also a button property, so the roles come through "model".
+                        required property int index
+                        required property var model
+                        Layout.row: index
+                        Layout.column: 0
+                        Layout.fillWidth: true
+                        text: model.display
+                        icon.name: model.iconName
+                        leftPadding: 12
+                        rightPadding: 12
+                        Accessible.name: model.toolTip
+                        onClicked: actions.triggerAction(index)
+                    }
+                }
+                Repeater {
+                    model: actions
+                    Label {
+                        required property int index
+                        required property string toolTip
+                        Layout.row: index
+                        Layout.column: 1
+                        text: toolTip
+                        textFormat: Text.PlainText
+                        opacity: 0.7
+                    }
+                }
+            }
+
+            RowLayout {
+                spacing: 8
+                Button {
+                    id: editButton
+                    objectName: "editButton"
+                    text: qsTr("Edit")
+                    icon.name: "document-edit"
+                    leftPadding: 12
+                    rightPadding: 12
+                    enabled: contacts.count > 0
+                    Accessible.name: qsTr("Edit %1").arg(contacts.name)
+                    onClicked: details.editRequested(contacts.contactUri(0))
+                }
+                Button {
+                    objectName: "deleteButton"
+                    text: qsTr("Delete…")
+                    icon.name: "edit-delete"
+                    leftPadding: 12
+                    rightPadding: 12
+                    Accessible.name: qsTr("Delete %1").arg(contacts.name)
+                    onClicked: details.deleteRequested()
+                }
+            }
+
+            Repeater {
+                objectName: "detailsContacts"
+                model: contacts
+                ContactFieldsView {
+                    Layout.fillWidth: true
+                    merged: contacts.count > 1
+                    onEditRequested: uri => details.editRequested(uri)
+                    onUnmergeRequested: row => {
+                        if (!contacts.unmerge(row))
+                            details.failed(qsTr("Not taken out of the person: %1").arg(contacts.errorString()));
+                    }
+                    onApartRequested: row => {
+                        // Not the same person as any other contact here: remembered, then taken out.
+                        for (let other = 0; other < contacts.count; ++other) {
+                            if (other !== row && !contacts.markApart(row, other)) {
+                                details.failed(contacts.errorString());
+                                return;
+                            }
+                        }
+                        if (!contacts.unmerge(row))
+                            details.failed(qsTr("Not taken out of the person: %1").arg(contacts.errorString()));
+                    }
                 }
             }
         }
-
-        Item { Layout.fillHeight: true }
     }
 }

@@ -5,6 +5,9 @@
 #include <datadiroption.h>
 
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QLocale>
+#include <QtCore/QTranslator>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlError>
@@ -13,7 +16,15 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("amicor-people-qml"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("People"));
+
+    // The app's texts, and Qt's own (the dialogs' standard buttons), for the system locale.
+    QTranslator appCatalogue;
+    if (appCatalogue.load(QLocale(), QStringLiteral("peopleqml"), QStringLiteral("_"), QStringLiteral(":/org.vantor.amicor/translations")))
+        QCoreApplication::installTranslator(&appCatalogue);
+    QTranslator qtCatalogue;
+    if (qtCatalogue.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtCatalogue);
+    QGuiApplication::setApplicationDisplayName(QCoreApplication::translate("Main", "People"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows the persons of all your contact sources."));

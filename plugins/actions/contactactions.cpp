@@ -83,8 +83,13 @@ QAction *makeAction(const QString &iconName, const QString &text, const QString 
     action->setToolTip(toolTip);
     action->setData(url);
     action->setProperty("actionType", QVariant::fromValue(type));
-    QObject::connect(action, &QAction::triggered, action, [url] {
-        QDesktopServices::openUrl(url);
+    // Whoever triggered the action reads "failure" right after: empty when a handler took the URL.
+    QObject::connect(action, &QAction::triggered, action, [action, url] {
+        const bool opened = QDesktopServices::openUrl(url);
+        action->setProperty("failure", opened ? QString()
+                                              : vxTranslatableInContext("amicor6", "@info", "No application is set up to open %1 links.")
+                                                    .subs(url.scheme())
+                                                    .toString());
     });
     return action;
 }

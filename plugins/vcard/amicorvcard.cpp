@@ -9,10 +9,12 @@
 
 #include <vxdirwatch.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 
 #include <algorithm>
@@ -225,8 +227,10 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
     }
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name.startsWith('.'))
+        if (name.startsWith('.')) {
+            removeIfStaleTemporary(fd, name);
             continue; // hidden, and "." and ".."
+        }
         // A link may lead to a device, which is no card (/dev/zero would never end).
         bool isDir = entry->d_type == DT_DIR;
         bool isFile = entry->d_type == DT_REG;
@@ -237,17 +241,20 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
         }
         if (!isDir && !isFile)
             continue;
+        // The writers change and delete only what lies inside the folder: a link out of
+        // it is no card of the folder for the scan either.
+        if (entry->d_type != DT_DIR && entry->d_type != DT_REG && leadsOut(path + QLatin1Char('/') + QFile::decodeName(name))) {
+            skip(path + QLatin1Char('/') + QFile::decodeName(name), QStringLiteral("skipping a link that leads out of the vCard folder:"));
+            continue;
+        }
         // A name that is no text in the file-name encoding (Latin-1 in a UTF-8 system)
         // would give a path that names no file: it is told, once, instead of dropped.
         // ASCII, most names, is the same text in every such encoding.
         const bool ascii = isAscii(name);
         const QString decoded = ascii ? QString::fromLatin1(name) : QFile::decodeName(name);
         if (!ascii && QFile::encodeName(decoded) != name) {
-            const QString shown = path + QLatin1Char('/') + QString::fromLatin1(name.toPercentEncoding("/ "));
-            if (!m_undecodable.contains(shown)) {
-                m_undecodable.insert(shown);
-                qWarning() << "skipping a file whose name is not valid in the file-name encoding:" << shown;
-            }
+            skip(path + QLatin1Char('/') + QString::fromLatin1(name.toPercentEncoding("/ ")),
+                 QStringLiteral("skipping a file whose name is not valid in the file-name encoding:"));
             continue;
         }
         entries.append({name, decoded, isDir, ascii});
@@ -284,6 +291,9 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         qWarning() << "error: couldn't open:" << path;
         return;
     case VCardFolderFile::ReadResult::TooLarge:
+        // What was read of it before stays.
+        skip(path, QStringLiteral("skipping a card file larger than 128 MiB:"));
+        return;
     case VCardFolderFile::ReadResult::OutOfMemory:
         // What was read of it before stays. A worker read it: the warning is given here.
         VCardFolderFile::warnUnread(file.result, path);
@@ -295,14 +305,11 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
 
     // A file without any card (plain text, a cut-off header, binary junk) is no contact.
     if (cards.isEmpty()) {
-        const bool warned = m_cardless.contains(path);
         forgetFile(path);
-        if (!warned)
-            qWarning() << "skipping a file that holds no vCard:" << path;
-        m_cardless.insert(path);
+        skip(path, QStringLiteral("skipping a file that holds no vCard:"));
         return;
     }
-    m_cardless.remove(path);
+    unskip(path);
 
     // Each card keeps the key of the card it was, wherever it moved in the file.
     std::optional<VxContacts::Addressee> onlyCard;
@@ -364,6 +371,7 @@ void AmicorVCard::forgetCard(const QString &path)
     const QFileInfo info(path);
     if (info.isFile())
         return; // back again, or replaced: the report that follows reads it
+    unskip(path);
 
     // A folder that took the file's place is no card.
     if (forgetFile(path) || info.exists())
@@ -386,7 +394,10 @@ void AmicorVCard::forgetFolder(const QString &path)
     for (const QString &goneUri : std::as_const(gone))
         removeContact(goneUri);
     m_files.removeIf([&](const QHash<QString, QList<ReadCard>>::iterator &it) { return it.key().startsWith(folderPrefix); });
-    m_cardless.removeIf([&](const QString &file) { return file.startsWith(folderPrefix); });
+    const auto before = m_skipped.size();
+    m_skipped.removeIf([&](const QMap<QString, QString>::iterator &it) { return it.key().startsWith(folderPrefix); });
+    if (m_skipped.size() != before)
+        Q_EMIT skippedFilesChanged();
 
     m_folderPaths.removeIf([&](const QHash<FolderId, QString>::iterator &it) {
         return it.value() == path || it.value().startsWith(folderPrefix);
@@ -395,7 +406,6 @@ void AmicorVCard::forgetFolder(const QString &path)
 
 bool AmicorVCard::forgetFile(const QString &path)
 {
-    m_cardless.remove(path);
     const QList<ReadCard> cards = cardsOf(path);
     m_files.remove(path);
     bool removed = false;
@@ -451,6 +461,53 @@ void AmicorVCard::awaitFolder()
         m_awaitedFrom = above;
 }
 
+QStringList AmicorVCard::skippedFiles() const
+{
+    QStringList skipped;
+    for (auto it = m_skipped.cbegin(); it != m_skipped.cend(); ++it)
+        skipped.append(it.value() + QLatin1String(" \"") + it.key() + QLatin1Char('"'));
+    return skipped;
+}
+
+void AmicorVCard::skip(const QString &path, const QString &reason)
+{
+    const auto known = m_skipped.constFind(path);
+    if (known != m_skipped.cend() && *known == reason)
+        return; // told once
+    m_skipped.insert(path, reason);
+    qWarning().noquote() << reason << QStringLiteral("\"%1\"").arg(path);
+    Q_EMIT skippedFilesChanged();
+}
+
+void AmicorVCard::unskip(const QString &path)
+{
+    if (m_skipped.remove(path))
+        Q_EMIT skippedFilesChanged();
+}
+
+bool AmicorVCard::leadsOut(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(vcardsLocation()).canonicalFilePath();
+    return !target.isEmpty() && !root.isEmpty() && target != root && !target.startsWith(root + QLatin1Char('/'));
+}
+
+void AmicorVCard::removeIfStaleTemporary(int fd, const QByteArray &name)
+{
+    // Files this source writes aside before renaming them into place (".contact.vcard." and
+    // seven letters or digits, see VCardFolderFile), and the card keys' (QSaveFile's six),
+    // left behind when a writer was killed. One younger than a minute may still be written.
+    static const QRegularExpression temporary(QStringLiteral("^\\.(.+\\.(vcf|vcard)\\.[0-9a-z]{7}|amicor-cardkeys\\.[0-9A-Za-z]{6})$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (!temporary.match(QString::fromLatin1(name)).hasMatch())
+        return;
+    struct stat status;
+    if (::fstatat(fd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        return;
+    if (QDateTime::currentSecsSinceEpoch() - status.st_mtim.tv_sec > 60)
+        ::unlinkat(fd, name.constData(), 0);
+}
+
 void AmicorVCard::onDirty(const QString &path)
 {
     // On the way back of the vCard folder: a folder above it, or the folder itself.
@@ -459,6 +516,11 @@ void AmicorVCard::onDirty(const QString &path)
         return;
     }
     const QFileInfo info(path);
+    if (info.isSymLink() && leadsOut(path)) {
+        forgetFile(path);
+        skip(path, QStringLiteral("skipping a link that leads out of the vCard folder:"));
+        return;
+    }
     if (info.isFile()) {
         if (isFollowed(path, false))
             readCard(path);

@@ -33,13 +33,25 @@ class VxDirWatch;
     the file's own URI. A changed file changes, adds and removes just the contacts whose
     cards changed, came or went.
 
-    A file that holds no card is skipped with one warning; a card that parses in part
-    is kept with what could be read. When the vCard folder itself goes (deleted, moved
+    A file that holds no card is skipped with one warning, as are files larger than
+    128 MiB, names that are no valid text in the file-name encoding (a URI could not name
+    them) and links that lead out of the folder: the writers refuse to change or delete
+    anything outside it, so the scan does not read it either. Links that stay inside are
+    followed. A card that parses in part is kept with what could be read. Temporary
+    files of the writers' naming left behind for more than a minute (a writer killed
+    mid-write) are removed by the scan. When the vCard folder itself goes (deleted, moved
     away), its contacts go, and the folder is read again when it comes back.
 */
 class AmicorVCard : public Amicor::AllContactsMonitor
 {
     Q_OBJECT
+    /*!
+        The files of the folder that give no contact, each as the warning that named it
+        (a fixed text and the quoted path): larger than 128 MiB, holding no vCard, named
+        in no valid text of the file-name encoding, or a link that leads out of the
+        folder. Read by name, so that a program can tell its user which cards it lacks.
+    */
+    Q_PROPERTY(QStringList skippedFiles READ skippedFiles NOTIFY skippedFilesChanged)
 public:
     AmicorVCard();
     ~AmicorVCard() override;
@@ -59,6 +71,11 @@ public:
         another source. A path holding '#' is told from a key by what exists on disk.
     */
     [[nodiscard]] static bool locateCard(const QString &uri, QString &path, QString &key);
+
+    QStringList skippedFiles() const;
+
+Q_SIGNALS:
+    void skippedFilesChanged();
 
 private:
     //! A card read from a file: its contact's URI and a hash of its text.
@@ -87,20 +104,25 @@ private:
     //! The cards last read from \a path; \a fileUri, if given, is its contactUri().
     QList<ReadCard> cardsOf(const QString &path, const QString &fileUri = QString()) const;
     bool removeContact(const QString &uri);
+    //! Notes \a path as skipped for \a reason, warning once.
+    void skip(const QString &path, const QString &reason);
+    void unskip(const QString &path);
+    //! Whether the link \a path leads out of the vCard folder.
+    static bool leadsOut(const QString &path);
+    //! Removes \a name of the folder \a fd if it is a temporary file of ours, a minute old.
+    static void removeIfStaleTemporary(int fd, const QByteArray &name);
     void onDirty(const QString &path);
 
     QMap<QString, Amicor::AbstractContact::Ptr> m_contacts;
     //! The cards read from each file of several, in file order. A file of one card, by far
     //! the most common, has no entry: its contact's URI is the file's, which saves memory.
     QHash<QString, QList<ReadCard>> m_files;
-    //! Files that held no card when last read, warned about once.
-    QSet<QString> m_cardless;
+    //! The files skipped, each with why (see skippedFiles()), warned about once.
+    QMap<QString, QString> m_skipped;
     VxDirWatch *m_watcher;
     //! Device and inode of every folder read, to the path it is read and watched under.
     using FolderId = std::pair<quint64, quint64>;
     QHash<FolderId, QString> m_folderPaths;
-    //! Entries whose names could not be decoded, warned about once.
-    QSet<QString> m_undecodable;
     //! While the vCard folder is gone: the folder above it that is watched for its return.
     QString m_awaitedFrom;
 };

@@ -13,6 +13,7 @@
 */
 class VCardDataSource : public Amicor::BasePersonsDataSourceV2
 {
+    Q_OBJECT
 public:
     explicit VCardDataSource(QObject *parent = nullptr);
     ~VCardDataSource() override;

@@ -206,7 +206,8 @@ bool VCardFolderFile::writeAside(const QByteArray &content, int mode, QByteArray
     const QByteArray stem = '.' + m_name + '.';
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        tempName = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        // Always seven letters and digits: the scan tells its leftovers by that.
+        tempName = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36).rightJustified(7, '0');
         fd = ::openat(m_folder, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       mode >= 0 ? mode : 0666);
         if (fd < 0 && errno != EEXIST)

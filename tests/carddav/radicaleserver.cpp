@@ -11,6 +11,9 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 QString RadicaleServer::missing()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("radicale")).isEmpty())
@@ -81,6 +84,10 @@ bool RadicaleServer::start(bool tls)
 bool RadicaleServer::restart()
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The server dies with the test, even when the test is killed at its time-out.
+    m_process.setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     m_process.start(QStringLiteral("radicale"), m_arguments);
     if (!m_process.waitForStarted(5000)) {
         qWarning("radicale did not start");

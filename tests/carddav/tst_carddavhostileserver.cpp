@@ -13,14 +13,17 @@
 #include <personpluginmanager.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <functional>
+#include <memory>
 
 using namespace Amicor;
 
@@ -32,12 +35,29 @@ struct Request {
     QByteArray body;
 };
 
+//! What the server sends back; a plain multi-status body unless said otherwise.
+struct Reply {
+    QByteArray body;
+    int status = 207;
+    QByteArray headers;    //!< extra header lines, each ending in CRLF
+    qint64 endless = 0;    //!< after the body, this many bytes of listing more, sent as the client takes them
+    bool oneBytePerSecond = false;
+    bool declareLength = true;
+
+    Reply(const QByteArray &body = {}) // NOLINT: a body is the common reply
+        : body(body)
+    {
+    }
+};
+
 // Answers each request with what \a answer gives for it; one request per connection.
 class ScriptedServer : public QTcpServer
 {
 public:
-    std::function<QByteArray(const Request &)> answer;
+    std::function<Reply(const Request &)> answer;
     QList<Request> requests;
+    //! Bytes of body written so far, over all connections.
+    qint64 sent = 0;
 
     ScriptedServer()
     {
@@ -67,10 +87,46 @@ private:
         const Request request{line.value(0), line.value(1), buffer.mid(headEnd + 4, size)};
         m_buffers.remove(socket);
         requests.append(request);
-        const QByteArray body = answer(request);
-        socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nConnection: close\r\nContent-Length: "
-                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        socket->disconnectFromHost();
+        const Reply reply = answer(request);
+        QByteArray answerHead = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: application/xml\r\n"
+                                "Connection: close\r\n" + reply.headers;
+        if (reply.declareLength)
+            answerHead += "Content-Length: " + QByteArray::number(reply.body.size() + reply.endless) + "\r\n";
+        socket->write(answerHead + "\r\n");
+        if (reply.oneBytePerSecond)
+            return trickle(socket, reply.body);
+        socket->write(reply.body);
+        sent += reply.body.size();
+        if (reply.endless <= 0)
+            return socket->disconnectFromHost();
+        // Written as the client reads, so that neither side holds the whole answer.
+        auto left = std::make_shared<qint64>(reply.endless);
+        const QByteArray chunk = QByteArray(64 * 1024, ' ');
+        auto more = [this, socket, left, chunk] {
+            while (*left > 0 && socket->bytesToWrite() < 4 * chunk.size()) {
+                const qint64 size = qMin<qint64>(*left, chunk.size());
+                socket->write(chunk.constData(), size);
+                *left -= size;
+                sent += size;
+            }
+            if (*left <= 0)
+                socket->disconnectFromHost();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    void trickle(QTcpSocket *socket, const QByteArray &body)
+    {
+        auto *timer = new QTimer(socket);
+        auto at = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [this, socket, body, at] {
+            if (*at >= body.size())
+                return socket->disconnectFromHost();
+            socket->write(body.mid((*at)++, 1));
+            ++sent;
+        });
+        timer->start(1000);
     }
 
     QHash<QTcpSocket *, QByteArray> m_buffers;
@@ -88,11 +144,22 @@ QByteArray listed(const QByteArray &href)
            "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
 }
 
-QByteArray card(const QByteArray &href, const QByteArray &name)
+QByteArray card(const QByteArray &href, const QByteArray &name, const QByteArray &etag = "\"1\"")
 {
-    return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop><d:getetag>\"1\"</d:getetag><c:address-data>"
+    return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop><d:getetag>" + etag + "</d:getetag><c:address-data>"
            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + name + "\r\nFN:" + name + "\r\nEND:VCARD\r\n</c:address-data></d:prop>"
            "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+}
+
+QByteArray withoutData(const QByteArray &href)
+{
+    return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop><d:getetag>\"1\"</d:getetag><c:address-data/>"
+           "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+}
+
+bool isListing(const Request &request)
+{
+    return request.body.contains("sync-collection");
 }
 
 }
@@ -121,7 +188,7 @@ private Q_SLOTS:
     // Only cards below the address book, on its host, are fetched, and only those asked for are taken.
     void hrefsOutsideTheAddressBook()
     {
-        m_server.answer = [](const Request &request) -> QByteArray {
+        m_server.answer = [](const Request &request) -> Reply {
             if (request.body.contains("sync-collection"))
                 return multiStatus(listed("/alice/book/good.vcf") + listed("http://evil.example.org/alice/book/x.vcf")
                                        + listed("/alice/other/y.vcf") + listed("/alice/book/../other/z.vcf")
@@ -162,7 +229,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, listing);
         QFETCH(QByteArray, cards);
         QFETCH(QString, warning);
-        m_server.answer = [=](const Request &request) { return request.body.contains("sync-collection") ? listing : cards; };
+        m_server.answer = [=](const Request &request) { return Reply(request.body.contains("sync-collection") ? listing : cards); };
         const QMap<QString, AbstractContact::Ptr> before = m_monitor->contacts();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
         const QStringList failures = syncAccounts();
@@ -171,7 +238,184 @@ private Q_SLOTS:
         QCOMPARE(m_monitor->contacts(), before);
     }
 
+    void cleanup()
+    {
+        CardDavAccounts::setLimits({});
+    }
+
+    // An answer past the limit is cut off as it arrives: neither side holds it whole.
+    void answerPastTheLimitIsCutOff_data()
+    {
+        QTest::addColumn<bool>("declareLength");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("length declared") << true << "larger than the limit of 1 MiB";
+        QTest::newRow("no length, endless") << false << "grew past the limit of 1 MiB and was cut off";
+    }
+
+    void answerPastTheLimitIsCutOff()
+    {
+        QFETCH(bool, declareLength);
+        QFETCH(QString, failure);
+        CardDavAccounts::Limits limits;
+        limits.answerBytes = 1024 * 1024;
+        CardDavAccounts::setLimits(limits);
+        m_server.answer = [=](const Request &) {
+            Reply reply(QByteArray("<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">"));
+            reply.endless = qint64(2) << 30;
+            reply.declareLength = declareLength;
+            return reply;
+        };
+        m_server.sent = 0;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(failure));
+        const QStringList failures = syncAccounts();
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(failure), qPrintable(failures.first()));
+        QVERIFY2(m_server.sent < 64 * 1024 * 1024, qPrintable(QString::number(m_server.sent)));
+    }
+
+    // A card past the card limit is skipped with one warning naming it; the others arrive.
+    void cardPastTheLimitIsSkipped()
+    {
+        CardDavAccounts::Limits limits;
+        limits.cardBytes = 64 * 1024;
+        CardDavAccounts::setLimits(limits);
+        m_server.answer = [](const Request &request) -> Reply {
+            if (isListing(request))
+                return multiStatus(listed("/alice/book/small.vcf") + listed("/alice/book/big.vcf"), "token-big");
+            return multiStatus(card("/alice/book/small.vcf", "Small") + card("/alice/book/big.vcf", QByteArray(256 * 1024, 'B')));
+        };
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("skipping the card .*/alice/book/big.vcf: it is larger than the limit")));
+        QCOMPARE(syncAccounts(), QStringList());
+        QVERIFY(m_monitor->contacts().contains(uri("/alice/book/small.vcf")));
+        QVERIFY(!m_monitor->contacts().contains(uri("/alice/book/big.vcf")));
+    }
+
+    // A server that trickles one byte a second meets the request's deadline; the next sync runs as usual.
+    void slowAnswerMeetsItsDeadline()
+    {
+        CardDavAccounts::Limits limits;
+        limits.requestSeconds = 2;
+        CardDavAccounts::setLimits(limits);
+        m_server.answer = [](const Request &) {
+            Reply reply(multiStatus(QByteArray(), "token-slow"));
+            reply.oneBytePerSecond = true;
+            return reply;
+        };
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer .* in full within 2 s")));
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList failures = syncAccounts();
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QLatin1String("in full within 2 s")), qPrintable(failures.first()));
+        QVERIFY(clock.elapsed() < 20000);
+
+        m_server.answer = [](const Request &) { return Reply(multiStatus(QByteArray(), "token-after-slow")); };
+        QCOMPARE(syncAccounts(), QStringList());
+    }
+
+    // A busy server: the token is kept, the sync fails, and no sync asks again before Retry-After.
+    void busyServerIsWaitedFor()
+    {
+        m_server.answer = [](const Request &) { return Reply(multiStatus(QByteArray(), "token-before-busy")); };
+        QCOMPARE(syncAccounts(), QStringList());
+        m_server.answer = [](const Request &) {
+            Reply reply(QByteArray("<html>busy</html>"));
+            reply.status = 503;
+            reply.headers = "Retry-After: 2\r\n";
+            return reply;
+        };
+        m_server.requests.clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("503 .*; it asks to wait 2 s")));
+        QStringList failures = syncAccounts();
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(m_server.requests.size(), 1); // no listing of every ETag in its place
+        // Asked at once again: refused without a request, saying when.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the server asked to wait; .* is synced again in [12] s")));
+        failures = syncAccounts();
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(m_server.requests.size(), 1);
+
+        m_server.answer = [](const Request &) { return Reply(multiStatus(QByteArray(), "token-after-busy")); };
+        // Retry-After is a time the server names: waited out, then the sync goes ahead.
+        QTest::qWait(2200);
+        QCOMPARE(syncAccounts(), QStringList());
+        // From the token the server gave before it was busy.
+        QVERIFY(m_server.requests.constLast().body.contains("token-before-busy"));
+    }
+
+    // Empty card data is a failure of that card: never cached, asked for again by the next sync.
+    void emptyCardDataIsAskedForAgain()
+    {
+        m_server.answer = [](const Request &request) -> Reply {
+            if (isListing(request))
+                return multiStatus(listed("/alice/book/nodata.vcf"), "token-nodata");
+            return multiStatus(withoutData("/alice/book/nodata.vcf"));
+        };
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the server sent no card for .*/alice/book/nodata.vcf")));
+        QCOMPARE(syncAccounts(), QStringList());
+        QVERIFY(!m_monitor->contacts().contains(uri("/alice/book/nodata.vcf")));
+
+        // The next delta names nothing; the card is asked for all the same, and now arrives.
+        m_server.answer = [](const Request &request) -> Reply {
+            if (isListing(request))
+                return multiStatus(QByteArray(), "token-nodata-2");
+            return multiStatus(card("/alice/book/nodata.vcf", "Late"));
+        };
+        m_server.requests.clear();
+        QCOMPARE(syncAccounts(), QStringList());
+        QCOMPARE(m_server.requests.size(), 2);
+        QVERIFY(m_server.requests.at(1).body.contains("/alice/book/nodata.vcf"));
+        QVERIFY(m_monitor->contacts().contains(uri("/alice/book/nodata.vcf")));
+    }
+
+    // Answers in other encodings than UTF-8 give the same card text.
+    void answersInOtherEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("href");
+        QTest::addColumn<QByteArray>("encoded");
+        const QString name = QStringLiteral("J\u00f6rg \u00c4rger");
+        const QByteArray latin1 = multiStatus(card("/alice/book/latin1.vcf", name.toLatin1()))
+                                      .replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+        QByteArray utf16 = "\xff\xfe";
+        const QString text = QString::fromLatin1(multiStatus(card("/alice/book/utf16.vcf", "NAME"))).replace(QLatin1String("NAME"), name);
+        utf16 += QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        QTest::newRow("ISO-8859-1, declared") << QByteArray("/alice/book/latin1.vcf") << latin1;
+        QTest::newRow("UTF-16 with a byte-order mark") << QByteArray("/alice/book/utf16.vcf") << utf16;
+    }
+
+    void answersInOtherEncodings()
+    {
+        QFETCH(QByteArray, href);
+        QFETCH(QByteArray, encoded);
+        m_server.answer = [=](const Request &request) -> Reply {
+            if (isListing(request))
+                return multiStatus(listed(href), "token-" + href);
+            return encoded;
+        };
+        QCOMPARE(syncAccounts(), QStringList());
+        const AbstractContact::Ptr contact = m_monitor->contacts().value(uri(QString::fromLatin1(href)));
+        QVERIFY(contact);
+        QCOMPARE(contact->propertyValue(AbstractContact::NameProperty).toString(), QStringLiteral("J\u00f6rg \u00c4rger"));
+    }
+
+    // One name spelt two ways (percent-encoded in the listing, not in the answer) is one card, fetched once.
+    void hrefsInTwoSpellings()
+    {
+        m_server.answer = [](const Request &request) -> Reply {
+            if (isListing(request))
+                return multiStatus(listed("/alice/book/a%40example.org.vcf"), "token-spelling");
+            return multiStatus(card("/alice/book/a@example.org.vcf", "Spelt"));
+        };
+        QCOMPARE(syncAccounts(), QStringList());
+        QVERIFY(m_monitor->contacts().contains(uri("/alice/book/a@example.org.vcf")));
+        m_server.requests.clear();
+        QCOMPARE(syncAccounts(), QStringList());
+        QCOMPARE(m_server.requests.size(), 1); // the listing only: nothing to fetch again
+    }
+
 private:
+    QString uri(const QString &href) const { return m_account.contactUriPrefix() + href; }
+
     ScriptedServer m_server;
     CardDavAccount m_account;
     QSharedPointer<AllContactsMonitor> m_monitor;

@@ -10,6 +10,7 @@
 #include <carddavaccounts.h>
 #include <carddavcache_p.h>
 #include <carddavdiscoveryjob.h>
+#include <carddaveditjob.h>
 #include <carddavsyncjob.h>
 
 #include <abstracteditablecontact.h>
@@ -64,8 +65,8 @@ private Q_SLOTS:
     void incrementalSync_data();
     void incrementalSync();
     void editsReachTheServer();
-    void conflictsKeepTheServersVersion_data();
-    void conflictsKeepTheServersVersion();
+    void conflictsKeepTheUsersEdit_data();
+    void conflictsKeepTheUsersEdit();
     void addContactThroughThePluginManager();
     void wrongPassword();
     void serverStoppedInTheMiddleOfASync();
@@ -241,34 +242,62 @@ void TestCardDavSync::editsReachTheServer()
     QVERIFY(!m_server.getCard(cardPath(32)).isEmpty());
 }
 
-void TestCardDavSync::conflictsKeepTheServersVersion_data()
+void TestCardDavSync::conflictsKeepTheUsersEdit_data()
 {
-    QTest::addColumn<bool>("deleting");
-    QTest::newRow("change over a newer card") << false;
-    QTest::newRow("delete of a newer card") << true;
+    QTest::addColumn<int>("card");
+    QTest::addColumn<bool>("deleting");    // the user deletes the card; else edits it
+    QTest::addColumn<QString>("onServer"); // what happened on the server meanwhile: "name", "email" or "delete"
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("serverCard"); // a line the server's card then holds; empty: it is gone
+    QTest::addColumn<bool>("copy");          // the user's version was kept as a card of its own
+
+    const int conflict = CardDavEditJob::Conflict;
+    QTest::newRow("edit/edit of different properties: joined") << 40 << false << "email" << 0 << "FN:Local Side" << false;
+    QTest::newRow("edit/edit of the same property: copy kept") << 41 << false << "name" << conflict << "FN:Server Side" << true;
+    QTest::newRow("edit/delete: stored again") << 42 << false << "delete" << conflict << "FN:Local Side" << false;
+    QTest::newRow("delete/edit: not deleted") << 43 << true << "name" << conflict << "FN:Server Side" << false;
 }
 
-void TestCardDavSync::conflictsKeepTheServersVersion()
+void TestCardDavSync::conflictsKeepTheUsersEdit()
 {
+    QFETCH(int, card);
     QFETCH(bool, deleting);
-    const int card = deleting ? 41 : 40;
+    QFETCH(QString, onServer);
+    QFETCH(int, error);
+    QFETCH(QString, serverCard);
+    QFETCH(bool, copy);
     const QString path = cardPath(card);
     const QString uid = QStringLiteral("card-%1").arg(card);
-    QVERIFY(m_server.putCard(path, makeCard(uid, QStringLiteral("Server"), QStringLiteral("Side"))));
+    QVERIFY(contact(path));
+    if (onServer == QLatin1String("delete"))
+        QCOMPARE(m_server.request("DELETE", path), 200);
+    else if (onServer == QLatin1String("name"))
+        QVERIFY(m_server.putCard(path, makeCard(uid, QStringLiteral("Server"), QStringLiteral("Side"), QStringLiteral("person%1@example.org").arg(card))));
+    else
+        QVERIFY(m_server.putCard(path, makeCard(uid, QStringLiteral("Person%1").arg(card), QStringLiteral("Tester"), QStringLiteral("server@example.org"))));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^conflict: .*") + QRegularExpression::escape(path)));
-    QSignalSpy changed(m_monitor.data(), &AllContactsMonitor::contactChanged);
-    if (deleting) {
-        QVERIFY(PersonPluginManager::deleteContact(uriOf(path)));
-    } else {
-        auto *editable = dynamic_cast<AbstractEditableContact *>(contact(path).data());
-        QVERIFY(editable->setPropertyValue(AbstractContact::VCardProperty,
-                                           makeCard(uid, QStringLiteral("Local"), QStringLiteral("Side"))));
+    // The local edit changes the name only, from the version the cache holds.
+    auto *job = deleting ? CardDavEditJob::removeCard(uriOf(path))
+                         : CardDavEditJob::changeCard(uriOf(path), makeCard(uid, QStringLiteral("Local"), QStringLiteral("Side"),
+                                                                           QStringLiteral("person%1@example.org").arg(card)));
+    QSignalSpy done(job, &VxJob::result);
+    job->start();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(job->error(), error);
+    QCOMPARE(job->error() != 0, !job->errorString().isEmpty());
+    const QString copyUri = job->copyUri(); // the job is gone at the next turn of the event loop
+    QCOMPARE(!copyUri.isEmpty(), copy);
+
+    const QByteArray onTheServer = m_server.getCard(path);
+    QVERIFY2(onTheServer.contains(serverCard.toUtf8()), onTheServer.constData());
+    if (onServer == QLatin1String("email") && !deleting)
+        QVERIFY2(onTheServer.contains("EMAIL:server@example.org"), onTheServer.constData()); // both edits kept
+    // What the user sees follows the server.
+    QTRY_COMPARE(nameOf(contact(path)), QString::fromUtf8(serverCard.toUtf8().mid(3)));
+    if (copy) {
+        QVERIFY(m_server.getCard(copyUri.mid(m_account.contactUriPrefix().size())).contains("FN:Local Side"));
+        QTRY_COMPARE(nameOf(m_monitor->contacts().value(copyUri)), QStringLiteral("Local Side"));
     }
-    // The sync after the conflict brings the server's version.
-    QVERIFY(changed.wait(10000));
-    QVERIFY(m_server.getCard(path).contains("FN:Server Side"));
-    QCOMPARE(nameOf(contact(path)), QStringLiteral("Server Side"));
 }
 
 void TestCardDavSync::addContactThroughThePluginManager()

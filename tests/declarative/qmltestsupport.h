@@ -43,10 +43,12 @@ struct Card {
     QList<QByteArray> emails;
     QList<QByteArray> phones;
     QImage photo;
+    //! More lines of the card as they are, each ended by "\r\n".
+    QByteArray lines = {};
 
     QByteArray text() const
     {
-        QByteArray text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nN:" + name + ";;;;\r\n";
+        QByteArray text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name + "\r\nN:" + name + ";;;;\r\n" + lines;
         for (const QByteArray &email : emails)
             text += "EMAIL;TYPE=INTERNET:" + email + "\r\n";
         for (const QByteArray &phone : phones)

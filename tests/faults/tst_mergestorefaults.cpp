@@ -60,6 +60,25 @@ private:
     bool m_open = false;
 };
 
+// The bytes of a database made by \a statements, as another program would leave it.
+QByteArray databaseBytes(const QStringList &statements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("faults-maker"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return {};
+        for (const QString &statement : statements) {
+            if (!QSqlQuery(db).exec(statement))
+                qWarning() << "could not run" << statement;
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("faults-maker"));
+    return readFile(path);
+}
+
 // A store that could not open its file answers every question with nothing and merges
 // nothing, without a signal.
 void verifyInert(PersonManager &store)
@@ -214,8 +233,28 @@ void MergeStoreFaultsTest::notADatabase_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("random bytes") << randomBytes(8192);
+    QTest::newRow("zeros") << QByteArray(16384, '\0');
     QTest::newRow("a vCard") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\nEND:VCARD\r\n");
     QTest::newRow("a database header, then garbage") << QByteArray("SQLite format 3\0", 16) + randomBytes(4080);
+    // The first pages are whole, the rows are cut off.
+    const QByteArray store = databaseBytes({QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"),
+                                            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                                           "INSERT INTO persons SELECT 'test:/' || i || '/' || hex(randomblob(20)), i / 2 FROM n")});
+    QTest::newRow("a merge store, truncated") << store.left(store.size() * 2 / 5);
+    // Files of other programs at the store's place: never ours to write.
+    QTest::newRow("another program's tables")
+        << databaseBytes({QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)"),
+                          QStringLiteral("INSERT INTO notes (text) VALUES ('the user''s own')")});
+    QTest::newRow("a persons table of another shape")
+        << databaseBytes({QStringLiteral("CREATE TABLE persons (id INTEGER PRIMARY KEY, name TEXT, birthday TEXT)"),
+                          QStringLiteral("INSERT INTO persons (name) VALUES ('Ada')")});
+    QTest::newRow("our table beside another program's")
+        << databaseBytes({QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"),
+                          QStringLiteral("CREATE TABLE settings (key TEXT, value TEXT)")});
+    QTest::newRow("a trigger on our table")
+        << databaseBytes({QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"),
+                          QStringLiteral("CREATE TABLE log (text TEXT)"),
+                          QStringLiteral("CREATE TRIGGER logged AFTER INSERT ON persons BEGIN INSERT INTO log VALUES (NEW.contactID); END")});
 }
 
 void MergeStoreFaultsTest::notADatabase()
@@ -227,7 +266,15 @@ void MergeStoreFaultsTest::notADatabase()
     QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Couldn't open the database at \"%1\"").arg(path)));
     {
         PersonManager store(path);
+        // Told, not taken for a store without merges: at the start, and with every read.
+        QCOMPARE(store.error(), PersonManager::CorruptError);
+        QVERIFY(store.allPersons().isEmpty());
+        QCOMPARE(store.error(), PersonManager::CorruptError);
+        QVERIFY2(store.errorString().contains(QLatin1String("is damaged, or it is no merge store")), qPrintable(store.errorString()));
+        QVERIFY(store.personUriForContact(QStringLiteral("test:/1")).isNull());
+        QCOMPARE(store.error(), PersonManager::CorruptError);
         verifyInert(store);
+        QCOMPARE(store.error(), PersonManager::CorruptError);
     }
 
     // The file is not the store's to repair or replace.
@@ -285,6 +332,8 @@ void MergeStoreFaultsTest::lockedWhileOpening()
         PersonManager store(path);
         QCOMPARE(store.error(), PersonManager::LockedError);
         QVERIFY(store.allPersons().isEmpty());
+        // An empty answer that is no empty store.
+        QCOMPARE(store.error(), PersonManager::LockedError);
         QVERIFY(other.exec(QStringLiteral("COMMIT")));
 
         // The lock was the other writer's, not the file's fault: the next change opens the

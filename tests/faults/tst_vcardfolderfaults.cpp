@@ -98,6 +98,8 @@ private Q_SLOTS:
     void undecodableNames();
     void noCard_data();
     void noCard();
+    void leftoversOfKilledWriters();
+    void skippedFilesAreListed();
 
 private:
     QString path(const QString &relative) const { return m_folder + QLatin1Char('/') + relative; }
@@ -287,9 +289,9 @@ void VCardFolderFaultsTest::linkLoops()
         return canonical;
     };
     const QString root = QFileInfo(m_folder).canonicalFilePath();
+    // The link out of the tree is skipped, as the writers refuse what lies outside.
     QStringList expected = {root + QLatin1String("/a/card-a.vcf"), root + QLatin1String("/b/card-b.vcf"),
-                            root + QLatin1String("/c/card-c.vcf"),
-                            QFileInfo(outside).canonicalFilePath() + QLatin1String("/card-o.vcf")};
+                            root + QLatin1String("/c/card-c.vcf")};
     expected.sort();
     QCOMPARE(files(), expected);
 
@@ -347,8 +349,8 @@ void VCardFolderFaultsTest::sparseGiant()
     AmicorVCard monitor;
     QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("good.vcf")), uri(QStringLiteral("sub/other.vcf"))}));
 
-    // Touched while the monitor runs, it is skipped again.
-    QTest::ignoreMessage(QtWarningMsg, warning.constData());
+    // Touched while the monitor runs, it is skipped again, without a second warning.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("larger than")));
     QVERIFY(::utime(QFile::encodeName(giant).constData(), nullptr) == 0);
     settle(monitor);
     QCOMPARE(uris(monitor), (QStringList{uri(QStringLiteral("good.vcf")), uri(QStringLiteral("sub/other.vcf"))}));
@@ -439,6 +441,56 @@ void VCardFolderFaultsTest::noCard()
     QVERIFY(writeFile(file, name.isValid() ? QByteArray("still nothing") : content + "\n"));
     settle(monitor);
     QCOMPARE(uris(monitor), QStringList{uri(QStringLiteral("good.vcf"))});
+}
+
+void VCardFolderFaultsTest::leftoversOfKilledWriters()
+{
+    // A writer killed between writing aside and renaming leaves a hidden file behind.
+    const auto aged = [](const QString &file, int seconds) {
+        const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0) == 0;
+    };
+    const QString stale = path(QStringLiteral("own/.contact.vcard.0k3x9za"));
+    const QString staleKeys = path(QStringLiteral(".amicor-cardkeys.Ab3xYz"));
+    const QString young = path(QStringLiteral("own/.contact-2.vcard.1abcdef"));
+    const QString usersOwn = path(QStringLiteral("own/.contact.vcard.bak"));
+    for (const QString &file : {stale, staleKeys, young, usersOwn})
+        QVERIFY(writeFile(file, card(QStringLiteral("Half"))));
+    for (const QString &file : {stale, staleKeys, usersOwn})
+        QVERIFY(aged(file, 120));
+    QVERIFY(aged(young, 10)); // perhaps still being written
+
+    AmicorVCard monitor;
+    QVERIFY(uris(monitor).isEmpty());
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(!QFileInfo::exists(staleKeys));
+    QVERIFY(QFileInfo::exists(young));
+    QVERIFY(QFileInfo::exists(usersOwn));
+}
+
+void VCardFolderFaultsTest::skippedFilesAreListed()
+{
+    // What gives no contact is listed, once each, for a program to tell its user.
+    const QString outside = m_data.filePath(QStringLiteral("outside/o.vcf"));
+    QVERIFY(writeFile(outside, card(QStringLiteral("Outside"))));
+    QVERIFY(makeLink(outside, path(QStringLiteral("linked.vcf"))));
+    QVERIFY(writeFile(path(QStringLiteral("sub/notes.vcf")), "no card here"));
+    QVERIFY(writeFile(path(QStringLiteral("good.vcf")), card(QStringLiteral("Good"))));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("leads out of the vCard folder")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("holds no vCard")));
+
+    AmicorVCard monitor;
+    QCOMPARE(uris(monitor), QStringList{uri(QStringLiteral("good.vcf"))});
+    const QStringList skipped = monitor.property("skippedFiles").toStringList();
+    QCOMPARE(skipped,
+             (QStringList{QStringLiteral("skipping a link that leads out of the vCard folder: \"%1\"").arg(path(QStringLiteral("linked.vcf"))),
+                          QStringLiteral("skipping a file that holds no vCard: \"%1\"").arg(path(QStringLiteral("sub/notes.vcf")))}));
+
+    // Mended, it leaves the list.
+    QSignalSpy changed(&monitor, SIGNAL(skippedFilesChanged()));
+    QVERIFY(writeFile(path(QStringLiteral("sub/notes.vcf")), card(QStringLiteral("Notes"))));
+    QTRY_COMPARE(monitor.property("skippedFiles").toStringList().size(), 1);
+    QVERIFY(changed.count() >= 1);
 }
 
 QTEST_GUILESS_MAIN(VCardFolderFaultsTest)

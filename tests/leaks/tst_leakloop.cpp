@@ -188,7 +188,10 @@ void LeakLoopTest::cleanup()
     for (QObject *object : now) {
         // Qt's gesture manager drops the gestures of a destroyed scroll area only when it
         // filters its next event: the last view's gestures linger, never more.
-        if (!m_before.contains(object) && !object->inherits("QGesture"))
+        // The global thread pool keeps its idle threads (and their event dispatchers) until
+        // they expire: they belong to the pool, not to what the round made.
+        const bool pooled = object->inherits("QThreadPoolThread") || object->thread() != thread();
+        if (!m_before.contains(object) && !object->inherits("QGesture") && !pooled)
             left.append(QString::fromLatin1(object->metaObject()->className()));
     }
     left.sort();

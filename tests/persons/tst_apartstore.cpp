@@ -5,6 +5,7 @@
 #include <apartstore.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
@@ -146,6 +147,7 @@ private Q_SLOTS:
         QSignalSpy marked(&store, &ApartStore::markedApart);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
         QVERIFY(!store.markApart(contact, others));
+        QCOMPARE(store.error(), PersonManager::ArgumentError);
         QVERIFY(marked.isEmpty());
         QVERIFY(store.allApart().isEmpty());
     }
@@ -185,6 +187,68 @@ private Q_SLOTS:
         QCOMPARE(runSql(path, {tables}), (QStringList{QStringLiteral("apart"), QStringLiteral("persons")}));
         QCOMPARE(runSql(path, {QStringLiteral("SELECT contactID FROM persons WHERE personID = 1 ORDER BY contactID")}),
                  (QStringList{QStringLiteral("fake:/a"), QStringLiteral("fake:/b")}));
+    }
+
+    // A mark waits while another program writes, for longer than a change takes (it once
+    // gave up after two seconds), and tells the lock as the cause once the wait is over.
+    void marksWaitTheirTurn_data()
+    {
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("marking") << true;
+        QTest::newRow("unmarking") << false;
+    }
+    void marksWaitTheirTurn()
+    {
+        QFETCH(bool, mark);
+        const QString path = freshFile();
+        ApartStore store(path);
+        QVERIFY(store.markApart(contactUri(0), {contactUri(2)}));
+        QSignalSpy marked(&store, &ApartStore::markedApart);
+        QSignalSpy unmarked(&store, &ApartStore::unmarkedApart);
+
+        QProcess holder;
+        holder.start(QStringLiteral(WRITER_PATH), {path, QStringLiteral("hold"), QStringLiteral("3000")});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        QVERIFY(mark ? store.markApart(contactUri(0), {contactUri(1)}) : store.unmarkApart(contactUri(0), {contactUri(2)}));
+        QCOMPARE(store.error(), PersonManager::NoError);
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(holder.exitCode(), 0);
+        QCOMPARE(store.isApart(contactUri(0), mark ? contactUri(1) : contactUri(2)), mark);
+        QCOMPARE(marked.size(), mark ? 1 : 0);
+        QCOMPARE(unmarked.size(), mark ? 0 : 1);
+
+        // Held for good: refused, said why, nothing announced.
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-holder"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't store")));
+        QVERIFY(mark ? !store.markApart(contactUri(3), {contactUri(4)}) : !store.unmarkApart(contactUri(0), {contactUri(1)}));
+        QCOMPARE(store.error(), PersonManager::LockedError);
+        QVERIFY2(store.errorString().contains(QLatin1String("locked by another program")), qPrintable(store.errorString()));
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("test-holder"));
+        QCOMPARE(marked.size(), mark ? 1 : 0);
+        QCOMPARE(unmarked.size(), mark ? 0 : 1);
+    }
+
+    void foreignFileIsNeverWritten()
+    {
+        const QString path = freshFile();
+        runSql(path, {QStringLiteral("CREATE TABLE persons (id INTEGER PRIMARY KEY, name TEXT)"),
+                      QStringLiteral("INSERT INTO persons (name) VALUES ('Ada')")});
+        const QByteArray before = contentOf(path);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't open the database at")));
+        ApartStore store(path);
+        QCOMPARE(store.error(), PersonManager::CorruptError);
+        QVERIFY(!store.markApart(contactUri(0), {contactUri(1)}));
+        QCOMPARE(store.error(), PersonManager::CorruptError);
+        QVERIFY(store.allApart().isEmpty());
+        QCOMPARE(store.error(), PersonManager::CorruptError);
+        QCOMPARE(contentOf(path), before);
     }
 
     void unopenableFile()

@@ -280,6 +280,9 @@ private Q_SLOTS:
         QTest::newRow("full names of one person beside the family's")
             << QStringList{QStringLiteral("Lars Becker"), QStringLiteral("Maria Becker"), QStringLiteral("becker, maria")}
             << Pairs{{1, 2}};
+        QTest::newRow("a short form and a given name alone beside the full name")
+            << QStringList{QStringLiteral("Michael Smith"), QStringLiteral("Michael"), QStringLiteral("Smith, Mike")}
+            << Pairs{{0, 1}, {0, 2}, {1, 2}};
         QTest::newRow("a switchboard shared by five persons")
             << QStringList{QStringLiteral("Anna Müller"), QStringLiteral("Bernd Schmidt"), QStringLiteral("Chloé Dubois"),
                            QStringLiteral("Dieter Wolf"), QStringLiteral("Eva Klein")}

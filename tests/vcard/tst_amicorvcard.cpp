@@ -125,14 +125,16 @@ void AmicorVCardTest::scan_data()
     QTest::newRow("folder named like a card is scanned and fails to open")
         << QStringList{"amicorvcard/x.vcf/inner.vcf"} << QStringList{}
         << QStringList{"amicorvcard/x.vcf/inner.vcf"} << QStringList{"amicorvcard/x.vcf"};
-    QTest::newRow("link to a folder outside is followed")
-        << QStringList{"elsewhere/o.vcf"} << QStringList{"amicorvcard/ext>elsewhere"}
-        << QStringList{"amicorvcard/ext/o.vcf"} << QStringList{};
+    // As the writers refuse to change what lies outside, the scan doesn't read it.
+    QTest::newRow("links out of the folder are skipped")
+        << QStringList{"elsewhere/o.vcf", "elsewhere/p.vcf", "amicorvcard/a.vcf"}
+        << QStringList{"amicorvcard/ext>elsewhere", "amicorvcard/p.vcf>elsewhere/p.vcf"}
+        << QStringList{"amicorvcard/a.vcf"} << QStringList{};
     // The way back from a linked folder is not its "..": the rest of the folder still counts.
     QTest::newRow("folders and cards beside a linked folder")
-        << QStringList{"elsewhere/o.vcf", "amicorvcard/a/a.vcf", "amicorvcard/z/z.vcf", "amicorvcard/top.vcf"}
-        << QStringList{"amicorvcard/m>elsewhere"}
-        << QStringList{"amicorvcard/a/a.vcf", "amicorvcard/m/o.vcf", "amicorvcard/z/z.vcf", "amicorvcard/top.vcf"}
+        << QStringList{"amicorvcard/z/inner/o.vcf", "amicorvcard/a/a.vcf", "amicorvcard/z/z.vcf", "amicorvcard/top.vcf"}
+        << QStringList{"amicorvcard/b>amicorvcard/z/inner"}
+        << QStringList{"amicorvcard/a/a.vcf", "amicorvcard/b/o.vcf", "amicorvcard/z/z.vcf", "amicorvcard/top.vcf"}
         << QStringList{};
     // /dev/null stands for any device: /dev/zero would show the same flaw by never ending.
     QTest::newRow("link to a device is no card")

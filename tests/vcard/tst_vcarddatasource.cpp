@@ -128,7 +128,9 @@ void VCardDataSourceTest::instantiation()
     QVERIFY2(base.plugin, qPrintable(base.errorDetails));
     QCOMPARE(base.plugin->parent(), &parent);
     QVERIFY(qobject_cast<BasePersonsDataSourceV2 *>(base.plugin));
-    QCOMPARE(base.plugin->metaObject()->className(), "Amicor::BasePersonsDataSourceV2");
+    // A meta-object of its own, so that programs can tell the source by its class.
+    QCOMPARE(base.plugin->metaObject()->className(), "VCardDataSource");
+    QCOMPARE(base.plugin->metaObject()->superClass()->className(), "Amicor::BasePersonsDataSourceV2");
 
     const auto second = makeSource();
     QVERIFY(second);

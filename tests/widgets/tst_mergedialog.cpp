@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include <apartstore.h>
 #include <match.h>
 #include <mergedelegate.h>
 #include <mergedialog.h>
@@ -8,11 +9,14 @@
 
 #include <personstestutils.h>
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 
@@ -83,6 +87,18 @@ void search(MergeDialog &dialog, PersonsModel *model)
     dialog.setPersonsModel(model);
     QTRY_VERIFY(searched(dialog));
 }
+
+// A job that has failed, as a search could.
+class FailingJob : public VxJob
+{
+public:
+    FailingJob()
+    {
+        setError(FirstSubclassError);
+        setErrorDetails(QStringLiteral("the book could not be read"));
+    }
+    void start() override {}
+};
 
 // A model whose rows decorate themselves with text.
 class UndecoratedModel : public PersonsModel
@@ -263,7 +279,110 @@ private Q_SLOTS:
         QVERIFY(PersonManager::instance()->allPersons().isEmpty());
     }
 
+    void rulesChosenByTheUser()
+    {
+        // Two names, one address: only the e-mail rule joins them.
+        const QString address = QStringLiteral("ana@example.org");
+        const auto model = makeModel(QMap<QString, AbstractContact::Ptr>{
+            {contactUri(0), namedContact(QStringLiteral("Ana"), {{AbstractContact::EmailProperty, address},
+                                                                 {AbstractContact::AllEmailsProperty, QStringList{address}}})},
+            {contactUri(1), namedContact(QStringLiteral("A. Müller"), {{AbstractContact::EmailProperty, address},
+                                                                       {AbstractContact::AllEmailsProperty, QStringList{address}}})},
+        });
+        MergeDialog dialog;
+        search(dialog, model.get());
+        QVERIFY(groups(dialog).isEmpty());
+        QCOMPARE(statusOf(dialog), QStringLiteral("No duplicates found."));
+
+        QCheckBox *email = ruleBox(dialog, "Same e-mail address");
+        QVERIFY(email);
+        QVERIFY(ruleBox(dialog, "Same name")->isChecked());
+        email->click();
+        QCOMPARE(dialog.duplicateRules(), DuplicatesFinder::NameRule | DuplicatesFinder::EmailRule);
+        QTRY_COMPARE(groups(dialog), (QList<Group>{{0, {1}}}));
+
+        // Set in code, the rules show in the boxes.
+        dialog.setDuplicateRules(DuplicatesFinder::PhoneRule);
+        QVERIFY(!email->isChecked());
+        QVERIFY(ruleBox(dialog, "Same phone number")->isChecked());
+    }
+
+    void notTheSamePerson_data()
+    {
+        QTest::addColumn<bool>("wholeGroup");
+        QTest::newRow("one card of a group") << false;
+        QTest::newRow("the whole group") << true;
+    }
+    void notTheSamePerson()
+    {
+        QFETCH(bool, wholeGroup);
+        const auto model = makeModel(QVariantList{"Ann", "Ann", "Ann"});
+        MergeDialog dialog;
+        search(dialog, model.get());
+        QCOMPARE(groups(dialog), (QList<Group>{{0, {1, 2, 2}}}));
+        ApartStore *apart = ApartStore::instance();
+
+        const QModelIndex group = duplicatesOf(dialog)->index(0, 0);
+        if (wholeGroup) {
+            listOf(dialog)->setCurrentIndex(group);
+            auto *apartButton = dialog.findChild<QPushButton *>(QStringLiteral("apartButton"));
+            QVERIFY(apartButton->isEnabled());
+            apartButton->click();
+            QVERIFY(groups(dialog).isEmpty());
+            QVERIFY(apart->isApart(contactUri(0), contactUri(1)));
+            QVERIFY(apart->isApart(contactUri(0), contactUri(2)));
+            QVERIFY(apart->isApart(contactUri(1), contactUri(2)));
+        } else {
+            auto *delegate = qobject_cast<MergeDelegate *>(listOf(dialog)->itemDelegate());
+            Q_EMIT delegate->apartRequested(duplicatesOf(dialog)->index(0, 0, group));
+            QCOMPARE(groups(dialog), (QList<Group>{{0, {2, 2}}}));
+            QVERIFY(apart->isApart(contactUri(0), contactUri(1)));
+            QVERIFY(!apart->isApart(contactUri(0), contactUri(2)));
+        }
+        // The next search no longer proposes them.
+        MergeDialog again;
+        again.setPersonsModel(model.get());
+        QTRY_VERIFY(searched(again));
+        QCOMPARE(groups(again).isEmpty(), wholeGroup);
+        for (int first = 0; first < 3; ++first) {
+            for (int second = first + 1; second < 3; ++second)
+                (void)apart->unmarkApart(contactUri(first), {contactUri(second)});
+        }
+    }
+
+    void failedSearchIsShown()
+    {
+        const auto model = makeModel(QVariantList{"Ann", "Ann"});
+        MergeDialog dialog;
+        QTest::ignoreMessage(QtWarningMsg, launchWarning);
+        dialog.setPersonsModel(model.get());
+        QVERIFY(dialog.findChild<DuplicatesFinder *>());
+        QCOMPARE(statusOf(dialog), QStringLiteral("Searching for duplicates…"));
+        QTRY_VERIFY(searched(dialog));
+        QCOMPARE(groups(dialog).size(), 1);
+        // The finder fails only when killed, which it refuses: a job of the test's own
+        // brings a failure to the slot the finder's result() reaches.
+        FailingJob failed;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^the search for duplicates failed")));
+        QVERIFY(QMetaObject::invokeMethod(&dialog, "searchForDuplicatesFinished", Q_ARG(VxJob *, &failed)));
+        QCOMPARE(statusOf(dialog), QStringLiteral("The search for duplicates failed: the book could not be read"));
+        QVERIFY(groups(dialog).isEmpty());
+    }
+
 private:
+    static QString statusOf(MergeDialog &dialog)
+    {
+        return dialog.findChild<QLabel *>(QStringLiteral("statusLabel"))->text();
+    }
+    static QCheckBox *ruleBox(MergeDialog &dialog, const char *text)
+    {
+        for (QCheckBox *box : dialog.findChildren<QCheckBox *>()) {
+            if (box->text() == QLatin1String(text))
+                return box;
+        }
+        return nullptr;
+    }
+
     QTemporaryDir m_dir;
 };
 

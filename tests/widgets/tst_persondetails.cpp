@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include <apartstore.h>
 #include <persondata.h>
 #include <persondetailsdialog.h>
 #include <persondetailsview.h>
@@ -7,12 +8,15 @@
 
 #include <fakedatasource.h>
 
+#include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -60,10 +64,45 @@ QWidget *fieldsWidget(PersonDetailsView &view)
     return viewLayout(view)->itemAt(1)->widget();
 }
 
+QFormLayout *formOf(PersonDetailsView &view)
+{
+    return fieldsWidget(view)->findChild<QFormLayout *>();
+}
+
+// The contacts the person is made of, as their rows show them: name and source.
+QStringList contactRows(PersonDetailsView &view)
+{
+    QStringList result;
+    const auto *box = fieldsWidget(view)->findChild<QGroupBox *>();
+    if (!box)
+        return result;
+    for (const QLabel *label : box->findChildren<QLabel *>())
+        result.append(label->text());
+    return result;
+}
+
+// The button of the contacts' rows with \a text, for the contact \a uri when given.
+QPushButton *findButton(PersonDetailsView &view, const char *text, const QString &uri = QString())
+{
+    for (QPushButton *button : fieldsWidget(view)->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String(text) && (uri.isEmpty() || button->accessibleName().contains(QUrl(uri).fileName())))
+            return button;
+    }
+    return nullptr;
+}
+
+const QByteArray adaCard = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada Lovelace\r\nN:Lovelace;Ada;;;\r\n"
+                           "EMAIL:ada@example.org\r\nEMAIL;TYPE=work:ada@work.example\r\n"
+                           "TEL;TYPE=cell:+44 20 7946 0001\r\nTEL;TYPE=work,voice:+44 20 7946 0002\r\nTEL:+44 20 7946 0003\r\n"
+                           "ADR;TYPE=home:;;12 Marylebone Road;London;;NW1 5LR;United Kingdom\r\n"
+                           "ORG:Analytical Engines\r\nTITLE:Countess of Lovelace\r\nBDAY:1815-12-10\r\n"
+                           "NOTE:Wrote the first program\\; <b>not markup</b>\r\nEND:VCARD\r\n";
+const QByteArray bobCard = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nEMAIL:bob@example.org\r\nBDAY:--0304\r\nEND:VCARD\r\n";
+
 QList<Row> rows(PersonDetailsView &view)
 {
     QList<Row> result;
-    const auto *form = qobject_cast<QFormLayout *>(fieldsWidget(view)->layout());
+    const auto *form = formOf(view);
     if (!form)
         return result;
     for (int i = 0; i < form->rowCount(); ++i) {
@@ -96,12 +135,14 @@ private Q_SLOTS:
 
         m_ada = new FakeContact({{AbstractContact::NameProperty, QStringLiteral("Ada Lovelace")},
                                  {AbstractContact::AllEmailsProperty, QStringList{"ada@example.org", "ada@work.example"}},
+                                 {AbstractContact::VCardProperty, adaCard},
                                  {QStringLiteral("nickname"), QStringLiteral("Countess")}});
         m_source = new FakeDataSource(QStringLiteral("fake"));
         m_source->initialContacts = {
             {adaUri, AbstractContact::Ptr(m_ada)},
             {bobUri, fakeContact({{AbstractContact::NameProperty, QStringLiteral("Bob")},
-                                  {AbstractContact::AllEmailsProperty, QStringList{"bob@example.org"}}})},
+                                  {AbstractContact::AllEmailsProperty, QStringList{"bob@example.org"}},
+                                  {AbstractContact::VCardProperty, bobCard}})},
             {nobodyUri, fakeContact({{AbstractContact::NameProperty, QString()}})},
         };
         PersonPluginManager::setDataSourcePlugins({{QStringLiteral("fake"), m_source}});
@@ -109,18 +150,27 @@ private Q_SLOTS:
         m_monitor = m_source->allContactsMonitor();
     }
 
-    void rowsByProperty_data()
+    void rowsByField_data()
     {
         QTest::addColumn<QString>("uri");
         QTest::addColumn<QList<Row>>("expected");
-        QTest::newRow("two addresses: only the E-mail row lists them")
+        const QString birthday = QLocale().toString(QDate(1815, 12, 10), QLocale::LongFormat);
+        QTest::newRow("every kind of field, with human captions")
             << adaUri
-            << QList<Row>{{"name:", {"Ada Lovelace"}}, {"E-mail:", {"ada@example.org", "ada@work.example"}}, {"Nickname:", {"Countess"}}};
-        QTest::newRow("one address: the list property converts to text")
-            << bobUri << QList<Row>{{"name:", {"Bob"}}, {"all-email:", {"bob@example.org"}}, {"E-mail:", {"bob@example.org"}}};
-        QTest::newRow("empty name and no address: no rows") << nobodyUri << QList<Row>{};
+            << QList<Row>{{"E-mail:", {"ada@example.org", "ada@work.example"}},
+                          {"Phone:", {"+44 20 7946 0001 (mobile)", "+44 20 7946 0002 (work)", "+44 20 7946 0003"}},
+                          {"Address:", {"12 Marylebone Road\nNW1 5LR London\nUnited Kingdom"}},
+                          {"Organization:", {"Analytical Engines"}},
+                          {"Title:", {"Countess of Lovelace"}},
+                          {"Birthday:", {birthday}},
+                          {"Note:", {"Wrote the first program; <b>not markup</b>"}},
+                          {"Nickname:", {"Countess"}}};
+        QTest::newRow("a birthday without a year") << bobUri
+                                                   << QList<Row>{{"E-mail:", {"bob@example.org"}},
+                                                                 {"Birthday:", {QLocale().toString(QDate(2000, 3, 4), QStringLiteral("d MMMM"))}}};
+        QTest::newRow("no card and no name: no rows") << nobodyUri << QList<Row>{};
     }
-    void rowsByProperty()
+    void rowsByField()
     {
         QFETCH(QString, uri);
         QFETCH(QList<Row>, expected);
@@ -131,15 +181,42 @@ private Q_SLOTS:
         view.setPerson(&person);
         QCOMPARE(rows(view), expected);
 
-        const auto *form = qobject_cast<QFormLayout *>(fieldsWidget(view)->layout());
+        const auto *form = formOf(view);
         QCOMPARE(form->spacing(), 4);
         for (int i = 0; i < form->rowCount(); ++i) {
             QVERIFY(!form->itemAt(i, QFormLayout::LabelRole)->widget()->font().bold());
             QCOMPARE(form->itemAt(i, QFormLayout::FieldRole)->widget()->font().weight(), QFont::Bold);
+            QVERIFY(!form->itemAt(i, QFormLayout::FieldRole)->widget()->accessibleName().isEmpty());
         }
         QCOMPARE(view.findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), person.name());
     }
 
+    void contactsAndLiveFollow()
+    {
+        expectEmptyPluginWarnings();
+        PersonDetailsView view;
+        PersonData ada(adaUri);
+        view.setPerson(&ada);
+        QCOMPARE(contactRows(view), QStringList{"Ada Lovelace\nfake · ada"});
+        // A loose contact offers no split.
+        QVERIFY(!findButton(view, "Separate"));
+
+        // Merged with Bob: the view shows the person, made of both, with both cards' fields.
+        const QString person = PersonManager::instance()->mergeContacts({adaUri, bobUri});
+        QVERIFY(!person.isEmpty());
+        QCOMPARE(contactRows(view), (QStringList{"Ada Lovelace\nfake · ada", "Bob\nfake · bob"}));
+        QVERIFY(rows(view).constFirst().values.contains(QStringLiteral("bob@example.org")));
+        QCOMPARE(view.findChild<QLabel *>(QStringLiteral("detailsLabel"))->text(), QStringLiteral("2 contacts"));
+
+        // Bob marked as somebody else: split off and apart, the view stays with Ada.
+        QPushButton *apart = findButton(view, "Not the same person", bobUri);
+        QVERIFY(apart);
+        apart->click();
+        QVERIFY(ApartStore::instance()->isApart(bobUri, adaUri));
+        QCOMPARE(contactRows(view), QStringList{"Ada Lovelace\nfake · ada"});
+        QVERIFY(!rows(view).constFirst().values.contains(QStringLiteral("bob@example.org")));
+        QVERIFY(ApartStore::instance()->unmarkApart(bobUri, {adaUri}));
+    }
     void presentation()
     {
         expectEmptyPluginWarnings();
@@ -169,10 +246,10 @@ private Q_SLOTS:
         QCOMPARE(avatar->maximumSize(), QSize(96, 96));
         QVERIFY(rows(view).isEmpty());
 
-        // The dummy avatar of 300 × 300 comes scaled into 96 × 96.
+        // Without a photo: the initials tile, 96 × 96.
         PersonData person(bobUri);
         view.setPerson(&person);
-        QCOMPARE(avatar->pixmap().size(), QSize(96, 96));
+        QCOMPARE(avatar->pixmap().deviceIndependentSize().toSize(), QSize(96, 96));
         QCOMPARE(presentation->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), QStringLiteral("Bob"));
     }
 
@@ -190,14 +267,15 @@ private Q_SLOTS:
         QVERIFY(first.isNull());
 
         QVBoxLayout *layout = viewLayout(view);
-        QCOMPARE(layout->count(), 3);
+        QCOMPARE(layout->count(), 4);
         QCOMPARE(layout->itemAt(0)->widget(), presentation);
-        QVERIFY(layout->itemAt(2)->spacerItem());
+        QCOMPARE(layout->itemAt(2)->widget(), view.findChild<QLabel *>(QStringLiteral("messageLabel")));
+        QVERIFY(layout->itemAt(3)->spacerItem());
         int carriers = 0;
         for (const QWidget *child : view.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            carriers += qobject_cast<QFormLayout *>(child->layout()) != nullptr;
+            carriers += child->findChild<QFormLayout *>() != nullptr;
         QCOMPARE(carriers, 1);
-        QCOMPARE(rows(view).size(), 3);
+        QCOMPARE(rows(view).size(), 8);
     }
 
     void connectionMovesWithSetPerson()
@@ -215,7 +293,7 @@ private Q_SLOTS:
         m_ada->setProperty(QStringLiteral("nickname"), QStringLiteral("Enchantress"));
         m_source->monitor()->change(bobUri);
         QVERIFY(fieldsWidget(view) != shown);
-        QCOMPARE(rows(view).constFirst().values, QStringList{"Bob"});
+        QCOMPARE(rows(view).constFirst().values, QStringList{"bob@example.org"});
 
         // Back to Ada: her change shows.
         view.setPerson(&ada);
@@ -229,7 +307,7 @@ private Q_SLOTS:
             view.setPerson(&gone);
         }
         view.setPerson(&ada);
-        QCOMPARE(rows(view).constFirst().values, QStringList{"Ada Lovelace"});
+        QCOMPARE(rows(view).constFirst().values, (QStringList{"ada@example.org", "ada@work.example"}));
     }
 
     void dialog()

@@ -3,6 +3,7 @@
 // folder, offscreen, to PNG files in PICTURES_DIR, so that a developer can look at them.
 // The checks are on structure: widgets present, their texts, and that nothing overlaps.
 
+#include <contacteditordialog.h>
 #include <mergedelegate.h>
 #include <mergedialog.h>
 #include <persondata.h>
@@ -10,6 +11,7 @@
 #include <persondetailsview.h>
 #include <personsmodel.h>
 #include <personssortfilterproxymodel.h>
+#include <apptranslations.h>
 #include <peoplewindow.h>
 
 #include <testfiles.h>
@@ -51,9 +53,9 @@ QByteArray photo(const QColor &colour, QChar initial)
     return png;
 }
 
-QByteArray card(const QString &name, const QStringList &emails, const QColor &colour = QColor())
+QByteArray card(const QString &name, const QStringList &emails, const QColor &colour = QColor(), const QByteArray &more = {})
 {
-    QByteArray text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\n";
+    QByteArray text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\n" + more;
     for (const QString &email : emails)
         text += "EMAIL;TYPE=INTERNET:" + email.toUtf8() + "\r\n";
     if (colour.isValid())
@@ -61,9 +63,15 @@ QByteArray card(const QString &name, const QStringList &emails, const QColor &co
     return text + "END:VCARD\r\n";
 }
 
+// The test runs in English and in German (see CMakeLists.txt); the texts it compares are the English ones.
+bool english()
+{
+    return QLocale().language() != QLocale::German;
+}
+
 QString picturePath(const char *name)
 {
-    return QStringLiteral(PICTURES_DIR "/") + QLatin1String(name) + QStringLiteral(".png");
+    return QStringLiteral(PICTURES_DIR "/") + QLatin1String(name) + (english() ? QString() : QStringLiteral("-de")) + QStringLiteral(".png");
 }
 
 // The rectangle of \a widget in the coordinates of \a top.
@@ -109,12 +117,17 @@ class WidgetsRenderTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        installAppTranslations();
         const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         QVERIFY(clearFolder(data));
         QVERIFY(QDir().mkpath(QStringLiteral(PICTURES_DIR)));
         const QString cards = data + QStringLiteral("/amicorvcard/");
         const QList<std::pair<const char *, QByteArray>> files = {
-            {"ada.vcf", card(QStringLiteral("Ada Lovelace"), {"ada@example.org", "ada@analytical.example"}, QColor(0x8e44ad))},
+            {"ada.vcf", card(QStringLiteral("Ada Lovelace"), {"ada@example.org", "ada@analytical.example"}, QColor(0x8e44ad),
+                             "TEL;TYPE=CELL:+44 20 7946 0001\r\nTEL;TYPE=WORK:+44 20 7946 0002\r\n"
+                             "ADR;TYPE=HOME:;;12 Marylebone Road;London;;NW1 5LR;United Kingdom\r\n"
+                             "ORG:Analytical Engines\r\nTITLE:Countess of Lovelace\r\nBDAY:1815-12-10\r\n"
+                             "NOTE:Wrote the first published program for a computing machine.\r\n")},
             {"home/mark.vcf", card(QStringLiteral("Mark Jones"), {"mark@home.example"}, QColor(0xe67e22))},
             {"work/mark.vcf", card(QStringLiteral("Mark Jones"), {"m.jones@work.example"})},
             {"home/priya.vcf", card(QStringLiteral("Priya Raman"), {"priya@home.example"}, QColor(0x27ae60))},
@@ -155,7 +168,7 @@ private Q_SLOTS:
 
         const auto *form = dialog.findChild<PersonDetailsView *>()->findChild<QFormLayout *>();
         QVERIFY(form);
-        QCOMPARE(form->rowCount(), 2); // name and E-mail: two addresses give no "all-email" row
+        QCOMPARE(form->rowCount(), 7);
         QList<QWidget *> parts{avatar, name};
         QStringList captions;
         for (int row = 0; row < form->rowCount(); ++row) {
@@ -163,12 +176,47 @@ private Q_SLOTS:
             captions.append(caption->text());
             parts << caption << form->itemAt(row, QFormLayout::FieldRole)->widget();
         }
-        QCOMPARE(captions, (QStringList{"name:", "E-mail:"}));
-        const QList<QLabel *> addresses = form->itemAt(1, QFormLayout::FieldRole)->widget()->findChildren<QLabel *>();
+        if (english())
+            QCOMPARE(captions, (QStringList{"E-mail:", "Phone:", "Address:", "Organization:", "Title:", "Birthday:", "Note:"}));
+        const QList<QLabel *> addresses = form->itemAt(0, QFormLayout::FieldRole)->widget()->findChildren<QLabel *>();
         QCOMPARE(addresses.size(), 2);
         verifyApart(parts, &dialog);
         verifyApart({addresses.at(0), addresses.at(1)}, &dialog);
         QVERIFY(dialog.grab().save(picturePath("details")));
+    }
+
+    void editorDialog()
+    {
+        PersonsModel model;
+        QTRY_VERIFY(model.isInitialized());
+        QString ada;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.index(row, 0).data().toString() == QLatin1String("Ada Lovelace"))
+                ada = model.index(row, 0).data(PersonsModel::PersonUriRole).toString();
+        }
+        ContactEditorDialog dialog;
+        QVERIFY2(dialog.setContact(ada), qPrintable(ada));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        settle();
+        // Every field with its caption, none over another.
+        QList<QWidget *> parts;
+        const auto *form = dialog.findChild<QFormLayout *>();
+        QVERIFY(form);
+        for (int row = 0; row < form->rowCount(); ++row) {
+            parts << form->itemAt(row, QFormLayout::LabelRole)->widget();
+            if (QWidget *field = form->itemAt(row, QFormLayout::FieldRole)->widget())
+                parts << field;
+        }
+        verifyApart(parts, &dialog);
+        for (QLineEdit *edit : dialog.findChildren<QLineEdit *>())
+            QVERIFY(!edit->accessibleName().isEmpty());
+        QVERIFY(dialog.grab().save(picturePath("editor")));
+        ContactEditorDialog fresh;
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        settle();
+        QVERIFY(fresh.grab().save(picturePath("editor-new")));
     }
 
     void mergeDialog()
@@ -230,6 +278,16 @@ private Q_SLOTS:
         settle();
         QVERIFY(window.grab().save(picturePath("window-search")));
 
+        // A search that finds nobody says so instead of showing an empty list.
+        QTest::keyClicks(window.searchField(), QStringLiteral("xyz"));
+        QCOMPARE(list->rowCount(), 0);
+        QVERIFY(window.nobodyLabel()->isVisible());
+        QVERIFY(window.nobodyLabel()->text().contains(QStringLiteral("prixyz")));
+        QVERIFY(window.grab().save(picturePath("window-nobody")));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(window.searchField(), Qt::Key_Backspace);
+        QVERIFY(window.personsView()->isVisible());
+
         // Enter on a row opens that person; the action opens the merge dialog over the same model.
         window.personsView()->setFocus();
         window.personsView()->setCurrentIndex(list->index(0, 0));
@@ -277,9 +335,11 @@ private Q_SLOTS:
         settle();
         auto *reasons = qobject_cast<QLabel *>(delegate->extender(ana));
         QVERIFY(reasons);
-        QVERIFY(reasons->text().contains(QStringLiteral(": Similar name, E-mail<br/>")));
-        QVERIFY(reasons->text().contains(QStringLiteral(": Similar name<br/>")));
-        QVERIFY(reasons->text().contains(QStringLiteral("Ana Müller: Name<br/>")));
+        if (english()) {
+            QVERIFY(reasons->text().contains(QStringLiteral(": Similar name, E-mail<br/>")));
+            QVERIFY(reasons->text().contains(QStringLiteral(": Similar name<br/>")));
+            QVERIFY(reasons->text().contains(QStringLiteral("Ana Müller: Name<br/>")));
+        }
         QVERIFY(dialog.grab().save(picturePath("merge-rules")));
     }
 };

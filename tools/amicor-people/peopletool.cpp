@@ -171,6 +171,14 @@ bool PeopleTool::loadModel(bool quiet)
     // The libraries' warning about it is for --verbose; that some contacts may be missing is for everyone.
     if (const qsizetype skipped = PersonPluginManager::failedDataSourcePlugins().size(); skipped > 0 && !quiet)
         Output::status(QStringLiteral("amicor-people: %1 data-source plug-in file(s) skipped; see 'amicor-people sources'").arg(skipped));
+    // Card files a source could not read (too large, no card, a name or a link it can't
+    // follow), each named once: its property lists them by the source's own warning.
+    const QList<BasePersonsDataSource *> sources = quiet ? QList<BasePersonsDataSource *>() : PersonPluginManager::dataSourcePlugins();
+    for (BasePersonsDataSource *source : sources) {
+        const QStringList files = source->allContactsMonitor()->property("skippedFiles").toStringList();
+        for (const QString &file : files)
+            Output::status(QStringLiteral("amicor-people: ") + file);
+    }
     const QString folder = DataFolder::cardsFolder();
     if (!quiet && m_model->rowCount() == 0 && !DataFolder::hasCards(folder))
         Output::status(QStringLiteral("amicor-people: no vCard files in \"%1\"; put your .vcf files there or use --data-dir").arg(folder));
@@ -219,18 +227,31 @@ QList<PersonSearch> PeopleTool::searchesFor(const QStringList &terms) const
 
 QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 {
+    // A term that names persons (a URI, a card as printed, a card file) takes those; any
+    // other is searched for as the apps search.
+    const PersonAddress address(*this);
+    QList<QSet<QString>> named;
+    for (const QString &term : terms)
+        named.append(address.personsNamed(term));
     const QList<PersonSearch> searches = searchesFor(terms);
     QList<QPair<QModelIndex, QString>> rows;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex person = m_model->index(row, 0);
-        const auto found = [&](const PersonSearch &search) {
+        const QString uri = person.data(PersonsModel::PersonUriRole).toString();
+        const auto found = [&](qsizetype i) {
+            if (!named.at(i).isEmpty())
+                return named.at(i).contains(uri);
+            const PersonSearch &search = searches.at(i);
             const auto values = [&](const QString &property) { return m_model->contactCustomProperty(person, property).toStringList(); };
             return !search.isEmpty()
                 && search.matches(person.data().toString(), values(AbstractContact::AllEmailsProperty),
                                   search.isNumber() ? values(AbstractContact::AllPhoneNumbersProperty) : QStringList());
         };
-        if (searches.isEmpty() || std::any_of(searches.cbegin(), searches.cend(), found))
-            rows.append({person, person.data(PersonsModel::PersonUriRole).toString()});
+        bool matched = terms.isEmpty();
+        for (qsizetype i = 0; !matched && i < terms.size(); ++i)
+            matched = found(i);
+        if (matched)
+            rows.append({person, uri});
     }
     return sortedByName(rows);
 }

@@ -2,10 +2,12 @@
 #include "personaddress.h"
 
 #include "datafolder.h"
+#include "output.h"
 #include "peopletool.h"
 
 #include <global.h>
 #include <personmanager.h>
+#include <personsearch.h>
 #include <personsmodel.h>
 
 #include <QtCore/QDir>
@@ -17,22 +19,6 @@ using namespace Amicor;
 
 namespace
 {
-QString digitsOf(const QString &text)
-{
-    QString digits;
-    for (const QChar c : text) {
-        if (c.isDigit())
-            digits += c;
-    }
-    return digits;
-}
-
-bool looksLikeNumber(const QString &term)
-{
-    static const QRegularExpression number(QStringLiteral("^[+0-9 ()./-]*[0-9][+0-9 ()./-]*$"));
-    return number.match(term).hasMatch();
-}
-
 // A list of candidates stays short enough to read; the rest is counted.
 constexpr qsizetype s_listedCandidates = 10;
 
@@ -70,43 +56,39 @@ bool PersonAddress::isPersonUri(const QString &uri)
     return Amicor::isPersonUri(uri);
 }
 
-QString PersonAddress::folded(const QString &text)
+QSet<QString> PersonAddress::personsNamed(const QString &term) const
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString result;
-    result.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            result += c;
+    // A URI or a card as the listings print it names its person, and only that one.
+    // A card file names the persons of all its cards.
+    auto handle = m_handles.constFind(term);
+    if (handle == m_handles.cend()) {
+        QStringList named = cardsOfFile(term);
+        if (named.isEmpty() && !QFileInfo::exists(term)) {
+            if (const Target target = resolveHandle(term); target.isValid())
+                named.append(target.uri);
+        }
+        QSet<QString> owners;
+        for (const QString &uri : std::as_const(named)) {
+            const QString merged = isPersonUri(uri) ? QString() : PersonManager::instance()->personUriForContact(uri);
+            owners.insert(merged.isEmpty() ? uri : merged);
+        }
+        handle = m_handles.insert(term, owners);
     }
-    return result.toCaseFolded();
-}
-
-bool PersonAddress::matches(const QModelIndex &person, const QString &term) const
-{
-    const PersonsModel *model = m_tool.model();
-    const QString wanted = folded(term);
-    if (wanted.isEmpty())
-        return false;
-    if (folded(person.data().toString()).contains(wanted))
-        return true;
-    const QStringList emails = model->contactCustomProperty(person, AbstractContact::AllEmailsProperty).toStringList();
-    for (const QString &email : emails) {
-        if (folded(email).contains(wanted))
-            return true;
-    }
-    if (!looksLikeNumber(term))
-        return false;
-    // Numbers are written in many ways: compare their digits only.
-    const QString digits = digitsOf(term);
-    const QStringList numbers = model->contactCustomProperty(person, AbstractContact::AllPhoneNumbersProperty).toStringList();
-    return std::any_of(numbers.cbegin(), numbers.cend(), [&](const QString &number) { return digitsOf(number).contains(digits); });
+    return *handle;
 }
 
 PersonAddress::Target PersonAddress::resolve(const QString &argument) const
 {
     if (argument.isEmpty())
         return {QString(), QStringLiteral("an empty argument names no person")};
+    const Target handle = resolveHandle(argument);
+    if (handle.isValid() || !handle.error.isEmpty())
+        return handle;
+    return resolveTerm(argument);
+}
+
+PersonAddress::Target PersonAddress::resolveHandle(const QString &argument) const
+{
     // Any source's contact URI as it stands ("json:ada" has no "/" after its scheme).
     if (m_tool.isContactUri(argument))
         return {argument, QString()};
@@ -128,10 +110,7 @@ PersonAddress::Target PersonAddress::resolve(const QString &argument) const
         if (const QString card = knownCard(DataFolder::cardUri(file) + argument.mid(hash)); !card.isEmpty())
             return {card, QString()};
     }
-    const Target path = resolvePath(argument);
-    if (path.isValid() || !path.error.isEmpty())
-        return path;
-    return resolveTerm(argument);
+    return resolvePath(argument);
 }
 
 QString PersonAddress::knownCard(const QString &uri) const
@@ -187,7 +166,7 @@ bool PersonAddress::resolveAll(const QStringList &arguments, QStringList *uris) 
     return true;
 }
 
-PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
+QStringList PersonAddress::cardsOfFile(const QString &argument) const
 {
     // A path as typed, or relative to the card folder (as the listings show card URIs).
     QFileInfo file(argument);
@@ -203,23 +182,43 @@ PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
     if (!canonicalFolder.isEmpty() && canonical.startsWith(canonicalFolder + QLatin1Char('/')))
         wanted.append(DataFolder::cardsFolder() + canonical.mid(canonicalFolder.size()));
     wanted.removeDuplicates();
-    QStringList candidates;
+    QStringList cards;
     for (const QString &path : std::as_const(wanted)) {
         const QString fileUri = DataFolder::cardUri(path);
         const QString cardPrefix = fileUri + QLatin1Char('#');
         for (const QString &uri : m_tool.contactUris()) {
             if (uri == fileUri || uri.startsWith(cardPrefix))
-                candidates.append(uri);
+                cards.append(uri);
         }
     }
+    cards.sort();
+    return cards;
+}
+
+PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
+{
+    if (!QFileInfo::exists(argument) && !QFileInfo::exists(QDir(DataFolder::cardsFolder()).filePath(argument)))
+        return {};
+    const QStringList candidates = cardsOfFile(argument);
     if (candidates.isEmpty())
         return {QString(), QStringLiteral("\"%1\" is no card of the address book in \"%2\"").arg(argument, DataFolder::cardsFolder())};
     if (candidates.size() == 1)
         return {candidates.constFirst(), QString()};
-    candidates.sort();
+    // The file's own URI is how the listings print its card that has it: that card.
+    // Sorted, it comes first: the others are it followed by "#".
+    const QString &first = candidates.constFirst();
+    if (candidates.at(1).startsWith(first + QLatin1Char('#'))) {
+        Output::status(QStringLiteral("amicor-people: \"%1\" names one card of the %2 it holds; "
+                                      "'amicor-people contacts %1' lists them all")
+                           .arg(argument)
+                           .arg(candidates.size()));
+        return {first, QString()};
+    }
     QString list;
     for (const QString &uri : candidates.first(std::min(candidates.size(), s_listedCandidates))) {
-        const QModelIndex person = m_tool.model()->indexForPersonUri(uri);
+        // A merged card is shown under its person's name.
+        const QString personUri = PersonManager::instance()->personUriForContact(uri);
+        const QModelIndex person = m_tool.model()->indexForPersonUri(personUri.isEmpty() ? uri : personUri);
         list += QLatin1String("\n  ") + shownUri(uri);
         if (person.isValid())
             list += QLatin1String("  ") + person.data().toString();
@@ -246,7 +245,7 @@ PersonAddress::Target PersonAddress::resolveTerm(const QString &term) const
     // A term that is a whole name picks that person among those it merely occurs in.
     QList<QModelIndex> exact;
     for (const QModelIndex &person : found) {
-        if (folded(person.data().toString()) == folded(term))
+        if (PersonSearch::folded(person.data().toString()) == PersonSearch::folded(term))
             exact.append(person);
     }
     if (exact.size() == 1)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QModelIndex>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 class PeopleTool;
@@ -36,8 +38,11 @@ public:
     */
     [[nodiscard]] bool resolveAll(const QStringList &arguments, QStringList *uris) const;
 
-    //! Whether \a term matches the person row \a person.
-    bool matches(const QModelIndex &person, const QString &term) const;
+    /*!
+        The persons that \a term names as resolve() does (a URI, a card as the listings
+        print it, a card file); empty for a term that is only searched for.
+    */
+    QSet<QString> personsNamed(const QString &term) const;
 
     //! True for an argument in URI form ("scheme:/..."): it is looked up, never searched for.
     static bool looksLikeUri(const QString &argument);
@@ -45,13 +50,15 @@ public:
     static QStringList contactsOf(const QString &uri);
     //! True for the URI of a person of the merge store ("amicor://" + number).
     static bool isPersonUri(const QString &uri);
-    //! \a text without case and accents, for comparing what users type with what cards hold.
-    static QString folded(const QString &text);
     //! \a uri as the listings show it, which resolve() takes back.
     QString shownUri(const QString &uri) const;
 
 private:
+    //! resolve() of anything but a search term: URIs, cards as printed, card files.
+    Target resolveHandle(const QString &argument) const;
     Target resolvePath(const QString &argument) const;
+    //! The contacts of the card file \a argument (as typed, or relative to the card folder), sorted.
+    QStringList cardsOfFile(const QString &argument) const;
     //! The known contact URI \a uri names, its card key as printed or as read; empty if none.
     QString knownCard(const QString &uri) const;
     //! One line on \a person for a list to choose from: URI, name, e-mail, number, card files.
@@ -59,4 +66,6 @@ private:
     Target resolveTerm(const QString &term) const;
 
     const PeopleTool &m_tool;
+    //! For personsNamed(): the persons each term names as a handle, empty for a search term.
+    mutable QHash<QString, QSet<QString>> m_handles;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "accountcommands.h"
 
+#include "commandsupport.h"
 #include "output.h"
 #include "peopletool.h"
 
@@ -9,6 +10,8 @@
 #include <carddavsyncjob.h>
 
 #include <QtCore/QEventLoop>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
@@ -64,6 +67,16 @@ QString describe(const CardDavAccount &account)
     return QStringLiteral("%1 at %2").arg(account.userName(), account.serverUrl().toString());
 }
 
+// Without a secret store or a password command the password comes from the input, one line per account.
+void askForPassword(const CardDavAccount &account)
+{
+    if (CardDavAccounts::isSecretStoreAvailable() || !account.passwordCommand().isEmpty() || CardDavAccounts::hasPassword(account.id()))
+        return;
+    const QString password = readPassword(QStringLiteral("Password for %1: ").arg(describe(account)));
+    if (!password.isEmpty())
+        CardDavAccounts::setPassword(account.id(), password);
+}
+
 QStringList addressBooksOf(const CardDavAccount &account)
 {
     QStringList books;
@@ -97,6 +110,8 @@ int sync(const QList<CardDavAccount> &accounts, QStringList *synced)
     results.reserve(accounts.size());
     for (const CardDavAccount &account : accounts) {
         auto *job = new CardDavSyncJob(account.id());
+        // Asked for by the user: books that came on the server come with it.
+        job->setRediscovery(true);
         const qsizetype slot = results.size();
         results.append({account.id(), {}});
         QObject::connect(job, &VxJob::result, &loop, [&results, slot, job] { results[slot].second = job->failures(); });
@@ -121,17 +136,49 @@ int sync(const QList<CardDavAccount> &accounts, QStringList *synced)
     return failed ? PeopleTool::Failure : PeopleTool::Success;
 }
 
+const QString s_caFile = QStringLiteral("ca-file");
+const QString s_trustFingerprint = QStringLiteral("trust-fingerprint");
+const QString s_passwordCommand = QStringLiteral("password-command");
+
 int addAccount(PeopleTool &tool, const Invocation &call)
 {
     // A bare host name means https: fromUserInput() alone would make it http.
     const QString given = call.arguments.at(0);
     const QUrl url = QUrl::fromUserInput(given.contains(QLatin1String("://")) ? given : QLatin1String("https://") + given);
     const QString user = call.arguments.at(1);
-    const QString password = readPassword(QStringLiteral("Password for %1 at %2: ").arg(user, url.toString()));
-    if (password.isEmpty())
-        return PeopleTool::fail(QStringLiteral("no password given on standard input"));
+    CardDavAccount wanted(url, user);
+    if (call.isSet(s_caFile)) {
+        const QFileInfo file(call.value(s_caFile));
+        if (!file.isFile() || !file.isReadable())
+            return PeopleTool::fail(QStringLiteral("cannot read the CA file \"%1\"").arg(file.filePath()));
+        wanted.setCaFile(file.absoluteFilePath());
+    }
+    if (call.isSet(s_trustFingerprint)) {
+        QString fingerprint = call.value(s_trustFingerprint).trimmed().toLower();
+        fingerprint.remove(QLatin1Char(':'));
+        if (fingerprint.size() != 64 || QByteArray::fromHex(fingerprint.toLatin1()).toHex() != fingerprint.toLatin1())
+            return PeopleTool::fail(QStringLiteral("\"%1\" is no SHA-256 fingerprint (64 hex digits, colons allowed)").arg(call.value(s_trustFingerprint)));
+        // The user vouches for this one certificate instead of an authority: asked, never assumed from a script's habit.
+        if (!PeopleTool::confirm(QStringLiteral("Trust the certificate of %1 with the SHA-256 fingerprint %2, which no authority vouches for?")
+                                     .arg(url.host(), fingerprint),
+                                 call.isSet(CommandOption::yes)))
+            return PeopleTool::fail(QStringLiteral("the certificate was not trusted; nothing added"));
+        wanted.setTrustedFingerprint(fingerprint);
+    }
+    QString password;
+    if (call.isSet(s_passwordCommand)) {
+        // Split as a shell would split words, but run without one: nothing in it is interpreted.
+        const QStringList command = QProcess::splitCommand(call.value(s_passwordCommand));
+        if (command.isEmpty())
+            return PeopleTool::fail(QStringLiteral("the password command is empty"));
+        wanted.setPasswordCommand(command);
+    } else {
+        password = readPassword(QStringLiteral("Password for %1 at %2: ").arg(user, url.toString()));
+        if (password.isEmpty())
+            return PeopleTool::fail(QStringLiteral("no password given on standard input"));
+    }
 
-    auto *discovery = new CardDavDiscoveryJob(url, user, password);
+    auto *discovery = new CardDavDiscoveryJob(wanted, password);
     CardDavAccount account;
     QString error;
     QObject::connect(discovery, &VxJob::result, [&] {
@@ -141,8 +188,21 @@ int addAccount(PeopleTool &tool, const Invocation &call)
     wait(discovery);
     if (!account.isValid())
         return PeopleTool::fail(QStringLiteral("cannot add the account: %1").arg(error));
+    const QList<QUrl> books = account.addressBooks();
+    for (const QUrl &book : books) {
+        const QString other = CardDavAccounts::accountOfAddressBook(book, account.id());
+        if (!other.isEmpty())
+            return PeopleTool::fail(QStringLiteral("the address book %1 is synced by the account %2 already; nothing added")
+                                        .arg(book.toString(), other));
+    }
     if (!CardDavAccounts::addAccount(account))
         return PeopleTool::fail(QStringLiteral("cannot write the accounts file \"%1\"").arg(CardDavAccounts::settingsPath()));
+    if (password.isEmpty()) {
+        tool.out().beginList(QStringLiteral("accounts"), s_accountHeaders);
+        writeAccount(tool, account);
+        QStringList synced;
+        return sync({account}, &synced); // the password command gives the password again
+    }
     CardDavAccounts::setPassword(account.id(), password, CardDavAccounts::RememberInSecretStore);
     if (!CardDavAccounts::isSecretStoreAvailable())
         Output::status(QStringLiteral("amicor-people: no secret store is running: the password is not kept, "
@@ -175,14 +235,8 @@ int removeAccount(PeopleTool &tool, const Invocation &call)
 int syncAccounts(PeopleTool &tool, const Invocation &)
 {
     const QList<CardDavAccount> accounts = CardDavAccounts::accounts();
-    // Without a secret store the passwords come from the input, one line per account.
-    if (!CardDavAccounts::isSecretStoreAvailable()) {
-        for (const CardDavAccount &account : accounts) {
-            const QString password = readPassword(QStringLiteral("Password for %1: ").arg(describe(account)));
-            if (!password.isEmpty())
-                CardDavAccounts::setPassword(account.id(), password);
-        }
-    }
+    for (const CardDavAccount &account : accounts)
+        askForPassword(account);
     QStringList synced;
     const int code = sync(accounts, &synced);
     tool.out().beginList(QStringLiteral("synced"), {QStringLiteral("SYNCED")});
@@ -195,9 +249,15 @@ int syncAccounts(PeopleTool &tool, const Invocation &)
 CommandFamily accountCommands()
 {
     CommandFamily family;
+    family.options = {
+        {s_caFile, QStringLiteral("With account add: trust the certificate authorities in <file> (PEM) for this account too."), QStringLiteral("file")},
+        {s_trustFingerprint, QStringLiteral("With account add: trust the server certificate with this SHA-256 fingerprint (asks)."), QStringLiteral("sha256")},
+        {s_passwordCommand, QStringLiteral("With account add: run <command> (no shell) for the password, now and at every sync."), QStringLiteral("command")},
+    };
     family.commands = {
         {QStringLiteral("account add"), QStringLiteral("URL USER"),
-         QStringLiteral("add a CardDAV account, its address books found from URL; password on stdin"), 2, 2, {}, addAccount},
+         QStringLiteral("add a CardDAV account, its address books found from URL; password on stdin"), 2, 2,
+         {s_caFile, s_trustFingerprint, s_passwordCommand, CommandOption::yes}, addAccount},
         {QStringLiteral("account list"), QString(), QStringLiteral("the CardDAV accounts: id, user, server, address books"), 0, 0, {}, listAccounts},
         {QStringLiteral("account remove"), QStringLiteral("ID"), QStringLiteral("remove an account with its cached contacts"), 1, 1, {}, removeAccount},
         {QStringLiteral("account sync"), QString(), QStringLiteral("sync every account now; one line per failure"), 0, 0, {}, syncAccounts},

@@ -6,6 +6,7 @@
 #include "personaddress.h"
 #include "output.h"
 
+#include <basepersonsdatasourcev2.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
@@ -104,10 +105,15 @@ int deleteContacts(PeopleTool &tool, const Invocation &call)
             tool.refreshContactUris();
             return !tool.isContactUri(uri);
         };
-        if (!PersonPluginManager::deleteContact(uri))
+        if (!PersonPluginManager::deleteContact(uri)) {
+            const auto *source = PersonPluginManager::dataSource(uri.section(QLatin1Char(':'), 0, 0));
+            if (source && !qobject_cast<const BasePersonsDataSourceV2 *>(source))
+                return PeopleTool::fail(QStringLiteral("%1 belongs to a read-only source").arg(uri));
             return PeopleTool::fail(QStringLiteral("no data source deleted \"%1\"").arg(uri));
+        }
+        // The source deleted it: that is the outcome, however slowly its listing follows.
         if (!waitFor(tool.model(), &QAbstractItemModel::rowsRemoved, s_changeTimeoutMs, gone))
-            return PeopleTool::fail(QStringLiteral("\"%1\" was deleted but is still listed after %2 s").arg(uri).arg(s_changeTimeoutMs / 1000));
+            Output::status(QStringLiteral("amicor-people: \"%1\" was deleted; its source still lists it").arg(uri));
         tool.out().record([&] { return QJsonValue(uri); }, [&] { return QStringList{uri}; });
     }
     return PeopleTool::Success;

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import org.vantor.people 1.0
+
+// Creates a contact or edits one: name, e-mail addresses, phone numbers, address,
+// organisation, note and photo. Whatever else the card holds is kept as it is.
+Page {
+    id: page
+
+    property alias contactUri: editor.contactUri
+    readonly property alias editor: editor
+
+    signal done()
+    signal failed(string message)
+
+    title: editor.contactUri.length > 0 ? qsTr("Edit contact") : qsTr("New contact")
+
+    function save() {
+        editor.emails = page.texts(emailList);
+        editor.phoneNumbers = page.texts(phoneList);
+        if (editor.save())
+            page.done();
+        else
+            page.failed(editor.errorString);
+    }
+    function texts(list: ListModel): var {
+        const values = [];
+        for (let i = 0; i < list.count; ++i)
+            values.push(list.get(i).text);
+        return values;
+    }
+    function fill(list: ListModel, values: var) {
+        list.clear();
+        for (let i = 0; i < values.length; ++i)
+            list.append({ "text": values[i] });
+        if (list.count === 0)
+            list.append({ "text": "" });
+    }
+
+    ContactEditor {
+        id: editor
+        objectName: "contactEditor"
+        onContactUriChanged: {
+            page.fill(emailList, emails);
+            page.fill(phoneList, phoneNumbers);
+        }
+    }
+    ListModel { id: emailList }
+    ListModel { id: phoneList }
+    Component.onCompleted: {
+        fill(emailList, editor.emails);
+        fill(phoneList, editor.phoneNumbers);
+        nameField.forceActiveFocus();
+    }
+
+    Keys.onEscapePressed: page.done()
+
+    FileDialog {
+        id: photoDialog
+        title: qsTr("Choose a photo")
+        nameFilters: [qsTr("Images (*.jpg *.jpeg *.png)")]
+        onAccepted: editor.photoFile = selectedFile
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            Label {
+                Layout.fillWidth: true
+                text: page.title
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            Button {
+                objectName: "cancelButton"
+                text: qsTr("Cancel")
+                leftPadding: 12
+                rightPadding: 12
+                Accessible.name: text
+                onClicked: page.done()
+            }
+            Button {
+                objectName: "saveButton"
+                text: qsTr("Save")
+                highlighted: true
+                leftPadding: 12
+                rightPadding: 12
+                enabled: editor.editable
+                Accessible.name: text
+                onClicked: page.save()
+            }
+        }
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        GridLayout {
+            width: scroller.availableWidth - 32
+            x: 16
+            y: 16
+            columns: 2
+            columnSpacing: 12
+            rowSpacing: 8
+
+            component FieldName: Label {
+                Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
+                opacity: 0.8
+            }
+            component Field: TextField {
+                Layout.fillWidth: true
+                selectByMouse: true
+            }
+
+            FieldName { text: qsTr("Name") }
+            Field {
+                id: nameField
+                objectName: "nameField"
+                text: editor.formattedName
+                placeholderText: qsTr("As it is shown")
+                Accessible.name: qsTr("Name")
+                onTextEdited: editor.formattedName = text
+            }
+            FieldName { text: qsTr("Given name") }
+            Field {
+                text: editor.givenName
+                Accessible.name: qsTr("Given name")
+                onTextEdited: editor.givenName = text
+            }
+            FieldName { text: qsTr("Family name") }
+            Field {
+                text: editor.familyName
+                Accessible.name: qsTr("Family name")
+                onTextEdited: editor.familyName = text
+            }
+
+            component ValueList: ColumnLayout {
+                id: values
+                required property ListModel list
+                required property string accessibleName
+                required property string addText
+                property string fieldName
+                Layout.fillWidth: true
+                Repeater {
+                    model: values.list
+                    RowLayout {
+                        id: entry
+                        required property int index
+                        required property string text
+                        Layout.fillWidth: true
+                        TextField {
+                            objectName: values.fieldName
+                            Layout.fillWidth: true
+                            text: entry.text
+                            selectByMouse: true
+                            Accessible.name: values.accessibleName
+                            onTextEdited: values.list.setProperty(entry.index, "text", text)
+                        }
+                        ToolButton {
+                            icon.name: "list-remove"
+                            text: icon.name.length > 0 ? "" : "−"
+                            Accessible.name: qsTr("Remove")
+                            ToolTip.text: qsTr("Remove")
+                            ToolTip.visible: hovered
+                            onClicked: values.list.remove(entry.index)
+                        }
+                    }
+                }
+                Button {
+                    text: values.addText
+                    flat: true
+                    leftPadding: 12
+                    rightPadding: 12
+                    Accessible.name: text
+                    onClicked: values.list.append({ "text": "" })
+                }
+            }
+
+            FieldName { text: qsTr("E-mail"); Layout.alignment: Qt.AlignTop | Qt.AlignRight; topPadding: 10 }
+            ValueList { list: emailList; fieldName: "emailField"; accessibleName: qsTr("E-mail address"); addText: qsTr("Add an e-mail address") }
+            FieldName { text: qsTr("Phone"); Layout.alignment: Qt.AlignTop | Qt.AlignRight; topPadding: 10 }
+            ValueList { list: phoneList; fieldName: "phoneField"; accessibleName: qsTr("Phone number"); addText: qsTr("Add a phone number") }
+
+            FieldName { text: qsTr("Street") }
+            Field { text: editor.street; Accessible.name: qsTr("Street"); onTextEdited: editor.street = text }
+            FieldName { text: qsTr("Postal code") }
+            Field { text: editor.postalCode; Accessible.name: qsTr("Postal code"); onTextEdited: editor.postalCode = text }
+            FieldName { text: qsTr("City") }
+            Field { text: editor.locality; Accessible.name: qsTr("City"); onTextEdited: editor.locality = text }
+            FieldName { text: qsTr("Region") }
+            Field { text: editor.region; Accessible.name: qsTr("Region"); onTextEdited: editor.region = text }
+            FieldName { text: qsTr("Country") }
+            Field { text: editor.country; Accessible.name: qsTr("Country"); onTextEdited: editor.country = text }
+            FieldName { text: qsTr("Organisation") }
+            Field { objectName: "organizationField"; text: editor.organization; Accessible.name: qsTr("Organisation"); onTextEdited: editor.organization = text }
+            FieldName { text: qsTr("Title") }
+            Field { text: editor.title; Accessible.name: qsTr("Title"); onTextEdited: editor.title = text }
+
+            FieldName { text: qsTr("Note"); Layout.alignment: Qt.AlignTop | Qt.AlignRight; topPadding: 10 }
+            TextArea {
+                objectName: "noteField"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.max(implicitHeight, 80)
+                text: editor.note
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                Accessible.name: qsTr("Note")
+                onTextChanged: if (text !== editor.note) editor.note = text
+            }
+
+            FieldName { text: qsTr("Photo") }
+            RowLayout {
+                Layout.fillWidth: true
+                Button {
+                    text: qsTr("Choose…")
+                    leftPadding: 12
+                    rightPadding: 12
+                    Accessible.name: qsTr("Choose a photo")
+                    onClicked: photoDialog.open()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: decodeURIComponent(String(editor.photoFile).replace("file://", ""))
+                    textFormat: Text.PlainText
+                    elide: Text.ElideMiddle
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Through amicor-people, one process per command as users run it: a merge stays with its
+// card when a phone writes its export again, and every PERSON and CONTACT value the tool
+// prints on a terminal, however narrow, is taken back by the commands that take a person.
+
+#include "datahome.h"
+#include "testfiles.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtTest/QTest>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace
+{
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray card(const QByteArray &properties)
+{
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\n" + properties + "END:VCARD\r\n";
+}
+
+const QByteArray anna = card("N:M\xc3\xbcller;Anna\r\nFN:Anna M\xc3\xbcller\r\nTEL:030 1234567\r\n");
+const QByteArray kai = card("FN:Kai Wolf\r\n");
+const QByteArray aaron = card("FN:Aaron Neu\r\n");
+} // namespace
+
+class ToolIdentityTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void mergeSurvivesReexport();
+    void printedValuesAreTakenBack_data();
+    void printedValuesAreTakenBack();
+    void manyCardsAnswerShort();
+    void skippedFilesNamedOnce();
+
+private:
+    QString cards() const { return m_data.vcardFolder(); }
+    QString uri(const QString &relative) const { return QLatin1String("vcard:/") + cards() + QLatin1Char('/') + relative; }
+    Run run(const QStringList &args) const;
+    //! What a terminal \a columns wide showed of the tool's output.
+    Run onTerminal(const QStringList &args, int columns) const;
+
+    DataHome m_data;
+};
+
+void ToolIdentityTest::initTestCase()
+{
+    QVERIFY(m_data.isValid());
+    QVERIFY(!qEnvironmentVariableIsEmpty("AMICOR_PEOPLE"));
+}
+
+Run ToolIdentityTest::run(const QStringList &args) const
+{
+    QProcess process;
+    process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
+    process.setArguments(QStringList{QStringLiteral("--data-dir"), m_data.path()} + args);
+    process.start();
+    process.closeWriteChannel();
+    Run result;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+Run ToolIdentityTest::onTerminal(const QStringList &args, int columns) const
+{
+    QList<QByteArray> storage{qEnvironmentVariable("AMICOR_PEOPLE").toLocal8Bit(), "--data-dir", QFile::encodeName(m_data.path())};
+    for (const QString &arg : args)
+        storage.append(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = static_cast<unsigned short>(columns);
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        execv(argv.front(), argv.data());
+        _exit(127);
+    }
+    Run result;
+    if (child < 0)
+        return result;
+    char buffer[4096];
+    for (;;) {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 60000) <= 0)
+            break;
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break; // the tool closed the terminal
+        result.out.append(buffer, got);
+    }
+    close(master);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out.replace("\r\n", "\n");
+    return result;
+}
+
+void ToolIdentityTest::mergeSurvivesReexport()
+{
+    // The phone's export, merged with the web address book's card of the same human being.
+    QVERIFY(writeFile(cards() + QLatin1String("/phone.vcf"), anna + kai));
+    QVERIFY(writeFile(cards() + QLatin1String("/web.vcf"),
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:web-1\r\nFN:Anna M\xc3\xbcller\r\nEMAIL:anna@example.de\r\nEND:VCARD\r\n"));
+    const Run merged = run({QStringLiteral("merge"), uri(QStringLiteral("phone.vcf")), uri(QStringLiteral("web.vcf"))});
+    QCOMPARE(merged.exitCode, 0);
+    const QString person = QString::fromUtf8(merged.out.trimmed());
+    QVERIFY2(person.startsWith(QLatin1String("amicor://")), QByteArray(merged.out + merged.err).constData());
+
+    // The phone writes its export again, sorted, with a new card first.
+    QVERIFY(writeFile(cards() + QLatin1String("/phone.vcf"), aaron + anna + kai));
+    const Run shown = run({QStringLiteral("show"), person});
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY2(!shown.out.contains("Aaron"), shown.out);
+    QCOMPARE(shown.out.count("Contact:"), 2);
+    QCOMPARE(shown.out.count("Phone:"), 2); // the person's, and the phone card's
+    const Run alone = run({QStringLiteral("show"), QStringLiteral("Aaron Neu")});
+    QCOMPARE(alone.exitCode, 0);
+    QVERIFY2(!alone.out.contains("amicor://"), alone.out);
+    QVERIFY(run({QStringLiteral("unmerge"), person}).exitCode == 0);
+}
+
+void ToolIdentityTest::printedValuesAreTakenBack_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::newRow("wide terminal") << 120;
+    QTest::newRow("narrow terminal") << 30;
+}
+
+void ToolIdentityTest::printedValuesAreTakenBack()
+{
+    QFETCH(int, columns);
+    QVERIFY(writeFile(cards() + QLatin1String("/phone.vcf"), aaron + anna + kai));
+    QVERIFY(writeFile(cards() + QLatin1String("/sub/one.vcf"), card("FN:Olu Ade\r\n")));
+    const Run merged = run({QStringLiteral("merge"), QStringLiteral("phone.vcf#Kai Wolf"), QStringLiteral("sub/one.vcf")});
+    QVERIFY2(merged.exitCode == 0, merged.err.constData());
+
+    const Run listed = onTerminal({QStringLiteral("contacts")}, columns);
+    QCOMPARE(listed.exitCode, 0);
+    QStringList values;
+    const QList<QByteArray> lines = listed.out.trimmed().split('\n');
+    QVERIFY(lines.size() > 1);
+    QVERIFY2(lines.constFirst().startsWith("CONTACT"), listed.out);
+    for (const QByteArray &line : lines.mid(1)) {
+        // The first two columns: the contact and its person, never cut.
+        const QStringList cells = QString::fromUtf8(line).split(QRegularExpression(QStringLiteral(" {2,}")));
+        QVERIFY2(cells.size() >= 2, line);
+        values << cells.at(0) << cells.at(1);
+    }
+    values.removeDuplicates();
+    QCOMPARE(values.size(), 6); // four cards and one person, of the five contacts
+    for (const QString &value : std::as_const(values)) {
+        QVERIFY2(!value.contains(QChar(0x2026)), qPrintable(value));
+        for (const QString &command : {QStringLiteral("show"), QStringLiteral("export")}) {
+            const Run taken = run({command, value});
+            QVERIFY2(taken.exitCode == 0, qPrintable(command + QLatin1Char(' ') + value + QLatin1String(": ") + QString::fromUtf8(taken.err)));
+        }
+    }
+    // The readable form of a key and the full URI name the same card.
+    const Run readable = run({QStringLiteral("show"), QStringLiteral("phone.vcf#Aaron Neu")});
+    const Run full = run({QStringLiteral("show"), uri(QStringLiteral("phone.vcf#Aaron%20Neu"))});
+    QCOMPARE(readable.exitCode, 0);
+    QCOMPARE(readable.out, full.out);
+    QVERIFY(run({QStringLiteral("unmerge"), QStringLiteral("phone.vcf#Kai%20Wolf")}).exitCode == 0);
+}
+
+void ToolIdentityTest::manyCardsAnswerShort()
+{
+    QByteArray many;
+    for (int i = 0; i < 720; ++i)
+        many += card("FN:Person " + QByteArray::number(i) + "\r\nEMAIL:p" + QByteArray::number(i) + "@example.org\r\n");
+    QVERIFY(writeFile(cards() + QLatin1String("/export.vcf"), many));
+    // The file's path is how the listings print its first card: that card, and a hint.
+    const Run first = run({QStringLiteral("show"), QStringLiteral("export.vcf")});
+    QCOMPARE(first.exitCode, 0);
+    QVERIFY2(first.out.contains("Person 0\n"), first.out);
+    QVERIFY2(first.err.contains("one card of the 720"), first.err);
+
+    // Without a card of its own URI, the path names none of them: a short list to choose from.
+    QVERIFY(writeFile(cards() + QLatin1String("/export.vcf"), many.mid(many.indexOf("END:VCARD\r\n") + 11)));
+    const Run answer = run({QStringLiteral("show"), QStringLiteral("export.vcf")});
+    QVERIFY(answer.exitCode != 0);
+    QVERIFY2(answer.err.contains("holds 719 cards"), answer.err);
+    QVERIFY2(answer.err.count('\n') < 20, answer.err);
+    QVERIFY2(answer.err.contains("709 more"), answer.err);
+
+    // A term of many persons lists each with what tells them apart.
+    const Run term = run({QStringLiteral("show"), QStringLiteral("erson 1")});
+    QVERIFY(term.exitCode != 0);
+    QVERIFY2(term.err.contains("p1@example.org") && term.err.contains("export.vcf"), term.err);
+}
+
+void ToolIdentityTest::skippedFilesNamedOnce()
+{
+    // The only file in its folder gives no contact: the user learns which and why.
+    QVERIFY(writeFile(cards() + QLatin1String("/broken/notes.vcf"), "not a card"));
+    const Run listed = run({QStringLiteral("list")});
+    QCOMPARE(listed.exitCode, 0);
+    const QByteArray told = "skipping a file that holds no vCard: \"" + QFile::encodeName(cards()) + "/broken/notes.vcf\"";
+    QCOMPARE(listed.err.count(told), 1);
+    QVERIFY(QFile::remove(cards() + QLatin1String("/broken/notes.vcf")));
+}
+
+QTEST_GUILESS_MAIN(ToolIdentityTest)
+
+#include "tst_toolidentity.moc"

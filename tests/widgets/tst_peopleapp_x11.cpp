@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The people app's window under a real X server, driven as a user drives it: Xvfb, started
+// by the test (and killed with it), the xcb platform, and real key events from xdotool
+// (XTEST). Skipped, with the reason, where Xvfb or xdotool can't run.
+#include <peoplewindow.h>
+#include <persondetailsdialog.h>
+#include <personsmodel.h>
+#include <personssortfilterproxymodel.h>
+
+#include <testfiles.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace
+{
+QString s_skipReason;
+
+// Starts Xvfb on a display it picks itself (-displayfd); the server dies with the test.
+bool startXServer(QProcess *server)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        s_skipReason = QStringLiteral("Xvfb is not installed");
+        return false;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        s_skipReason = QStringLiteral("xdotool is not installed");
+        return false;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+        s_skipReason = QStringLiteral("no pipe for the display number");
+        return false;
+    }
+    server->setChildProcessModifier([fds] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(fds[0]);
+    });
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(xvfb, {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ::close(fds[1]);
+    QByteArray display;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+        display.append(c);
+    ::close(fds[0]);
+    if (!server->waitForStarted() || display.isEmpty()) {
+        s_skipReason = QStringLiteral("Xvfb did not start");
+        return false;
+    }
+    qputenv("DISPLAY", ":" + display);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+QByteArray card(const QString &name, const QString &email, const QString &number)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEMAIL:" + email.toUtf8() + "\r\nTEL:" + number.toUtf8()
+        + "\r\nEND:VCARD\r\n";
+}
+
+// Real key events, through the X server, to the window that has the focus.
+bool xdotool(const QStringList &arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+} // namespace
+
+class PeopleAppX11Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!s_skipReason.isEmpty())
+            QSKIP(qPrintable(s_skipReason));
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        const QString cards = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/amicorvcard/");
+        QVERIFY(clearFolder(cards));
+        QVERIFY(writeFile(cards + QStringLiteral("priya.vcf"), card(QStringLiteral("Priya Raman"), QStringLiteral("priya@home.example"), QStringLiteral("+44 20 7946 0100"))));
+        QVERIFY(writeFile(cards + QStringLiteral("ana.vcf"), card(QStringLiteral("Ana Müller"), QStringLiteral("ana@example.org"), QStringLiteral("030 1234567"))));
+        QVERIFY(writeFile(cards + QStringLiteral("anna.vcf"), card(QStringLiteral("Anna Schmidt"), QStringLiteral("anna@example.org"), QStringLiteral("040 7654321"))));
+        QVERIFY(writeFile(cards + QStringLiteral("lars.vcf"), card(QStringLiteral("Lars Nilsson"), QStringLiteral("lars@example.se"), QStringLiteral("+46 8 123 456"))));
+    }
+
+    void keyboardOnly()
+    {
+        PeopleWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.personsModel()->isInitialized());
+        QTRY_COMPARE(window.sortedModel()->rowCount(), 4);
+        // No window manager: the test gives the window the input focus, as one would.
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId())}));
+        QTRY_VERIFY(window.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), window.searchField());
+
+        // "mul" finds Müller, without the accent.
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("mul")}));
+        QTRY_COMPARE(window.searchField()->text(), QStringLiteral("mul"));
+        QTRY_COMPARE(window.sortedModel()->rowCount(), 1);
+        QCOMPARE(window.sortedModel()->index(0, 0).data().toString(), QStringLiteral("Ana Müller"));
+
+        // Escape clears; an e-mail domain finds its two holders.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(window.searchField()->text().isEmpty());
+        QCOMPARE(window.sortedModel()->rowCount(), 4);
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("example.org")}));
+        QTRY_COMPARE(window.sortedModel()->rowCount(), 2);
+
+        // Down into the list, Down again, Return opens that person.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        QTRY_COMPARE(QApplication::focusWidget(), window.personsView());
+        QCOMPARE(window.personsView()->currentIndex().row(), 0);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        QTRY_COMPARE(window.personsView()->currentIndex().row(), 1);
+        const QString second = window.personsView()->currentIndex().data().toString();
+        QCOMPARE(second, QStringLiteral("Anna Schmidt"));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY(window.findChild<Amicor::PersonDetailsDialog *>());
+        auto *details = window.findChild<Amicor::PersonDetailsDialog *>();
+        QCOMPARE(details->windowTitle(), second);
+        QTRY_VERIFY(details->isVisible());
+        details->close();
+
+        // Up from the first row goes back to the search.
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId())}));
+        window.personsView()->setFocus();
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up")}));
+        QTRY_COMPARE(QApplication::focusWidget(), window.searchField());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QProcess server;
+    if (!startXServer(&server))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PeopleAppX11Test test;
+    const int failures = QTest::qExec(&test, argc, argv);
+    server.kill();
+    server.waitForFinished();
+    return failures;
+}
+
+#include "tst_peopleapp_x11.moc"
