@@ -792,7 +792,7 @@ private Q_SLOTS:
         QVERIFY2(watch.waitForLine("person added\t" + uriOf("new/nadia.vcf").toUtf8() + "\tNadia Haddad"), watch.seen.constData());
 
         QVERIFY(QFile::remove(file));
-        QVERIFY2(watch.waitForLine("person removed\t" + uriOf("new/nadia.vcf").toUtf8()), watch.seen.constData());
+        QVERIFY2(watch.waitForLine("person removed\t" + uriOf("new/nadia.vcf").toUtf8() + "\tNadia Haddad"), watch.seen.constData());
     }
 
     void watchPrintsMergesOfAnotherProcess()
@@ -1508,6 +1508,34 @@ private Q_SLOTS:
         QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
         QCOMPARE(snapshot(), before);
         QVERIFY(QFile::exists(m_data->path() + QStringLiteral("/amicor/persondb")));
+    }
+
+    // A command that only reads leaves no data folder behind where there was none.
+    void readingCommandsCreateNoDataFolder()
+    {
+        const QString missing = m_data->path() + QStringLiteral("/nothing-here");
+        for (const char *command : {"list", "duplicates", "sources"}) {
+            QProcess process;
+            process.start(qEnvironmentVariable("AMICOR_PEOPLE"), {QStringLiteral("--data-dir"), missing, QLatin1String(command)});
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 1);
+            QVERIFY2(process.readAllStandardError().contains("there is no data folder"), command);
+            QVERIFY2(!QFileInfo::exists(missing), command);
+        }
+    }
+
+    // Dates as dates, whatever form the card gives them; a linked photo has its line.
+    void showFormatsDatesAndLinkedPhotos()
+    {
+        writeCardOf(QStringLiteral("old.vcf"), "FN:Olga Old\r\nBDAY:19500101\r\nPHOTO;VALUE=uri:https://example.org/olga.jpg\r\n");
+        const Run shown = run({QStringLiteral("show"), QStringLiteral("Olga")});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY2(shown.out.contains("Birthday:") && shown.out.contains("1950-01-01"), shown.out.constData());
+        QVERIFY2(shown.out.contains("https://example.org/olga.jpg"), shown.out.constData());
+        const QJsonObject details = run({QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("Olga")})
+                                        .object()[QLatin1String("person")][QLatin1String("contacts")][0][QLatin1String("details")].toObject();
+        QCOMPARE(details[QLatin1String("birthday")].toString(), QStringLiteral("1950-01-01"));
+        QCOMPARE(details[QLatin1String("photoUrl")].toString(), QStringLiteral("https://example.org/olga.jpg"));
     }
 };
 

@@ -15,6 +15,11 @@
 
 using namespace Amicor;
 
+QString counted(qsizetype count, const char *one, const char *many)
+{
+    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
+}
+
 QString uriOf(const QModelIndex &person)
 {
     return person.data(PersonsModel::PersonUriRole).toString();

@@ -54,6 +54,8 @@ bool waitFor(Sender *sender, Signal signal, int timeoutMs, const std::function<b
     return fired;
 }
 
+//! "1 card", "2 cards": \a count with the word \a one or \a many.
+QString counted(qsizetype count, const char *one, const char *many);
 //! The person URI of a row of the persons model (a person or one of its contacts).
 QString uriOf(const QModelIndex &person);
 //! The person's preferred e-mail address.

@@ -26,7 +26,7 @@ int exportCards(PeopleTool &tool, const Invocation &call)
             return PeopleTool::fail(QStringLiteral("cannot write \"%1\": %2").arg(call.value(CommandOption::output), error));
     }
     const int cards = writeCards(tool, persons, *version, call.isSet(s_merged));
-    tool.out().summary(cards == 1 ? QStringLiteral("Exported 1 card.") : QStringLiteral("Exported %1 cards.").arg(cards));
+    tool.out().summary(QStringLiteral("Exported %1.").arg(counted(cards, "card", "cards")));
     return PeopleTool::Success;
 }
 }

@@ -204,7 +204,7 @@ int duplicates(PeopleTool &tool, const Invocation &call)
         return PeopleTool::fail(error);
     writeGroups(tool, groups);
     tool.out().summary(groups.isEmpty() ? QStringLiteral("No duplicates found.")
-                                    : QStringLiteral("%1 groups of duplicates.").arg(groups.size()));
+                                    : QStringLiteral("%1 of duplicates.").arg(counted(groups.size(), "group", "groups")));
     return PeopleTool::Success;
 }
 

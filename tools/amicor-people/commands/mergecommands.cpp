@@ -54,11 +54,11 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRul
     }
     if (call.isSet(CommandOption::dryRun)) {
         writeGroups(tool, groups);
-        tool.out().summary(QStringLiteral("Would merge %1 groups; nothing merged (dry run).").arg(groups.size()));
+        tool.out().summary(QStringLiteral("Would merge %1; nothing merged (dry run).").arg(counted(groups.size(), "group", "groups")));
         return PeopleTool::Success;
     }
     if (!call.isSet(CommandOption::yes)) {
-        QString plan = QStringLiteral("Merging %1 groups of duplicates:").arg(groups.size());
+        QString plan = QStringLiteral("Merging %1 of duplicates:").arg(counted(groups.size(), "group", "groups"));
         for (const DuplicateGroup &group : std::as_const(groups)) {
             plan += QStringLiteral("\n  %1:").arg(group.members.constFirst().data().toString());
             for (const QString &uri : group.personUris())
@@ -81,7 +81,7 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRul
         failed += mergeOne(tool, uris) ? 0 : 1;
     if (failed > 0)
         return PeopleTool::fail(QStringLiteral("%1 of %2 groups were not merged").arg(failed).arg(merges.size()));
-    tool.out().summary(QStringLiteral("Merged %1 groups.").arg(merges.size()));
+    tool.out().summary(QStringLiteral("Merged %1.").arg(counted(merges.size(), "group", "groups")));
     return PeopleTool::Success;
 }
 
