@@ -81,6 +81,8 @@ private Q_SLOTS:
         QTest::newRow("only the block mark") << QStringLiteral("|");
         QTest::newRow("blank line inside") << QStringLiteral("first\n\nsecond");
         QTest::newRow("hash inside") << QStringLiteral("call\n# not a comment");
+        QTest::newRow("ends in a colon and a blank") << QStringLiteral("e: nP: ");
+        QTest::newRow("a line of blanks at the end") << QStringLiteral("x\n ");
     }
     void notesReadBackAsWritten()
     {

@@ -147,7 +147,8 @@ public:
                 return failed(error);
         }
         if (inNote || !noteLines.isEmpty()) {
-            while (!noteLines.isEmpty() && noteLines.constLast().trimmed().isEmpty())
+            // The blank lines that end the block are the form's; a line of blanks is the note's.
+            while (!noteLines.isEmpty() && noteLines.constLast().isEmpty())
                 noteLines.removeLast();
             m_parsed->note = noteLines.join(u'\n');
         }
@@ -257,16 +258,20 @@ QString write(const ContactCard &card)
         "# An empty field is removed. A list takes one \"- value\" line each, types in brackets\n"
         "# (work, home, cell, voice, fax, pref); an address is street | city | region | postal code | country.\n"
         "# A birthday is 1990-03-14, or --03-14 without the year.\n");
-    for (const TextField &field : s_textFields)
-        text += field.label + QLatin1String(": ") + (card.*field.get)() + u'\n';
-    text += s_birthday + QLatin1String(": ") + birthdayText(card) + u'\n';
-    text += s_emails + QLatin1String(":\n");
+    // "Field:" alone when empty: a trailing blank would be read as nothing anyway.
+    const auto field = [&text](QLatin1String label, const QString &value) {
+        text += label + u':' + (value.isEmpty() ? QString() : u' ' + value) + u'\n';
+    };
+    for (const TextField &textField : s_textFields)
+        field(textField.label, (card.*textField.get)());
+    field(s_birthday, birthdayText(card));
+    field(s_emails, QString());
     for (const ContactCardValue &email : card.emails())
         text += s_indent + QLatin1String("- ") + withTypes(email.text, email.types) + u'\n';
-    text += s_phones + QLatin1String(":\n");
+    field(s_phones, QString());
     for (const ContactCardValue &number : card.phoneNumbers())
         text += s_indent + QLatin1String("- ") + withTypes(number.text, number.types) + u'\n';
-    text += s_addresses + QLatin1String(":\n");
+    field(s_addresses, QString());
     for (const ContactCardAddress &address : card.addresses())
         text += s_indent + QLatin1String("- ") + withTypes(addressText(address), address.types) + u'\n';
     const QString note = card.note();
@@ -276,10 +281,10 @@ QString write(const ContactCard &card)
         for (const QString &line : note.split(u'\n'))
             text += s_indent + line + u'\n';
     } else {
-        text += s_note + QLatin1String(": ") + note + u'\n';
+        field(s_note, note);
     }
-    // Lines of spaces would be read as blanks; they carry nothing, nor do carriage returns.
-    return text.replace(QLatin1String(": \n"), QLatin1String(":\n")).remove(u'\r');
+    // Carriage returns carry nothing in a form of lines.
+    return text.remove(u'\r');
 }
 
 bool read(const QString &text, ContactCard *card, QString *error)
