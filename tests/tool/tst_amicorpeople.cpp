@@ -469,6 +469,25 @@ private Q_SLOTS:
         QVERIFY(!personNamed(persons, QStringLiteral("Mark Jones"), 2).isEmpty());
     }
 
+    // An explicit merge of contacts marked apart asks (or needs --force) and names the marks it clears.
+    void mergingContactsMarkedApartAsks()
+    {
+        QCOMPARE(run({QStringLiteral("apart"), QStringLiteral("./home/lars.vcf"), QStringLiteral("./home/yuki.vcf")}).exitCode, 0);
+        const QStringList merge{QStringLiteral("merge"), QStringLiteral("./home/lars.vcf"), QStringLiteral("./home/yuki.vcf")};
+        const Run refused = run(merge);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("marked as different people") && refused.err.contains("Lars Nilsson") && refused.err.contains("--force"),
+                 refused.err.constData());
+        const Run declined = terminal(merge, "n\n");
+        QCOMPARE(declined.exitCode, 1);
+        QVERIFY2(declined.out.contains("clearing 1 mark? [y/N]"), declined.out.constData());
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 15);
+        const Run forced = run(merge + QStringList{QStringLiteral("--force")});
+        QCOMPARE(forced.exitCode, 0);
+        QVERIFY2(forced.err.contains("Cleared the mark that \"Lars Nilsson\""), forced.err.constData());
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 14);
+    }
+
     void mergingByRulesKeepsPersonsMarkedApart()
     {
         // Similar to both Anas, who are marked apart: the rules join all three into one group.
