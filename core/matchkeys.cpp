@@ -2,6 +2,7 @@
 #include "matchkeys_p.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QSet>
 #include <QtCore/QVarLengthArray>
 #include <QtCore/QStringList>
 
@@ -136,8 +137,22 @@ NameParts nameParts(const QString &name)
         }
         return list;
     };
-    const QStringList familyWords = words(familyPart);
-    const QStringList givenWords = comma > 0 ? words(givenPart) : familyWords;
+    // Titles before a name and suffixes after it name no one: "Dr. Jörg Schmidt", "John Smith Jr.".
+    static const QSet<QString> titles = {QStringLiteral("dr"),   QStringLiteral("prof"), QStringLiteral("mr"),
+                                         QStringLiteral("mrs"),  QStringLiteral("ms"),   QStringLiteral("herr"),
+                                         QStringLiteral("frau"), QStringLiteral("mme"),  QStringLiteral("mlle"),
+                                         QStringLiteral("sra"),  QStringLiteral("dott"), QStringLiteral("ing")};
+    static const QSet<QString> suffixes = {QStringLiteral("jr"), QStringLiteral("sr"), QStringLiteral("ii"),
+                                           QStringLiteral("iii"), QStringLiteral("phd"), QStringLiteral("md")};
+    const auto trimmedWords = [](QStringList list) {
+        while (list.size() > 1 && titles.contains(list.constFirst()))
+            list.removeFirst();
+        while (list.size() > 1 && suffixes.contains(list.constLast()))
+            list.removeLast();
+        return list;
+    };
+    const QStringList familyWords = trimmedWords(words(familyPart));
+    const QStringList givenWords = comma > 0 ? trimmedWords(words(givenPart)) : familyWords;
     if (familyWords.isEmpty())
         return parts;
     parts.anyone = false;

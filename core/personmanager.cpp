@@ -72,6 +72,8 @@ public:
     bool mergeGroup(QStringList ids, bool resolve, Changes &changes, QString &target);
     // Inside a transaction: takes \a id out of the merges.
     bool unmergeOne(const QString &id, Changes &changes);
+    // Inside a transaction: the highest person number the file holds or ever handed out, 0 for none.
+    bool highestNumber(qlonglong &number);
     // Inside a transaction: keeps the highest person number the file has known, so that
     // an allocation never hands it out again when its rows are gone.
     bool keepHighestNumber();
@@ -233,7 +235,7 @@ void PersonManagerPrivate::announceOtherWritersChanges()
         Q_EMIT q->contactAddedToPerson(contactUri, personUri);
 }
 
-bool PersonManagerPrivate::keepHighestNumber()
+bool PersonManagerPrivate::highestNumber(qlonglong &number)
 {
     if (!store.apply(Sql::CreatePersonNumbers))
         return false;
@@ -242,7 +244,15 @@ bool PersonManagerPrivate::keepHighestNumber()
         store.fail(query.lastError());
         return false;
     }
-    return !query.next() || query.value(0).isNull() || store.apply(Sql::StoreHighestPerson, {query.value(0).toLongLong()});
+    // A file without persons yields NULL, which counts as 0: the first person is number 1.
+    number = query.next() ? query.value(0).toLongLong() : 0;
+    return true;
+}
+
+bool PersonManagerPrivate::keepHighestNumber()
+{
+    qlonglong number = 0;
+    return highestNumber(number) && (number == 0 || store.apply(Sql::StoreHighestPerson, {number}));
 }
 
 bool PersonManagerPrivate::mergeGroup(QStringList ids, bool resolve, Changes &changes, QString &target)
@@ -275,15 +285,10 @@ bool PersonManagerPrivate::mergeGroup(QStringList ids, bool resolve, Changes &ch
         target = personUris.constFirst();
     } else {
         // Above every number the file holds now and every number it ever handed out.
-        if (!store.apply(Sql::CreatePersonNumbers))
+        qlonglong number = 0;
+        if (!highestNumber(number))
             return false;
-        QSqlQuery query = store.exec(Sql::SelectHighestPerson);
-        if (!query.isActive()) {
-            store.fail(query.lastError());
-            return false;
-        }
-        // An empty table yields NULL, which counts as 0: the first person is number 1.
-        const qlonglong number = query.next() ? query.value(0).toLongLong() + 1 : 1;
+        ++number;
         if (!store.apply(Sql::StoreHighestPerson, {number}))
             return false;
         target = Amicor::personUriPrefix() + QString::number(number);

@@ -236,15 +236,15 @@ bool PersonsSortFilterProxyModel::lessThan(const QModelIndex &left, const QModel
         || left.parent().isValid() || right.parent().isValid())
         return QSortFilterProxyModel::lessThan(left, right);
     const QCollator &collator = d->collator();
+    // Grown once for both rows, so that neither reference below moves.
+    d->row(qMax(left.row(), right.row()));
     const auto keyOf = [&](const QModelIndex &index) -> const QCollatorSortKey & {
-        std::optional<QCollatorSortKey> &key = d->row(index.row()).sortKey;
+        std::optional<QCollatorSortKey> &key = d->rows[size_t(index.row())].sortKey;
         if (!key)
             key.emplace(collator.sortKey(index.data(Qt::DisplayRole).toString()));
         return *key;
     };
-    // A copy (it is shared): making the other key may grow the table.
-    const QCollatorSortKey leftKey = keyOf(left);
-    return leftKey.compare(keyOf(right)) < 0;
+    return keyOf(left).compare(keyOf(right)) < 0;
 }
 
 void PersonsSortFilterProxyModel::sort(int column, Qt::SortOrder order)

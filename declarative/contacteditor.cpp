@@ -169,7 +169,7 @@ void ContactEditor::revert()
         d->card = Amicor::ContactCard();
     } else {
         const QSharedPointer<Amicor::ContactMonitor> monitor = ContactFields::monitor(d->contactUri);
-        d->card = Amicor::ContactCard::fromContact(monitor ? monitor->contact() : Amicor::AbstractContact::Ptr());
+        d->card = ContactFields::card(d->contactUri, monitor ? monitor->contact() : Amicor::AbstractContact::Ptr());
     }
     d->original = d->fields = Fields::of(d->card);
     d->photoFile.clear();

@@ -86,6 +86,22 @@ QVariant ContactFields::value(int role) const
     return {};
 }
 
+Amicor::ContactCard ContactFields::card(const QString &contactUri, const Amicor::AbstractContact::Ptr &contact)
+{
+    // A file of several cards names each but its first with "#": those come from the source.
+    constexpr qint64 maxCardSize = 16 * 1024 * 1024;
+    const QString file = cardFile(contactUri);
+    if (!file.isEmpty() && !contactUri.contains(QLatin1Char('#'))) {
+        QFile card(file);
+        if (card.open(QIODevice::ReadOnly) && card.size() <= maxCardSize) {
+            const Amicor::ContactCard own = Amicor::ContactCard::fromVCard(card.readAll());
+            if (!own.isNull())
+                return own;
+        }
+    }
+    return Amicor::ContactCard::fromContact(contact);
+}
+
 QSharedPointer<Amicor::ContactMonitor> ContactFields::monitor(const QString &contactUri)
 {
     Amicor::BasePersonsDataSource *dataSource = Amicor::PersonPluginManager::dataSource(source(contactUri));

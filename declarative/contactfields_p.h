@@ -38,6 +38,13 @@ public:
     //! The first phone number.
     QString phoneNumber() const;
 
+    /*!
+        The card of \a contactUri as its source holds it. For a card that is a file of the
+        vCard folder of its own, the file's text: the contact's "vcard" property is the
+        card written anew from what the source understood of it, and an editor that saved
+        that would reorder and refold every line it never touched.
+    */
+    static Amicor::ContactCard card(const QString &contactUri, const Amicor::AbstractContact::Ptr &contact);
     //! The shared monitor of \a contactUri from its data source; null when no source has that scheme.
     static QSharedPointer<Amicor::ContactMonitor> monitor(const QString &contactUri);
     //! The identifier of the data source of \a contactUri (its scheme).

@@ -5,29 +5,12 @@
 
 #include "actiontype.h"
 #include "avatarimageprovider.h"
+#include "declarativecatalogue_p.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QLocale>
-#include <QtCore/QTranslator>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 
 extern void qml_register_types_org_vantor_people();
-
-// The module's catalogue (embedded at build time) for the system locale, once per process;
-// English is the language of the texts themselves.
-static void installCatalogue()
-{
-    static bool installed = false;
-    if (installed || !QCoreApplication::instance())
-        return;
-    installed = true;
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QLocale(), QStringLiteral("amicordeclarative"), QStringLiteral("_"), QStringLiteral(":/org.vantor.amicor/translations")))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
-}
 
 class PeopleQMLPlugin : public QQmlExtensionPlugin
 {
@@ -50,7 +33,7 @@ public:
     void initializeEngine(QQmlEngine *engine, const char *uri) override
     {
         Q_UNUSED(uri)
-        installCatalogue();
+        installDeclarativeCatalogue();
         engine->addImageProvider(AvatarImageProvider::providerId(), new AvatarImageProvider);
     }
 };

@@ -198,7 +198,7 @@ ContactEditorDialog::ContactEditorDialog(QWidget *parent)
     form->addRow(amicorText("@label:textbox", "Phone numbers:").toString(), d->phones);
     form->addRow(amicorText("@label:textbox", "Street:").toString(), d->street);
     auto *place = new QHBoxLayout;
-    place->addWidget(d->postalCode, 1);
+    place->addWidget(d->postalCode, 2);
     place->addWidget(d->locality, 3);
     d->postalCode->setPlaceholderText(amicorText("@info:placeholder", "Postal code").toString());
     d->locality->setPlaceholderText(amicorText("@info:placeholder", "City").toString());

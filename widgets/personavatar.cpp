@@ -72,11 +72,11 @@ QPixmap PersonAvatar::picture(const QImage &photo, const QString &name, const QS
 {
     if (photo.isNull() || qMax(photo.width(), photo.height()) < smallestPhoto)
         return placeholder(name, size, devicePixelRatio);
-    const QSize device = size * devicePixelRatio;
-    // Down, smoothly; never up: an enlarged photo shows its pixels.
-    QImage scaled = photo;
-    if (photo.width() > device.width() || photo.height() > device.height())
-        scaled = photo.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // Down, smoothly; never past the photo's own size: an enlarged photo shows its pixels.
+    // (On a high-density screen its own size is counted in device-independent pixels.)
+    const QSize shown = photo.size().scaled(photo.size().boundedTo(size), Qt::KeepAspectRatio);
+    const QSize device = shown * devicePixelRatio;
+    const QImage scaled = device == photo.size() ? photo : photo.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPixmap pixmap = QPixmap::fromImage(scaled);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;

@@ -163,6 +163,24 @@ void report(const Result &result)
     std::fflush(stdout);
 }
 
+void reportRatio(const QString &scenario, int n, double value, const QString &baseline, double baselineValue,
+                 double allowed)
+{
+    Result result;
+    result.scenario = scenario;
+    result.n = n;
+    result.value = value;
+    result.unit = QStringLiteral("ms");
+    result.baseline = baseline;
+    result.baselineValue = baselineValue;
+    result.informative = allowed <= 0;
+    if (!result.informative) {
+        result.target = QStringLiteral("<= %1x").arg(allowed);
+        result.met = value <= allowed * baselineValue;
+    }
+    report(result);
+}
+
 double timePersonsModelLoad(int *rows)
 {
     QElapsedTimer timer;

@@ -73,6 +73,12 @@ struct Result {
 
 //! Prints \a result as a tab-separated RESULT line on standard output (and flushes it).
 void report(const Result &result);
+/*!
+    Reports \a value in milliseconds against \a baselineValue, with the target of at most
+    \a allowed times the baseline; with \a allowed 0 or less, for comparison only.
+*/
+void reportRatio(const QString &scenario, int n, double value, const QString &baseline, double baselineValue,
+                 double allowed);
 
 /*!
     Times a persons model, with the data sources found by discovery, from its construction

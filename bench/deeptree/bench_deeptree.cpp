@@ -7,6 +7,7 @@
 // contact URI holds, do grow with depth: the target lies between the two. The first
 // round is a warm-up.
 
+#include <benchmain.h>
 #include <benchsupport.h>
 #include <datahome.h>
 
@@ -41,14 +42,8 @@ QString chain(const QString &cache, int depth)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int run(DataHome &home, const Options &options, QTextStream &)
 {
-    prepareEnvironment();
-    DataHome home;
-    if (!home.isValid())
-        return 1;
-    QCoreApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments(), {400, 1600});
     if (options.sizes.size() != 2) {
         qWarning("--sizes takes two depths, shallow and deep");
         return 2;
@@ -89,4 +84,9 @@ int main(int argc, char **argv)
     result.met = deepLoad <= linear * 2 * shallowLoad;
     report(result);
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return runBenchmark(argc, argv, {400, 1600}, run);
 }

@@ -12,9 +12,12 @@ namespace AmicorBench
     Makes address books of generated vCard files, the same for the same options on every
     machine: each card depends only on the seed and its number.
 
-    Cards carry names with non-ASCII letters, one to three e-mail addresses and phone
-    numbers, sometimes an organisation, a note with escaped separators, an address, a
-    birthday and categories. About one card in twenty embeds a JPEG photo of about 10 KB
+    Cards are as rich as those of real address books, about 0.6 KiB of text each: names
+    with non-ASCII letters, a UID and a REV, one to three e-mail addresses and phone
+    numbers, mostly an organisation with a title, an address and a note with escaped
+    separators, sometimes a birthday and categories, and the X- properties address book
+    programs add (X-ABUID, X-SOCIALPROFILE, X-JABBER, ...). About one card in twenty
+    embeds a JPEG photo of about 10 KB
     (the photo line is the only part that differs between a tree with and without photos),
     and about one in ten repeats the name of an earlier card.
 */

@@ -7,6 +7,7 @@
 // the model's notifications until things settle: a rescan of the folder would show up as
 // thousands of dataChanged for one file.
 
+#include <benchmain.h>
 #include <benchsupport.h>
 #include <cardgenerator.h>
 #include <datahome.h>
@@ -139,16 +140,8 @@ QList<double> baseline(int events)
 
 } // namespace
 
-int main(int argc, char **argv)
+int run(DataHome &home, const Options &options, QTextStream &err)
 {
-    prepareEnvironment();
-    // Before the application object, which reads the runtime folder.
-    DataHome home;
-    if (!home.isValid())
-        return 1;
-    QCoreApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments(), {10000});
-    QTextStream err(stderr);
     // "The median of many": several events for every run asked for.
     const int events = WarmUpEvents + qMax(21, options.runs * 5);
 
@@ -254,4 +247,9 @@ int main(int argc, char **argv)
         QDir(folder).removeRecursively();
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return runBenchmark(argc, argv, {10000}, run);
 }

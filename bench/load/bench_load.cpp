@@ -11,6 +11,7 @@
 // At 50,000 cards, "amicor-people list" is timed as a whole process against the load.
 // AMICOR_BENCH_LOAD_ONLY=1 skips the baselines and the tool, for profiling the load.
 
+#include <benchmain.h>
 #include <benchsupport.h>
 #include <cardgenerator.h>
 #include <datahome.h>
@@ -117,17 +118,9 @@ void measureRound(Tree &tree, const QString &cards, bool loadOnly, bool keep)
 }
 } // namespace
 
-int main(int argc, char **argv)
+int run(DataHome &home, const Options &options, QTextStream &err)
 {
-    prepareEnvironment();
-    // Before the application object, which reads the runtime folder.
-    DataHome home;
-    if (!home.isValid())
-        return 1;
-    QCoreApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments(), {1000, 10000, 50000});
     const bool loadOnly = qEnvironmentVariableIsSet("AMICOR_BENCH_LOAD_ONLY");
-    QTextStream err(stderr);
 
     QList<Tree> trees;
     const auto addTree = [&trees](CardGenerator::Version version, int size, const QString &scenario) {
@@ -256,4 +249,9 @@ int main(int argc, char **argv)
         report(growth);
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return runBenchmark(argc, argv, {1000, 10000, 50000}, run);
 }

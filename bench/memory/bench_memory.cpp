@@ -6,6 +6,7 @@
 // their difference, per photo, shows whether photos stay encoded (about the JPEG's size)
 // or are decoded at load (several times that).
 
+#include <benchmain.h>
 #include <benchsupport.h>
 #include <cardgenerator.h>
 #include <datahome.h>
@@ -33,10 +34,12 @@ struct Sample {
 };
 
 // The child: loads the tree once and prints "SAMPLE before peak rows" in KiB.
-int runChild(const QString &tree)
+int runChild(int argc, char **argv)
 {
+    prepareEnvironment();
     DataHome home;
-    if (!home.isValid() || !home.useCards(tree))
+    QCoreApplication app(argc, argv);
+    if (!home.isValid() || !home.useCards(QString::fromLocal8Bit(argv[2])))
         return 1;
     readTree(home.cardsPath()); // page cache only; the buffers are gone again
     Amicor::PersonPluginManager::dataSourcePlugins();
@@ -78,16 +81,8 @@ bool runParent(const QString &program, const QString &tree, Sample *sample)
 
 } // namespace
 
-int main(int argc, char **argv)
+int run(DataHome &, const Options &options, QTextStream &err)
 {
-    prepareEnvironment();
-    QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--child"))
-        return runChild(arguments.at(2));
-
-    const Options options = parseOptions(arguments, {50000});
-    QTextStream err(stderr);
     for (const int size : options.sizes) {
         // Per contact, in KiB, for the tree without and with photos.
         double perContact[2] = {0, 0};
@@ -103,7 +98,7 @@ int main(int argc, char **argv)
             QList<double> samples;
             for (int run = 0; run < options.runs; ++run) {
                 Sample sample;
-                if (!runParent(app.applicationFilePath(), tree, &sample))
+                if (!runParent(QCoreApplication::applicationFilePath(), tree, &sample))
                     return 1;
                 if (sample.rows != size)
                     qWarning("the model has %d rows for %d cards", sample.rows, size);
@@ -122,8 +117,8 @@ int main(int argc, char **argv)
             result.unit = QStringLiteral("KiB");
             result.baseline = QStringLiteral("card file size");
             result.baselineValue = double(summary.bytes) / size / 1024;
-            // The generator's mix may cost more by its photos, which stay encoded.
-            const double allowed = photos ? 2.5 : 2.0;
+            // The photo mix may cost a little more: where each photo is, not its bytes.
+            const double allowed = photos ? 2.0 : 1.5;
             result.target = QStringLiteral("<= %1 KiB").arg(allowed);
             result.met = result.value <= allowed;
             report(result);
@@ -139,10 +134,18 @@ int main(int argc, char **argv)
             result.unit = QStringLiteral("KiB");
             result.baseline = QStringLiteral("encoded JPEG size");
             result.baselineValue = double(withPhotos.photoBytes) / withPhotos.photos / 1024;
-            result.target = QStringLiteral("<= 1.5x (kept encoded)");
-            result.met = result.value <= 1.5 * result.baselineValue;
+            result.target = QStringLiteral("<= 0.1x (left in the file)");
+            result.met = result.value <= 0.1 * result.baselineValue;
             report(result);
         }
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    // The measuring child makes its own data home, for the tree it is given.
+    if (argc == 3 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    return runBenchmark(argc, argv, {50000}, run);
 }

@@ -8,6 +8,7 @@
 // per merge, in a model of 10,000 and one of 2,000 persons: if the model's work per merge
 // is constant, it does not grow with the number of rows. Rounds alternate the sizes.
 
+#include <benchmain.h>
 #include <benchsupport.h>
 #include <cardgenerator.h>
 #include <datahome.h>
@@ -148,16 +149,8 @@ SolverRun solverMerges(int persons)
 
 } // namespace
 
-int main(int argc, char **argv)
+int run(DataHome &home, const Options &options, QTextStream &err)
 {
-    prepareEnvironment();
-    // Before the application object, which reads the runtime folder.
-    DataHome home;
-    if (!home.isValid())
-        return 1;
-    QCoreApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments(), {2000, 10000});
-    QTextStream err(stderr);
 
     // The merge store on its default file; a second connection to it empties it between runs.
     PersonManager::instance();
@@ -240,4 +233,9 @@ int main(int argc, char **argv)
         report(result);
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return runBenchmark(argc, argv, {2000, 10000}, run);
 }

@@ -7,6 +7,7 @@
 // a few screens that were shown before, with a photo and without (the placeholder), and
 // the first showing of a photo row, which decodes it.
 
+#include <benchmain.h>
 #include <benchsupport.h>
 #include <cardgenerator.h>
 #include <datahome.h>
@@ -77,16 +78,8 @@ constexpr int shownRows = 200;
 
 } // namespace
 
-int main(int argc, char **argv)
+int run(DataHome &home, const Options &options, QTextStream &err)
 {
-    prepareEnvironment();
-    // Before the application object, which reads the runtime folder.
-    DataHome home;
-    if (!home.isValid())
-        return 1;
-    QGuiApplication app(argc, argv);
-    const Options options = parseOptions(app.arguments(), {50000});
-    QTextStream err(stderr);
 
     for (const int size : options.sizes) {
         CardGenerator::Options generatorOptions;
@@ -199,4 +192,9 @@ int main(int argc, char **argv)
         }
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    return runBenchmark<QGuiApplication>(argc, argv, {50000}, run);
 }

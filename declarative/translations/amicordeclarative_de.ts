@@ -2,6 +2,54 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>@action</name>
+    <message>
+        <source>Send e-mail</source>
+        <translation>E-Mail schreiben</translation>
+    </message>
+    <message>
+        <source>Call %1</source>
+        <translation>%1 anrufen</translation>
+    </message>
+</context>
+<context>
+    <name>@info</name>
+    <message>
+        <source>No application is set up to open %1 links.</source>
+        <translation>Kein Programm ist eingerichtet, um %1-Verweise zu öffnen.</translation>
+    </message>
+</context>
+<context>
+    <name>@info:tooltip</name>
+    <message>
+        <source>Write an e-mail to %1</source>
+        <translation>Eine E-Mail an %1 schreiben</translation>
+    </message>
+    <message>
+        <source>Call %1</source>
+        <translation>%1 anrufen</translation>
+    </message>
+</context>
+<context>
+    <name>@title:column</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>E-Mail</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Telefon</translation>
+    </message>
+    <message>
+        <source>Similar name</source>
+        <translation>Ähnlicher Name</translation>
+    </message>
+</context>
+<context>
     <name>ContactEditor</name>
     <message>
         <source>The photo must be a JPEG or PNG file.</source>

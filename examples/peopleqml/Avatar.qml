@@ -31,7 +31,8 @@ Rectangle {
 
     implicitWidth: 40
     implicitHeight: 40
-    radius: width / 2
+    // Square as the photos are, so that tiles and photos line up in one column.
+    radius: 3
     color: picture.status === Image.Ready ? "transparent" : tileColor(avatar.name)
     clip: true
     Accessible.role: Accessible.Graphic

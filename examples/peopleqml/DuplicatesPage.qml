@@ -37,6 +37,8 @@ Page {
     Keys.onEscapePressed: page.done()
 
     header: ToolBar {
+        topPadding: 4
+        bottomPadding: 4
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 8
@@ -172,7 +174,6 @@ Page {
                         Button {
                             objectName: "cardApartButton"
                             text: qsTr("Not the same person")
-                            flat: true
                             leftPadding: 12
                             rightPadding: 12
                             Accessible.name: qsTr("%1 is not the same person as the others").arg(card.modelData.name)

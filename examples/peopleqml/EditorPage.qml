@@ -61,12 +61,15 @@ Page {
 
     FileDialog {
         id: photoDialog
+        objectName: "photoDialog"
         title: qsTr("Choose a photo")
         nameFilters: [qsTr("Images (*.jpg *.jpeg *.png)")]
         onAccepted: editor.photoFile = selectedFile
     }
 
     header: ToolBar {
+        topPadding: 4
+        bottomPadding: 4
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 8
@@ -164,12 +167,11 @@ Page {
                             Accessible.name: values.accessibleName
                             onTextEdited: values.list.setProperty(entry.index, "text", text)
                         }
-                        ToolButton {
-                            icon.name: "list-remove"
-                            text: icon.name.length > 0 ? "" : "−"
-                            Accessible.name: qsTr("Remove")
-                            ToolTip.text: qsTr("Remove")
-                            ToolTip.visible: hovered
+                        Button {
+                            text: qsTr("Remove")
+                            leftPadding: 12
+                            rightPadding: 12
+                            Accessible.name: qsTr("Remove %1").arg(entry.text)
                             onClicked: values.list.remove(entry.index)
                         }
                     }
@@ -213,6 +215,11 @@ Page {
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 Accessible.name: qsTr("Note")
+                background: Rectangle {
+                    color: page.palette.base
+                    border.color: parent.activeFocus ? page.palette.highlight : page.palette.mid
+                    radius: 2
+                }
                 onTextChanged: if (text !== editor.note) editor.note = text
             }
 

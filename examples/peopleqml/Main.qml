@@ -71,7 +71,7 @@ ApplicationWindow {
         sourceModel: allPersons
         sortCaseSensitivity: Qt.CaseInsensitive
         isSortLocaleAware: true
-        filterCaseSensitivity: Qt.CaseInsensitive
+        searchText: search.text
         Component.onCompleted: sort(0)
     }
 
@@ -98,6 +98,8 @@ ApplicationWindow {
 
             ToolBar {
                 id: toolBar
+                topPadding: 4
+                bottomPadding: 4
                 width: parent.width
                 RowLayout {
                     anchors.fill: parent
@@ -172,10 +174,7 @@ ApplicationWindow {
                             Keys.onReturnPressed: showCurrent()
                             Keys.onEnterPressed: showCurrent()
                             Keys.onEscapePressed: text = ""
-                            onTextChanged: {
-                                personList.currentIndex = -1;
-                                sortedPersons.setFilterFixedString(text);
-                            }
+                            onTextChanged: personList.currentIndex = -1
                         }
 
                         ListView {

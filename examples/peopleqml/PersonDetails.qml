@@ -20,14 +20,13 @@ Pane {
     signal deleteRequested()
     signal failed(string message)
 
-    // The first action button, where Return in the list moves the focus.
+    // Return in the list moves the focus here, onto the page rather than onto its first
+    // button: some platforms press a focused button on the release of that same Return.
+    // Tab goes on to the buttons.
     function takeFocus() {
-        const first = actionButtons.itemAt(0) as Item;
-        if (first)
-            first.forceActiveFocus();
-        else
-            editButton.forceActiveFocus();
+        details.forceActiveFocus(Qt.OtherFocusReason);
     }
+    focusPolicy: Qt.StrongFocus
 
     PersonContacts {
         id: contacts

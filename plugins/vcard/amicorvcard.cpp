@@ -5,6 +5,7 @@
 #include "vcardcontact.h"
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
+#include "vcardindex.h"
 #include "vcardscan.h"
 
 #include <vxdirwatch.h>
@@ -12,6 +13,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -71,18 +73,39 @@ AmicorVCard::AmicorVCard()
 {
     const QString folder = vcardsLocation();
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<VCardIndex> index = VCardIndex::open(VCardIndex::location(), folder);
+    const qint64 readTime = timer.elapsed();
+    m_startIndex = index ? &*index : nullptr;
     // Nobody can be connected yet: the scan need not look at each file again.
     VCardCardKeys::instance().beginScan();
     scanFolder(QFileInfo(folder), false);
     VCardCardKeys::instance().endScan();
+    m_startIndex = nullptr;
+    const qint64 scanTime = timer.elapsed();
+    if (!index || m_indexStale || m_indexedFiles != index->size())
+        writeIndex();
+    qCDebug(lcVCardIndex).nospace() << m_contacts.size() << " contacts, " << m_indexedFiles << " files from the index, in "
+                                    << timer.elapsed() << " ms (index read " << readTime << " ms, scan "
+                                    << scanTime - readTime << " ms, index write " << timer.elapsed() - scanTime << " ms)";
     emitInitialFetchComplete(true);
+
+    m_indexWrite.setSingleShot(true);
+    m_indexWrite.setInterval(2000);
+    connect(&m_indexWrite, &QTimer::timeout, this, &AmicorVCard::writeIndex);
+    m_started = true;
 
     connect(m_watcher, &VxDirWatch::dirty, this, &AmicorVCard::onDirty);
     connect(m_watcher, &VxDirWatch::created, this, &AmicorVCard::onDirty);
     connect(m_watcher, &VxDirWatch::deleted, this, &AmicorVCard::forgetCard);
 }
 
-AmicorVCard::~AmicorVCard() = default;
+AmicorVCard::~AmicorVCard()
+{
+    if (m_indexStale)
+        writeIndex();
+}
 
 QMap<QString, AbstractContact::Ptr> AmicorVCard::contacts()
 {
@@ -145,6 +168,7 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
     // The walk stays on this thread; the scan reads and parses on its workers and hands
     // each file back here, in the walk's order, before the next report is looked at.
     VCardScan scan([this](VCardScan::FileCards &file) { takeCards(file); }, recheck);
+    scan.useIndex(m_startIndex);
     ::close(scanFolderAt(scan, fd, path));
     scan.finish();
     VCardCardKeys::instance().save();
@@ -299,9 +323,14 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         VCardFolderFile::warnUnread(file.result, path);
         return;
     }
-    if (!file.cards)
+    if (!file.complete)
         return; // warned; what was read of it before stays
-    QList<VCardFile::Card> &cards = *file.cards;
+    QList<AbstractContact::Ptr> &cards = file.contacts;
+    const auto cardAt = [&cards](qsizetype i) { return static_cast<VCardContact *>(cards.at(i).data()); };
+    if (file.fromIndex)
+        ++m_indexedFiles;
+    else
+        indexChanged();
 
     // A file without any card (plain text, a cut-off header, binary junk) is no contact.
     if (cards.isEmpty()) {
@@ -311,28 +340,45 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     }
     unskip(path);
 
-    // Each card keeps the key of the card it was, wherever it moved in the file.
-    std::optional<VxContacts::Addressee> onlyCard;
-    if (!m_files.contains(path)) {
-        const auto single = m_contacts.constFind(contactUri(path));
-        if (single != m_contacts.cend())
-            onlyCard = static_cast<const VCardContact *>(single.value().data())->entry();
+    if (file.fromIndex) {
+        // Unchanged since the index was written, with the keys they were given then.
+        VCardCardKeys::instance().keepKeys(path);
+    } else {
+        // Each card keeps the key of the card it was, wherever it moved in the file. The
+        // only card a file held matters only when the file gains cards.
+        QList<VCardFile::Card> &parsed = file.cards;
+        std::optional<VxContacts::Addressee> onlyCard;
+        if (parsed.size() > 1 && !m_files.contains(path)) {
+            const auto single = m_contacts.constFind(contactUri(path));
+            if (single != m_contacts.cend())
+                onlyCard = static_cast<const VCardContact *>(single.value().data())->heldEntry();
+        }
+        const QStringList warnings = VCardCardKeys::instance().keyCards(path, parsed, onlyCard ? &*onlyCard : nullptr);
+        for (const QString &warning : warnings)
+            qWarning().noquote() << warning;
+        // The workers keyed the cards as a first read does: a card keyed otherwise here
+        // gets a contact of its key.
+        for (qsizetype i = 0; i < cards.size(); ++i) {
+            const QString &key = parsed.at(i).key;
+            if (key == cardAt(i)->cardKey())
+                continue;
+            auto *contact = new VCardContact(cardAt(i)->summary(), contactUri(path, key), key);
+            contact->setStamp(file.stamp, cardAt(i)->textHash());
+            cards[i] = AbstractContact::Ptr(contact);
+        }
     }
-    const QStringList warnings = VCardCardKeys::instance().keyCards(path, cards, onlyCard ? &*onlyCard : nullptr);
-    for (const QString &warning : warnings)
-        qWarning().noquote() << warning;
 
     QList<ReadCard> read;
     read.reserve(cards.size());
     for (qsizetype i = 0; i < cards.size(); ++i)
-        read.append({contactUri(path, cards.at(i).key), file.textHashes.at(i)});
+        read.append({cardAt(i)->uri(), cardAt(i)->textHash()});
     // The first card's URI is the file's: read.at(0) spares cardsOf() making it again.
     const QList<ReadCard> before = cardsOf(path, read.at(0).uri);
     for (const ReadCard &old : before) {
         if (std::none_of(read.cbegin(), read.cend(), [&](const ReadCard &card) { return card.uri == old.uri; }))
             removeContact(old.uri);
     }
-    if (read.size() > 1 || !cards.constFirst().key.isEmpty())
+    if (read.size() > 1 || !cardAt(0)->cardKey().isEmpty())
         m_files.insert(path, read);
     else
         m_files.remove(path);
@@ -340,22 +386,24 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const QString &uri = read.at(i).uri;
         // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
-        // The place found is the hint for the insertion, which then walks the tree no more.
-        const auto it = std::as_const(m_contacts).lowerBound(uri);
+        // A scan hands the files over in about the order of their URIs: a URI past the last
+        // is appended without a search. Otherwise the place found is the insertion's hint.
+        const bool last = m_contacts.isEmpty() || m_contacts.lastKey() < uri;
+        const auto it = last ? std::as_const(m_contacts).cend() : std::as_const(m_contacts).lowerBound(uri);
         if (it == m_contacts.cend() || it.key() != uri) {
             // The contact, the map and the announcement share the one URI string.
-            const AbstractContact::Ptr contact(new VCardContact(cards.at(i).entry, uri, cards.at(i).key));
-            m_contacts.insert(it, uri, contact);
-            Q_EMIT contactAdded(uri, contact);
+            m_contacts.insert(it, uri, cards.at(i));
+            Q_EMIT contactAdded(uri, cards.at(i));
             continue;
         }
+        auto *contact = static_cast<VCardContact *>(it.value().data());
+        contact->setStamp(file.stamp, read.at(i).textHash);
         // In an export only the cards that changed are announced, not a thousand rows for
         // one edit; a file of one card is announced at every read, as it always was.
         const auto known = std::find_if(before.cbegin(), before.cend(), [&](const ReadCard &card) { return card.uri == uri; });
         if (cards.size() > 1 && known != before.cend() && known->textHash == read.at(i).textHash)
             continue;
-        auto *contact = static_cast<VCardContact *>(it.value().data());
-        contact->setEntry(cards.at(i).entry);
+        contact->setSummary(cardAt(i)->summary());
         Q_EMIT contactChanged(uri, it.value());
     }
 }
@@ -432,8 +480,50 @@ bool AmicorVCard::removeContact(const QString &uri)
     if (!m_contacts.contains(uri))
         return false;
     m_contacts.remove(uri);
+    indexChanged();
     Q_EMIT contactRemoved(uri);
     return true;
+}
+
+void AmicorVCard::indexChanged()
+{
+    // At the start, the index is written once the scan is done.
+    m_indexStale = true;
+    if (m_started && !m_indexWrite.isActive())
+        m_indexWrite.start();
+}
+
+void AmicorVCard::writeIndex()
+{
+    m_indexWrite.stop();
+    VCardIndex::Builder index(VCardIndex::location(), vcardsLocation());
+    const auto cardOf = [](const VCardContact *contact) {
+        return VCardIndex::Card{contact->cardKey(), contact->textHash(), contact->summary()};
+    };
+    // A file of several cards is written whole where its first contact comes.
+    QSet<QString> written;
+    for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
+        const auto *contact = static_cast<const VCardContact *>(it.value().data());
+        const QString path = contact->path();
+        const auto several = m_files.constFind(path);
+        if (several == m_files.cend()) {
+            index.add(path, {contact->stamp(), {cardOf(contact)}});
+            continue;
+        }
+        if (written.contains(path))
+            continue;
+        written.insert(path);
+        VCardIndex::File file{contact->stamp(), {}};
+        for (const ReadCard &card : *several) {
+            const AbstractContact::Ptr known = m_contacts.value(card.uri);
+            if (known)
+                file.cards.append(cardOf(static_cast<const VCardContact *>(known.data())));
+        }
+        index.add(path, file);
+    }
+    // A failure (a read-only or full data folder) costs the next start its speed only;
+    // the write is tried once more at the end.
+    m_indexStale = !index.commit();
 }
 
 void AmicorVCard::awaitFolder()

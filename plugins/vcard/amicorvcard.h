@@ -8,6 +8,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+#include <QtCore/QTimer>
 
 #include <utility>
 
@@ -32,6 +33,12 @@ class VxDirWatch;
     other cards are edited, added or removed; only the card that becomes the first takes
     the file's own URI. A changed file changes, adds and removes just the contacts whose
     cards changed, came or went.
+
+    A start takes what it can from the folder's index (see VCardIndex): a file whose state
+    is the one recorded there is not read, its contacts are made from the record; every
+    other file is read. The index is written again after the start and, a moment later,
+    after changes. The contacts are complete and current when the initial fetch is
+    reported, with or without an index.
 
     A file that holds no card is skipped with one warning, as are files larger than
     128 MiB, names that are no valid text in the file-name encoding (a URI could not name
@@ -112,6 +119,9 @@ private:
     //! Removes \a name of the folder \a fd if it is a temporary file of ours, a minute old.
     static void removeIfStaleTemporary(int fd, const QByteArray &name);
     void onDirty(const QString &path);
+    //! Writes the index of the contacts held now.
+    void writeIndex();
+    void indexChanged();
 
     QMap<QString, Amicor::AbstractContact::Ptr> m_contacts;
     //! The cards read from each file of several, in file order. A file of one card, by far
@@ -125,4 +135,13 @@ private:
     QHash<FolderId, QString> m_folderPaths;
     //! While the vCard folder is gone: the folder above it that is watched for its return.
     QString m_awaitedFrom;
+    //! The index read at the start, while the start's scan consults it.
+    const VCardIndex *m_startIndex = nullptr;
+    //! Files the start took from the index.
+    qsizetype m_indexedFiles = 0;
+    //! The index on disk differs from the contacts held.
+    bool m_indexStale = false;
+    bool m_started = false;
+    //! Gathers the changes of a moment into one write of the index.
+    QTimer m_indexWrite;
 };

@@ -262,15 +262,18 @@ QStringList VCardCardKeys::keyCards(const QString &path, QList<VCardFile::Card> 
     const QList<KeyedCard> previous = before(relativePath, cards.size() > 1 ? onlyCard : nullptr);
     QStringList warnings;
     const QStringList keys = assign(previous, cards, &warnings, path);
-    QList<KeyedCard> now;
-    now.reserve(cards.size());
-    for (qsizetype i = 0; i < cards.size(); ++i) {
+    for (qsizetype i = 0; i < cards.size(); ++i)
         cards[i].key = keys.at(i);
-        now.append({keys.at(i), Fingerprint::of(cards.at(i).entry)});
-    }
     // A file of one card that kept the file's URI is keyed alike by every version: not
-    // kept, which saves a record per file in folders of one card per file.
+    // kept, which saves a record per file in folders of one card per file (and, on the
+    // monitor's thread, the fingerprint of each).
     const bool plain = cards.size() < 2 && (cards.isEmpty() || cards.constFirst().key.isEmpty());
+    QList<KeyedCard> now;
+    if (!plain) {
+        now.reserve(cards.size());
+        for (const VCardFile::Card &card : std::as_const(cards))
+            now.append({card.key, Fingerprint::of(card.entry)});
+    }
     const auto known = m_files.find(relativePath);
     if (plain) {
         if (known != m_files.end()) {
@@ -285,6 +288,12 @@ QStringList VCardCardKeys::keyCards(const QString &path, QList<VCardFile::Card> 
         m_changed.insert(relativePath);
     }
     return warnings;
+}
+
+void VCardCardKeys::keepKeys(const QString &path)
+{
+    if (m_scanning)
+        m_seen.insert(relative(path));
 }
 
 qsizetype VCardCardKeys::indexOf(const QString &path, const QList<VCardFile::Card> &cards, const QString &key)

@@ -20,6 +20,13 @@ VCardContact::VCardContact(const VxContacts::Addressee &entry, const QString &ur
 {
 }
 
+VCardContact::VCardContact(const VCardSummary &summary, const QString &uri, const QString &cardKey)
+    : m_summary(summary)
+    , m_uri(uri)
+    , m_cardKey(cardKey)
+{
+}
+
 QString VCardContact::path() const
 {
     return AmicorVCard::pathOf(m_uri, m_cardKey);
@@ -27,10 +34,113 @@ QString VCardContact::path() const
 
 VCardContact::~VCardContact() = default;
 
+VxContacts::Addressee VCardContact::entry() const
+{
+    ensureEntry();
+    return m_entry;
+}
+
+void VCardContact::setEntry(const VxContacts::Addressee &entry)
+{
+    m_entry = entry;
+    m_summary.reset();
+}
+
+VxContacts::Addressee VCardContact::heldEntry() const
+{
+    if (!m_summary)
+        return m_entry;
+    VxContacts::Addressee entry;
+    entry.setFormattedName(m_summary->name);
+    for (const QString &email : std::as_const(m_summary->emails))
+        entry.insertEmail(email, email == m_summary->email);
+    for (const QString &number : std::as_const(m_summary->numbers))
+        entry.insertPhoneNumber(VxContacts::PhoneNumber(number.section(QLatin1Char(';'), 0, 0)));
+    return entry;
+}
+
+void VCardContact::setSummary(const VCardSummary &summary)
+{
+    m_entry = VxContacts::Addressee();
+    m_summary = summary;
+}
+
+VCardSummary VCardContact::summary() const
+{
+    return m_summary ? *m_summary : summaryOf(m_entry);
+}
+
+VCardSummary VCardContact::summaryOf(const VxContacts::Addressee &entry)
+{
+    VCardSummary summary;
+    summary.name = nameOf(entry).toString();
+    summary.emails = entry.emails();
+    summary.email = entry.preferredEmail();
+    // Shares the text of the list's element: one string per address.
+    const qsizetype preferred = summary.emails.indexOf(summary.email);
+    if (preferred >= 0)
+        summary.email = summary.emails.at(preferred);
+    const VxContacts::PhoneNumber::List numbers = entry.phoneNumbers();
+    summary.numbers.reserve(numbers.size());
+    for (const VxContacts::PhoneNumber &number : numbers)
+        summary.numbers.append(shownNumber(number));
+    summary.hasPhoto = !entry.photo().isEmpty();
+    return summary;
+}
+
+std::optional<VxContacts::Addressee> VCardContact::readEntry() const
+{
+    QByteArray content;
+    const VCardFolderFile file(path());
+    if (file.read(content) != VCardFolderFile::ReadResult::Read)
+        return std::nullopt;
+    const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
+    const qsizetype index = cards ? VCardCardKeys::instance().indexOf(path(), *cards, m_cardKey) : -1;
+    if (index < 0)
+        return std::nullopt; // gone meanwhile: the monitor's next read tells
+    return cards->at(index).entry;
+}
+
+bool VCardContact::ensureEntry() const
+{
+    if (!m_summary)
+        return true;
+    std::optional<VxContacts::Addressee> entry = readEntry();
+    if (!entry)
+        return false;
+    m_entry = std::move(*entry);
+    m_summary.reset();
+    return true;
+}
+
 QVariant VCardContact::propertyValue(const QString &key) const
 {
+    if (m_summary) {
+        // The keys the summary answers; every other needs the card itself.
+        const VCardSummary &summary = *m_summary;
+        const auto text = [](const QString &value) { return value.isEmpty() ? QVariant() : QVariant(value); };
+        if (key == AbstractContact::NameProperty)
+            return text(summary.name);
+        if (key == AbstractContact::EmailProperty)
+            return text(summary.email);
+        if (key == AbstractContact::AllEmailsProperty)
+            return summary.emails;
+        if (key == AbstractContact::AllPhoneNumbersProperty)
+            return QVariant(summary.numbers).toList();
+        if (key == AbstractContact::PhoneNumberProperty)
+            return summary.numbers.isEmpty() ? QVariant() : QVariant(summary.numbers.constFirst());
+        if (key == AbstractContact::PictureProperty) {
+            // Decoded from the file and not kept: the photo stays in the file, and its
+            // decoded form in the caller's bounded cache.
+            const std::optional<VxContacts::Addressee> entry = summary.hasPhoto ? readEntry() : std::nullopt;
+            const QImage image = entry ? entry->photo().data() : QImage();
+            return image.isNull() ? QVariant() : QVariant(image);
+        }
+        if (!ensureEntry())
+            return {};
+    }
     if (key == AbstractContact::NameProperty)
-        return name();
+        return nameOf(m_entry);
     if (key == AbstractContact::EmailProperty) {
         const QString email = m_entry.preferredEmail();
         return email.isEmpty() ? QVariant() : QVariant(email);
@@ -94,14 +204,14 @@ QString VCardContact::shownNumber(const VxContacts::PhoneNumber &number)
     return parameters.isEmpty() ? number.number() : number.number() + QLatin1Char(';') + parameters;
 }
 
-QVariant VCardContact::name() const
+QVariant VCardContact::nameOf(const VxContacts::Addressee &entry)
 {
-    const QString realName = m_entry.realName();
+    const QString realName = entry.realName();
     if (!realName.isEmpty())
         return realName;
 
-    const QString given = m_entry.givenName();
-    const QString family = m_entry.familyName();
+    const QString given = entry.givenName();
+    const QString family = entry.familyName();
     if (!given.isEmpty() && !family.isEmpty())
         return vxTranslatableInContext("amicorvcard", "given-name family-name", "%1 %2").subs(given).subs(family).toString();
     if (!given.isEmpty())
@@ -109,11 +219,11 @@ QVariant VCardContact::name() const
     if (!family.isEmpty())
         return family;
 
-    const QString email = m_entry.preferredEmail();
+    const QString email = entry.preferredEmail();
     if (!email.isEmpty())
         return email;
 
-    const VxContacts::PhoneNumber::List numbers = m_entry.phoneNumbers();
+    const VxContacts::PhoneNumber::List numbers = entry.phoneNumbers();
     if (!numbers.isEmpty())
         return shownNumber(numbers.constFirst());
     return {};

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include "vcardindex.h"
+
 #include <abstracteditablecontact.h>
 #include <addressee.h>
 
 #include <QtCore/QUrl>
+
+#include <optional>
 
 /*!
     The contact of one card of a vCard file: answers the property keys from the card's
@@ -14,6 +18,13 @@
     staying as they are; the entry itself changes only when the folder monitor reads the
     file again and calls setEntry(), so that every holder of the contact sees the new
     values at the same moment the monitor announces them.
+
+    A contact the monitor makes holds only the card's summary (see VCardSummary): its name,
+    e-mail addresses, numbers and whether it has a photo answer from it; the first key
+    beyond those reads and parses the card from its file, once, and keeps the entry. The
+    photo, the largest part of a card by far, stays in the file: a picture asked for is
+    decoded from the file each time and not kept (the model's photo cache keeps its
+    decoded form, within its budget).
 */
 class VCardContact : public Amicor::AbstractEditableContact
 {
@@ -24,13 +35,36 @@ public:
         the monitor's map of contacts shares: the path is held once.
     */
     VCardContact(const VxContacts::Addressee &entry, const QString &uri, const QString &cardKey = QString());
+    //! The contact of a card known by its \a summary only, parsed from its file when needed.
+    VCardContact(const VCardSummary &summary, const QString &uri, const QString &cardKey = QString());
     ~VCardContact() override;
 
     QVariant propertyValue(const QString &key) const override;
     bool setPropertyValue(const QString &key, const QVariant &value) override;
 
-    VxContacts::Addressee entry() const { return m_entry; }
-    void setEntry(const VxContacts::Addressee &entry) { m_entry = entry; }
+    //! The card's entry, parsed from its file first if only its summary is held.
+    VxContacts::Addressee entry() const;
+    void setEntry(const VxContacts::Addressee &entry);
+    /*!
+        The entry as held, without reading the file (which may hold a newer card by now):
+        the parsed one, or one made of the summary (name, e-mail addresses, numbers).
+    */
+    VxContacts::Addressee heldEntry() const;
+    //! Holds \a summary only, in place of the entry: as when read from the index.
+    void setSummary(const VCardSummary &summary);
+    //! What the index keeps of the card.
+    VCardSummary summary() const;
+    //! What the index keeps of \a entry; any thread may call it.
+    static VCardSummary summaryOf(const VxContacts::Addressee &entry);
+
+    //! The state of the file when the card was read, and a hash of the card's text: for the index.
+    VCardFileStamp stamp() const { return m_stamp; }
+    size_t textHash() const { return m_textHash; }
+    void setStamp(const VCardFileStamp &stamp, size_t textHash)
+    {
+        m_stamp = stamp;
+        m_textHash = textHash;
+    }
 
     //! The contact's URI (see AmicorVCard::contactUri()).
     QString uri() const { return m_uri; }
@@ -45,9 +79,17 @@ public:
     static QString shownNumber(const VxContacts::PhoneNumber &number);
 
 private:
-    QVariant name() const;
+    static QVariant nameOf(const VxContacts::Addressee &entry);
+    //! The card's entry as its file holds it now; nothing when it can't be read.
+    std::optional<VxContacts::Addressee> readEntry() const;
+    //! Parses the card from its file if only the summary is held; false when it can't be read.
+    bool ensureEntry() const;
 
-    VxContacts::Addressee m_entry;
+    mutable VxContacts::Addressee m_entry;
+    //! Held instead of a parsed entry until a key beyond it is asked for.
+    mutable std::optional<VCardSummary> m_summary;
     QString m_uri;
     QString m_cardKey;
+    VCardFileStamp m_stamp;
+    size_t m_textHash = 0;
 };

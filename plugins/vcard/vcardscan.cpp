@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "vcardscan.h"
 
+#include "amicorvcard.h"
+#include "vcardcontact.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
@@ -30,44 +33,53 @@ struct FolderDescriptor {
     const int fd;
 };
 
-// What tells a state of a file from a later one: a write changes the times (and mostly
-// the size), a replacement the inode. Unknown for a file that could not be opened.
-struct FileState {
-    bool known = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    static FileState of(const struct stat &status)
-    {
-        return {true, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
-    }
-    bool operator==(const FileState &other) const
-    {
-        const auto same = [](const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-        return known == other.known
-            && (!known
-                || (device == other.device && inode == other.inode && size == other.size
-                    && same(modified, other.modified) && same(changed, other.changed)));
-    }
-};
-
-VCardScan::FileCards readAt(int folder, const QString &path, const QByteArray &name, FileState *state = nullptr)
+VCardScan::FileCards readAt(int folder, const QString &path, const QByteArray &name)
 {
     QByteArray content;
     struct stat status;
     const VCardFolderFile::ReadResult result = VCardFolderFile::readFileAt(folder, name, content, &status);
-    if (state)
-        *state = result == VCardFolderFile::ReadResult::Unopenable ? FileState() : FileState::of(status);
-    return VCardScan::parse(path, result, content);
+    return VCardScan::parse(path, result, content,
+                            result == VCardFolderFile::ReadResult::Unopenable ? VCardFileStamp() : VCardFileStamp::of(status));
+}
+
+// The file as it is now, looked at without opening it; unknown when it is no regular file.
+VCardFileStamp stampAt(int folder, const QByteArray &name)
+{
+    struct stat status;
+    if (::fstatat(folder, name.constData(), &status, 0) != 0 || !S_ISREG(status.st_mode))
+        return VCardFileStamp();
+    return VCardFileStamp::of(status);
+}
+
+// The file \a name of \a folder: taken from \a index if it still has the state recorded
+// there, else read. A record is trusted only for the very state it was taken of, and never
+// for a racy one (see VCardFileStamp).
+VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &name, const VCardIndex *index)
+{
+    const std::optional<VCardIndex::File> known = index ? index->find(path) : std::nullopt;
+    if (known && !known->stamp.racy) {
+        const VCardFileStamp now = stampAt(folder, name);
+        if (now.isKnown() && now == known->stamp) {
+            VCardScan::FileCards file;
+            file.path = path;
+            file.result = VCardFolderFile::ReadResult::Read;
+            file.stamp = now;
+            file.fromIndex = true;
+            file.contacts.reserve(known->cards.size());
+            for (const VCardIndex::Card &card : known->cards) {
+                auto *contact = new VCardContact(card.summary, AmicorVCard::contactUri(path, card.key), card.key);
+                contact->setStamp(now, card.textHash);
+                file.contacts.append(Amicor::AbstractContact::Ptr(contact));
+            }
+            return file;
+        }
+    }
+    return readAt(folder, path, name);
 }
 } // namespace
 
 struct VCardScan::Read {
     FileCards file;
-    FileState state;
 };
 
 struct VCardScan::Batch {
@@ -75,6 +87,7 @@ struct VCardScan::Batch {
     QString path;
     QList<QByteArray> names;
     QStringList decodedNames;
+    const VCardIndex *index = nullptr;
 
     QString filePath(qsizetype i) const { return path + QLatin1Char('/') + decodedNames.at(i); }
 
@@ -83,7 +96,7 @@ struct VCardScan::Batch {
     {
         QList<Read> reads(names.size());
         for (qsizetype i = 0; i < names.size(); ++i)
-            reads[i].file = readAt(folder->fd, filePath(i), names.at(i), &reads[i].state);
+            reads[i].file = fileAt(folder->fd, filePath(i), names.at(i), index);
         return reads;
     }
 };
@@ -111,19 +124,28 @@ int VCardScan::workerCount()
     return count;
 }
 
-VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content)
+VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content,
+                                      const VCardFileStamp &stamp)
 {
     FileCards file;
     file.path = path;
     file.result = result;
+    file.stamp = stamp;
     if (result != VCardFolderFile::ReadResult::Read)
         return file;
-    file.cards = VCardFile::cards(content);
-    if (file.cards) {
-        file.textHashes.reserve(file.cards->size());
-        for (const VCardFile::Card &card : std::as_const(*file.cards))
-            file.textHashes.append(qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin)));
+    std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
+    if (!cards) {
+        file.complete = false;
+        return file;
     }
+    // The contacts keep only the summary: the photo and the rest stay in the file.
+    file.contacts.reserve(cards->size());
+    for (const VCardFile::Card &card : *cards) {
+        auto *contact = new VCardContact(VCardContact::summaryOf(card.entry), AmicorVCard::contactUri(path, card.key), card.key);
+        contact->setStamp(stamp, qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin)));
+        file.contacts.append(Amicor::AbstractContact::Ptr(contact));
+    }
+    file.cards = std::move(*cards);
     return file;
 }
 
@@ -138,7 +160,7 @@ void VCardScan::addFiles(int folder, const QString &path, const QList<QByteArray
         // of descriptors: read through the caller's, here and now, after what is in flight.
         finish();
         for (qsizetype i = 0; i < names.size(); ++i) {
-            FileCards file = readAt(folder, path + QLatin1Char('/') + decodedNames.at(i), names.at(i));
+            FileCards file = fileAt(folder, path + QLatin1Char('/') + decodedNames.at(i), names.at(i), m_index);
             m_consume(file);
         }
         return;
@@ -150,7 +172,7 @@ void VCardScan::addFiles(int folder, const QString &path, const QList<QByteArray
     const auto descriptor = std::make_shared<const FolderDescriptor>(own);
     for (qsizetype first = 0; first < names.size(); first += filesPerBatch) {
         const qsizetype count = qMin(filesPerBatch, names.size() - first);
-        Batch batch{descriptor, path, names.mid(first, count), decodedNames.mid(first, count)};
+        Batch batch{descriptor, path, names.mid(first, count), decodedNames.mid(first, count), m_index};
         while (m_inFlight.size() >= size_t(batchesPerWorker * workerCount()))
             takeOldest();
         QFuture<QList<Read>> reads = QtConcurrent::run(m_pool.get(), [batch] { return batch.run(); });
@@ -175,14 +197,8 @@ void VCardScan::takeOldest()
     for (qsizetype i = 0; i < reads.size(); ++i) {
         // The file as it is now, looked at without opening it: the read is taken only if
         // nothing happened to the file since.
-        if (m_recheck) {
-            struct stat status;
-            const bool exists = ::fstatat(batch.folder->fd, batch.names.at(i).constData(), &status, 0) == 0
-                && S_ISREG(status.st_mode);
-            const FileState now = exists ? FileState::of(status) : FileState();
-            if (!(now == reads.at(i).state))
-                reads[i].file = readAt(batch.folder->fd, batch.filePath(i), batch.names.at(i));
-        }
+        if (m_recheck && stampAt(batch.folder->fd, batch.names.at(i)) != reads.at(i).file.stamp)
+            reads[i].file = readAt(batch.folder->fd, batch.filePath(i), batch.names.at(i));
         m_consume(reads[i].file);
     }
 }

@@ -3,6 +3,9 @@
 
 #include "vcardfile.h"
 #include "vcardfolderfile.h"
+#include "vcardindex.h"
+
+#include <abstractcontact.h>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFuture>
@@ -39,10 +42,20 @@ public:
     struct FileCards {
         QString path;
         VCardFolderFile::ReadResult result = VCardFolderFile::ReadResult::Unopenable;
-        //! Nothing when memory ran out on the way (see VCardFile::cards()).
-        std::optional<QList<VCardFile::Card>> cards;
-        //! A hash of each card's text, to tell which cards of an export changed.
-        QList<size_t> textHashes;
+        //! False when memory ran out on the way (see VCardFile::cards()).
+        bool complete = true;
+        //! The cards parsed, with their entries, for the monitor to key (none from the index).
+        QList<VCardFile::Card> cards;
+        /*!
+            A new contact for each card, in file order, made on the worker with its URI,
+            summary, the file's stamp and a hash of the card's text (to tell which cards
+            of an export changed). Made for every card: the monitor keeps those it lacks.
+        */
+        QList<Amicor::AbstractContact::Ptr> contacts;
+        //! The file's state as it was read.
+        VCardFileStamp stamp;
+        //! The contacts were made from the index's record: the file has its recorded state.
+        bool fromIndex = false;
     };
     using Consumer = std::function<void(FileCards &)>;
 
@@ -67,9 +80,15 @@ public:
     void addFiles(int folder, const QString &path, const QList<QByteArray> &names, const QStringList &decodedNames);
     //! Takes every result still in flight.
     void finish();
+    /*!
+        Files of \a index whose state is the one recorded are not read: their results
+        carry the record instead. The index must outlive the scan and stay unchanged.
+    */
+    void useIndex(const VCardIndex *index) { m_index = index; }
 
-    //! Parses \a content read with \a result from \a path.
-    static FileCards parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content);
+    //! Parses \a content read with \a result from \a path, in the state \a stamp.
+    static FileCards parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content,
+                           const VCardFileStamp &stamp = VCardFileStamp());
     //! The threads that read and parse: the cores available, at most 8; 1 means none.
     static int workerCount();
 
@@ -83,4 +102,5 @@ private:
     bool m_recheck;
     std::unique_ptr<QThreadPool> m_pool;
     std::deque<InFlight> m_inFlight;
+    const VCardIndex *m_index = nullptr;
 };

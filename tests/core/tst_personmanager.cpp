@@ -165,6 +165,64 @@ private Q_SLOTS:
         QCOMPARE(rowsWithTextNumbers(path()), 0);
     }
 
+    // Many groups in one transaction, each contact standing for the person it belongs to
+    // when the store writes. A group is a space-separated list of URIs.
+    void mergeGroups_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QStringList>("persons");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("events");
+
+        QTest::newRow("a contact stands for its person")
+            << QStringList{"x:/a=1", "x:/b=1"} << QStringList{"x:/b x:/c"} << QStringList{"amicor://1"}
+            << QStringList{"x:/a=1", "x:/b=1", "x:/c=1"} << QStringList{"added x:/c amicor://1"};
+        QTest::newRow("contacts of two persons join them")
+            << QStringList{"x:/a=1", "x:/b=2"} << QStringList{"x:/a x:/b"} << QStringList{"amicor://1"}
+            << QStringList{"x:/a=1", "x:/b=1"} << QStringList{"removed x:/b", "added x:/b amicor://1"};
+        QTest::newRow("one person already changes nothing")
+            << QStringList{"x:/a=1", "x:/b=1"} << QStringList{"x:/a x:/b amicor://1"} << QStringList{"amicor://1"}
+            << QStringList{"x:/a=1", "x:/b=1"} << QStringList{};
+        QTest::newRow("a later group takes up an earlier one")
+            << QStringList{} << QStringList{"x:/a x:/b", "x:/c x:/d", "x:/b x:/e"}
+            << QStringList{"amicor://1", "amicor://2", "amicor://1"}
+            << QStringList{"x:/a=1", "x:/b=1", "x:/c=2", "x:/d=2", "x:/e=1"}
+            << QStringList{"added x:/a amicor://1", "added x:/b amicor://1", "added x:/c amicor://2", "added x:/d amicor://2",
+                           "added x:/e amicor://1"};
+        QTest::newRow("a malformed person URI stores no group")
+            << QStringList{} << QStringList{"x:/a x:/b", "x:/c amicor://x"} << QStringList{} << QStringList{} << QStringList{};
+    }
+
+    void mergeGroups()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, groups);
+        QFETCH(QStringList, persons);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, events);
+
+        seed(path(), existing);
+        QList<QStringList> split;
+        for (const QString &group : std::as_const(groups))
+            split.append(group.split(QLatin1Char(' ')));
+        if (persons.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Not merging")));
+        QCOMPARE(m_store->mergeGroups(split), persons);
+        QCOMPARE(m_store->error(), persons.isEmpty() ? PersonManager::ConflictError : PersonManager::NoError);
+        QCOMPARE(m_events, events);
+        QCOMPARE(storedRows(path()), rows);
+    }
+
+    void unmergeContacts()
+    {
+        seed(path(), {QStringLiteral("x:/a=1"), QStringLiteral("x:/b=1"), QStringLiteral("x:/c=2"), QStringLiteral("x:/d=2"),
+                      QStringLiteral("x:/e=3")});
+        QVERIFY(m_store->unmergeContacts({QStringLiteral("amicor://1"), QStringLiteral("x:/c")}));
+        QCOMPARE(m_events, (QStringList{"removed x:/a", "removed x:/b", "removed x:/c"}));
+        QCOMPARE(storedRows(path()), (QStringList{"x:/d=2", "x:/e=3"}));
+    }
+
     // The same merges, made by another program that shares the file: announced with the
     // same signals, in the same order, once the event loop has run.
     void mergeByAnotherProcess_data() { merge_data(); }

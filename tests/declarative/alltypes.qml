@@ -35,10 +35,33 @@ Item {
         personUri: person.personUri
         onPersonChanged: console.log(count)
         onCountChanged: if (count > 0) triggerAction(0)
+        onActionFailed: (row, message) => console.log(row, message)
     }
 
     Image {
         id: avatar
+    }
+
+    PersonContacts {
+        id: contacts
+        personUri: person.personUri
+        onPersonUriChanged: console.log(personUri, name, email, phoneNumber, count)
+        onContactsChanged: console.log(contactUri(0), errorString())
+    }
+
+    ContactEditor {
+        id: editor
+        contactUri: contacts.contactUri(0)
+        onFieldsChanged: console.log(formattedName, givenName, familyName, emails, phoneNumbers, street, postalCode,
+                                     locality, region, country, organization, title, note, photoFile, editable)
+        onErrorStringChanged: console.log(errorString)
+    }
+
+    Duplicates {
+        id: duplicates
+        model: persons
+        rules: Duplicates.NameRule | Duplicates.EmailRule | Duplicates.PhoneRule | Duplicates.SimilarNameRule
+        onRunningChanged: console.log(running, count, errorString)
     }
 
     Text {
@@ -46,6 +69,13 @@ Item {
             const p = person.person;
             return p ? [p.name, p.presenceIconName, p.isEditable, p.contactCustomProperty("email")].join(" ") : "";
         }
+    }
+
+    function editAndMerge(): bool {
+        editor.revert();
+        duplicates.search();
+        return editor.save() && editor.remove() && duplicates.merge(0) && duplicates.markApart(0)
+            && duplicates.markCardApart(0, 1) && contacts.unmerge(0) && contacts.markApart(0, 1);
     }
 
     function addAndRemove(vcard: string, uri: string): bool {

@@ -104,7 +104,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("part of a name, other case") << QStringLiteral("LOVE") << QStringList{QStringLiteral("Ada Lovelace")};
-        QTest::newRow("letters inside a name") << QStringLiteral("an") << QStringList{QStringLiteral("Alan Turing")};
+        QTest::newRow("letters inside a name") << QStringLiteral("uri") << QStringList{QStringLiteral("Alan Turing")};
+        QTest::newRow("without the accents") << QStringLiteral("mul") << QStringList{QStringLiteral("Zoë Müller")};
+        QTest::newRow("part of an e-mail address") << QStringLiteral("navy") << QStringList{QStringLiteral("Grace Hopper")};
+        QTest::newRow("a number as written otherwise") << QStringLiteral("+441614960000") << QStringList{QStringLiteral("Alan Turing")};
         QTest::newRow("nobody") << QStringLiteral("xyz") << QStringList();
     }
     void searchFiltersTheList()
@@ -244,6 +247,12 @@ private Q_SLOTS:
         QCOMPARE(editor->property("organization").toString(), QStringLiteral("Analytical Engine Society"));
         QTRY_VERIFY(item("nameField") && item("nameField")->hasActiveFocus());
         savePicture("peopleqml-editor");
+        // The photo is chosen in a file dialog.
+        QObject *photoDialog = onCurrentPage("photoDialog");
+        QVERIFY(photoDialog);
+        QVERIFY(QMetaObject::invokeMethod(photoDialog, "open"));
+        QTRY_VERIFY(photoDialog->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(photoDialog, "close"));
         editor->setProperty("organization", QStringLiteral("Royal Society"));
         bool saved = false;
         QVERIFY(QMetaObject::invokeMethod(editor, "save", Q_RETURN_ARG(bool, saved)));
@@ -349,6 +358,10 @@ private Q_SLOTS:
         select(0);
         QTRY_COMPARE(fieldText(item("personDetails"), "fieldEmails"), QStringLiteral("ada@example.org (privat)\nada@analytical.example (dienstlich)"));
         QCOMPARE(fieldText(item("personDetails"), "fieldBirthday"), QStringLiteral("10. Dezember 1815"));
+        // The actions plug-in's texts come through the module's catalogue.
+        const auto *actions = qobject_cast<QAbstractItemModel *>(m_window->findChild<QObject *>(QStringLiteral("personActions")));
+        QTRY_COMPARE(actions->rowCount(), 3);
+        QCOMPARE(actions->index(0, 0).data().toString(), QStringLiteral("E-Mail schreiben"));
         QTRY_COMPARE(avatarStatus(item("detailsAvatar")), 1);
         savePicture("peopleqml-person");
 
@@ -442,6 +455,7 @@ private:
     // For a person to look at, in the locale the test runs in: peopleqml-<what>-<language>.png.
     void savePicture(const char *what) const
     {
+        QTRY_VERIFY(!item("pages")->property("busy").toBool()); // a page sliding in is half drawn
         const QImage shot = m_window->grabWindow();
         QVERIFY(!shot.isNull());
         const QString file = QStringLiteral(PEOPLEQML_PICTURES "/%1-%2.png").arg(QLatin1String(what), QLocale().name().left(2));

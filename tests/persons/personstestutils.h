@@ -51,6 +51,15 @@ inline std::unique_ptr<Amicor::PersonsModel> makeModel(const QVariantList &names
     return makeModel(contacts);
 }
 
+// The display texts of the rows of \a model, top to bottom.
+inline QStringList shownNames(const QAbstractItemModel &model)
+{
+    QStringList names;
+    for (int row = 0; row < model.rowCount(); ++row)
+        names.append(model.index(row, 0).data().toString());
+    return names;
+}
+
 // Dissolves every merged person, so that each test starts from loose contacts.
 inline void unmergeAll()
 {

@@ -179,6 +179,9 @@ private Q_SLOTS:
         QTest::newRow("a card named by its address")
             << person(QStringLiteral("kai@wolf.example"), {QStringLiteral("kai@wolf.example")}, {QStringLiteral("0170 5550001")})
             << person(QStringLiteral("Kai Wolf"), {}, {QStringLiteral("+49 170 5550001")}) << allRules << Reasons{Match::PhoneMatch};
+        QTest::newRow("titles and suffixes name no one")
+            << person(QStringLiteral("Dr. Jörg Schmidt Jr."), {}, {QStringLiteral("030 1234567")})
+            << person(QStringLiteral("Schmidt, J."), {}, {QStringLiteral("030 1234567")}) << allRules << phoneOfCompatibleNames;
         QTest::newRow("other initials") << person(QStringLiteral("M. Schmidt"), {}, {QStringLiteral("030 1234567")})
                                         << person(QStringLiteral("Jörg Schmidt"), {}, {QStringLiteral("030 1234567")})
                                         << allRules << Reasons{};

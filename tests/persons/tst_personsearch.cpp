@@ -17,13 +17,6 @@ namespace
 const QString emails = AbstractContact::AllEmailsProperty;
 const QString numbers = AbstractContact::AllPhoneNumbersProperty;
 
-QStringList shownNames(const QAbstractItemModel &proxy)
-{
-    QStringList names;
-    for (int row = 0; row < proxy.rowCount(); ++row)
-        names.append(proxy.index(row, 0).data().toString());
-    return names;
-}
 
 // The book, in an order that no sort gives.
 QMap<QString, AbstractContact::Ptr> book()

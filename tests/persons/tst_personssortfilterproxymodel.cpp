@@ -14,13 +14,6 @@ namespace
 const QString email = AbstractContact::EmailProperty;
 const QString phone = AbstractContact::PhoneNumberProperty;
 
-QStringList shownNames(const QAbstractItemModel &proxy)
-{
-    QStringList names;
-    for (int row = 0; row < proxy.rowCount(); ++row)
-        names.append(proxy.index(row, 0).data().toString());
-    return names;
-}
 } // namespace
 
 class PersonsSortFilterProxyModelTest : public QObject

@@ -11,6 +11,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
@@ -772,29 +773,125 @@ private Q_SLOTS:
         QCOMPARE(result.err.trimmed().split('\n').first().startsWith("amicor-people: "), true);
     }
 
-    void mergeIntoAnUnusableStore_data()
+    // A merge store that can't be read is never taken for one without merges: reading
+    // commands name the cause and fail, or go on with --ignore-merges, saying so; changes
+    // name it too; --json carries it; the file is left as it is.
+    void unreadableMergeStoreIsTold_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("damaged") << "damaged" << QByteArray("is damaged, or it is no merge store");
-        QTest::newRow("a folder in its place") << "folder" << QByteArray("is missing");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("damaged") << "damaged" << QByteArray("is damaged, or it is no merge store") << "CorruptError";
+        QTest::newRow("random bytes") << "random" << QByteArray("is damaged, or it is no merge store") << "CorruptError";
+        QTest::newRow("zeros") << "zeros" << QByteArray("is damaged, or it is no merge store") << "CorruptError";
+        QTest::newRow("truncated") << "truncated" << QByteArray("is damaged, or it is no merge store") << "CorruptError";
+        QTest::newRow("another program's database") << "foreign" << QByteArray("is damaged, or it is no merge store") << "CorruptError";
+        QTest::newRow("a folder in its place") << "folder" << QByteArray("is missing") << "MissingError";
+        QTest::newRow("locked by another program") << "locked" << QByteArray("is locked by another program") << "LockedError";
     }
 
-    void mergeIntoAnUnusableStore()
+    void unreadableMergeStoreIsTold()
     {
         QFETCH(QString, fault);
         QFETCH(QByteArray, message);
+        QFETCH(QString, error);
         const QString store = m_data->path() + QStringLiteral("/amicor/persondb");
         QVERIFY(QDir().mkpath(fault == QLatin1String("folder") ? store : QFileInfo(store).absolutePath()));
-        if (fault == QLatin1String("damaged")) {
+        const auto writeStore = [&](const QByteArray &bytes) {
             QFile file(store);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(4096, 'x'));
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        const QString holder = QStringLiteral("tool-test-holder");
+        const auto runSql = [&](const QStringList &statements) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+            db.setDatabaseName(store);
+            bool ran = db.open();
+            for (const QString &statement : statements)
+                ran = ran && QSqlQuery(db).exec(statement);
+            return ran;
+        };
+        const auto closeSql = [&] { QSqlDatabase::removeDatabase(holder); };
+        if (fault == QLatin1String("damaged")) {
+            QVERIFY(writeStore(QByteArray(4096, 'x')));
+        } else if (fault == QLatin1String("random")) {
+            QByteArray bytes(8192, Qt::Uninitialized);
+            QRandomGenerator generator(3);
+            for (char &byte : bytes)
+                byte = char(generator.bounded(256));
+            QVERIFY(writeStore(bytes));
+        } else if (fault == QLatin1String("zeros")) {
+            QVERIFY(writeStore(QByteArray(16384, '\0')));
+        } else if (fault == QLatin1String("truncated")) {
+            QVERIFY(runSql({QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"),
+                            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                           "INSERT INTO persons SELECT 'vcard:/x/' || i || hex(randomblob(20)), i / 2 FROM n")}));
+            closeSql();
+            QFile file(store);
+            QVERIFY(file.resize(file.size() * 2 / 5));
+        } else if (fault == QLatin1String("foreign")) {
+            QVERIFY(runSql({QStringLiteral("CREATE TABLE persons (id INTEGER PRIMARY KEY, name TEXT)"),
+                            QStringLiteral("INSERT INTO persons (name) VALUES ('Ada')")}));
+            closeSql();
+        } else if (fault == QLatin1String("locked")) {
+            QVERIFY(runSql({QStringLiteral("CREATE TABLE persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"),
+                            QStringLiteral("INSERT INTO persons VALUES ('vcard:/x', 1), ('vcard:/y', 1)")}));
+            closeSql();
         }
-        const Run merged = run({QStringLiteral("merge"), uriOf("home/lars.vcf"), uriOf("home/yuki.vcf")});
+        const auto unlock = [&] {
+            if (QSqlDatabase::contains(holder)) {
+                QSqlQuery(QSqlDatabase::database(holder)).exec(QStringLiteral("ROLLBACK"));
+                closeSql();
+            }
+        };
+        auto release = qScopeGuard(unlock);
+        const auto contentOf = [&] {
+            QFile file(store);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = contentOf();
+        // Held for longer than the tool waits, for the whole of this test. Taken after the
+        // file was read: closing any descriptor of the file would drop this process's lock.
+        if (fault == QLatin1String("locked"))
+            QVERIFY(runSql({QStringLiteral("BEGIN EXCLUSIVE"), QStringLiteral("UPDATE persons SET personID = 2")}));
+        const QByteArray cause = "the merge store \"" + store.toUtf8() + "\" " + message;
+
+        const Run listed = run({QStringLiteral("list")});
+        QVERIFY2(listed.exitCode == 1, listed.err.constData());
+        QVERIFY2(listed.err.contains(QByteArray("amicor-people: the merges can't be read: " + cause)), listed.err.constData());
+        QVERIFY2(listed.err.contains("give --ignore-merges to go on without them"), listed.err.constData());
+        QVERIFY(listed.out.isEmpty());
+
+        const Run json = run({QStringLiteral("--json"), QStringLiteral("list")});
+        QCOMPARE(json.exitCode, 1);
+        const QJsonObject state = json.object().value(QLatin1String("mergeStore")).toObject();
+        QCOMPARE(state.value(QLatin1String("error")).toString(), error);
+        QCOMPARE(state.value(QLatin1String("path")).toString(), store);
+        QCOMPARE(state.value(QLatin1String("ignored")).toBool(), false);
+
+        const Run ignoring = run({QStringLiteral("--ignore-merges"), QStringLiteral("--json"), QStringLiteral("list")});
+        QCOMPARE(ignoring.exitCode, 0);
+        QVERIFY2(ignoring.err.contains("going on without them (--ignore-merges)"), ignoring.err.constData());
+        QVERIFY(!ignoring.json("persons").isEmpty());
+        QCOMPARE(ignoring.object().value(QLatin1String("mergeStore")).toObject().value(QLatin1String("ignored")).toBool(), true);
+
+        // Changes say the true cause, never "no merges" (a lock: see the store's own tests,
+        // each change would wait for it again).
+        if (fault == QLatin1String("locked"))
+            return;
+        const Run merged = run({QStringLiteral("--ignore-merges"), QStringLiteral("merge"), uriOf("home/lars.vcf"), uriOf("home/yuki.vcf")});
         QCOMPARE(merged.exitCode, 1);
-        QVERIFY2(merged.err.contains(QByteArray("amicor-people: nothing merged: the merge store \"" + store.toUtf8() + "\" " + message)),
-                 merged.err.constData());
+        QVERIFY2(merged.err.contains(QByteArray("amicor-people: nothing merged: " + cause)), merged.err.constData());
+        const Run unmerged = run({QStringLiteral("--ignore-merges"), QStringLiteral("unmerge"), QStringLiteral("--all"), QStringLiteral("--yes")});
+        QCOMPARE(unmerged.exitCode, 1);
+        QVERIFY2(unmerged.err.contains(QByteArray("amicor-people: nothing unmerged: " + cause)), unmerged.err.constData());
+        const Run apart = run({QStringLiteral("--ignore-merges"), QStringLiteral("apart"), uriOf("home/lars.vcf"), uriOf("home/yuki.vcf")});
+        QCOMPARE(apart.exitCode, 1);
+        QVERIFY2(apart.err.contains(QByteArray("are different people: " + cause)), apart.err.constData());
+
+        release.dismiss();
+        unlock();
+        if (QFileInfo(store).isFile())
+            QCOMPARE(contentOf(), before);
     }
 
     void watchPrintsChangesAsTheyHappen()

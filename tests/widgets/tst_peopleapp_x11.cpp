@@ -2,12 +2,15 @@
 // The people app's window under a real X server, driven as a user drives it: Xvfb, started
 // by the test (and killed with it), the xcb platform, and real key events from xdotool
 // (XTEST). Skipped, with the reason, where Xvfb or xdotool can't run.
+#include <contacteditordialog.h>
+#include <mergedialog.h>
 #include <peoplewindow.h>
 #include <persondetailsdialog.h>
 #include <personsmodel.h>
 #include <personssortfilterproxymodel.h>
 
 #include <testfiles.h>
+#include <xvfbserver.h>
 
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -16,63 +19,16 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
 
-#include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
+using XvfbServer::xdotool;
 
 namespace
 {
 QString s_skipReason;
 
-// Starts Xvfb on a display it picks itself (-displayfd); the server dies with the test.
-bool startXServer(QProcess *server)
-{
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) {
-        s_skipReason = QStringLiteral("Xvfb is not installed");
-        return false;
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        s_skipReason = QStringLiteral("xdotool is not installed");
-        return false;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-        s_skipReason = QStringLiteral("no pipe for the display number");
-        return false;
-    }
-    server->setChildProcessModifier([fds] {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(fds[0]);
-    });
-    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server->start(xvfb, {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ::close(fds[1]);
-    QByteArray display;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n')
-        display.append(c);
-    ::close(fds[0]);
-    if (!server->waitForStarted() || display.isEmpty()) {
-        s_skipReason = QStringLiteral("Xvfb did not start");
-        return false;
-    }
-    qputenv("DISPLAY", ":" + display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
-}
-
 QByteArray card(const QString &name, const QString &email, const QString &number)
 {
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nEMAIL:" + email.toUtf8() + "\r\nTEL:" + number.toUtf8()
         + "\r\nEND:VCARD\r\n";
-}
-
-// Real key events, through the X server, to the window that has the focus.
-bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 } // namespace
 
@@ -139,13 +95,21 @@ private Q_SLOTS:
         window.personsView()->setFocus();
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Up")}));
         QTRY_COMPARE(QApplication::focusWidget(), window.searchField());
+
+        // Ctrl+N makes a contact, Ctrl+D finds duplicates.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")}));
+        QTRY_VERIFY(window.findChild<Amicor::ContactEditorDialog *>());
+        window.findChild<Amicor::ContactEditorDialog *>()->close();
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId())}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+d")}));
+        QTRY_VERIFY(window.findChild<Amicor::MergeDialog *>());
     }
 };
 
 int main(int argc, char **argv)
 {
     QProcess server;
-    if (!startXServer(&server))
+    if (!XvfbServer::startXvfb(&server, &s_skipReason))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     PeopleAppX11Test test;

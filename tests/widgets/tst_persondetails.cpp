@@ -191,6 +191,27 @@ private Q_SLOTS:
         QCOMPARE(view.findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), person.name());
     }
 
+    void failedActionSaysSo()
+    {
+        expectEmptyPluginWarnings();
+        PersonDetailsView view;
+        PersonData bob(bobUri);
+        view.setPerson(&bob);
+        QPushButton *email = nullptr;
+        for (QPushButton *button : fieldsWidget(view)->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Send e-mail"))
+                email = button;
+        }
+        if (!email)
+            QSKIP("the actions plug-in is not on the plug-in path");
+        QCOMPARE(email->accessibleName(), QStringLiteral("Write an e-mail to bob@example.org"));
+        // The offscreen platform opens no URL: as on a desktop without a mail client.
+        email->click();
+        auto *message = view.findChild<QLabel *>(QStringLiteral("messageLabel"));
+        QVERIFY(!message->isHidden());
+        QCOMPARE(message->text(), QStringLiteral("“Send e-mail” did not start: no application on this computer handles mailto links."));
+    }
+
     void contactsAndLiveFollow()
     {
         expectEmptyPluginWarnings();

@@ -92,6 +92,16 @@ void verifyApart(const QList<QWidget *> &widgets, const QWidget *top)
     }
 }
 
+// The person URI of the row named \a name; empty when there is none.
+QString uriOf(const PersonsModel &model, const QString &name)
+{
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.index(row, 0).data().toString() == name)
+            return model.index(row, 0).data(PersonsModel::PersonUriRole).toString();
+    }
+    return QString();
+}
+
 void settle()
 {
     for (int i = 0; i < 3; ++i)
@@ -146,13 +156,9 @@ private Q_SLOTS:
     {
         PersonsModel model;
         QTRY_VERIFY(model.isInitialized());
-        QModelIndex ada;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            if (model.index(row, 0).data().toString() == QLatin1String("Ada Lovelace"))
-                ada = model.index(row, 0);
-        }
-        QVERIFY(ada.isValid());
-        PersonData person(ada.data(PersonsModel::PersonUriRole).toString());
+        const QString ada = uriOf(model, QStringLiteral("Ada Lovelace"));
+        QVERIFY(!ada.isEmpty());
+        PersonData person(ada);
         PersonDetailsDialog dialog;
         dialog.setPerson(&person);
         dialog.show();
@@ -189,11 +195,7 @@ private Q_SLOTS:
     {
         PersonsModel model;
         QTRY_VERIFY(model.isInitialized());
-        QString ada;
-        for (int row = 0; row < model.rowCount(); ++row) {
-            if (model.index(row, 0).data().toString() == QLatin1String("Ada Lovelace"))
-                ada = model.index(row, 0).data(PersonsModel::PersonUriRole).toString();
-        }
+        const QString ada = uriOf(model, QStringLiteral("Ada Lovelace"));
         ContactEditorDialog dialog;
         QVERIFY2(dialog.setContact(ada), qPrintable(ada));
         dialog.show();

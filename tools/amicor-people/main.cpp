@@ -62,7 +62,10 @@ int main(int argc, char **argv)
                                      QStringLiteral("dir"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON instead of text (see docs/tool-json.md)."));
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Also show the libraries' log messages."));
-    const QStringList globalOptions{QStringLiteral("data-dir"), QStringLiteral("json"), QStringLiteral("verbose")};
+    const QCommandLineOption ignoreMerges(QStringLiteral("ignore-merges"),
+                                          QStringLiteral("Go on when the merge store can't be read, with every person unmerged."));
+    const QStringList globalOptions{QStringLiteral("data-dir"), QStringLiteral("json"), QStringLiteral("verbose"),
+                                    QStringLiteral("ignore-merges")};
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows and manages the persons of all your contact sources.\n"
@@ -71,7 +74,7 @@ int main(int argc, char **argv)
                                      + table.helpText());
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions({dataDir, json, verbose});
+    parser.addOptions({dataDir, json, verbose, ignoreMerges});
     parser.addOptions(table.options());
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run (see above)."));
     parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("The command's arguments."), QStringLiteral("[args...]"));
@@ -128,6 +131,7 @@ int main(int argc, char **argv)
 
     Output output(parser.isSet(json) ? Output::Form::Json : Output::Form::Text, isatty(STDOUT_FILENO));
     PeopleTool tool(output);
+    tool.setIgnoreMerges(parser.isSet(ignoreMerges));
     if (call.isSet(CommandOption::region))
         tool.setPhoneRegion(call.value(CommandOption::region).toUpper());
     const int code = command->handler(tool, call);

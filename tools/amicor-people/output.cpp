@@ -187,8 +187,26 @@ void Output::flushTable()
     m_table.reset();
 }
 
+void Output::note(const QString &key, const QJsonValue &value)
+{
+    if (m_form != Form::Json)
+        return;
+    // Inside a listing it waits for the document's end, where it can't split the listing.
+    if (m_inList) {
+        m_pendingNotes.insert(key, value);
+        return;
+    }
+    openKey(key);
+    m_out << jsonValueText(value);
+}
+
 bool Output::finish()
 {
+    for (auto it = m_pendingNotes.constBegin(); it != m_pendingNotes.constEnd(); ++it) {
+        openKey(it.key());
+        m_out << jsonValueText(it.value());
+    }
+    m_pendingNotes = QJsonObject();
     if (m_jsonOpen) {
         closeList();
         m_out << ",\n    \"version\": " << JsonVersion << "\n}\n";

@@ -62,6 +62,8 @@ public:
     void details(const QString &key, const JsonMaker &json, const std::function<QList<Detail>()> &lines);
     //! Bytes written as they are in text (a vCard stream), or \a json under \a key.
     void document(const QString &key, const JsonMaker &json, const std::function<QByteArray()> &text);
+    //! \a value held in the JSON document under \a key; the text form leaves it to a status message.
+    void note(const QString &key, const QJsonValue &value);
     //! One event, written and flushed at once: a JSON object per line, or one text record.
     void event(const QString &kind, const JsonMaker &json, const CellsMaker &cells);
     //! On a terminal, \a prefix is left out of cells that begin with it (the data folder in card URIs).
@@ -109,6 +111,7 @@ private:
     bool m_jsonOpen = false;
     bool m_inList = false;
     bool m_listEmpty = true;
+    QJsonObject m_pendingNotes;
     QScopedPointer<TableFormatter> m_table;
     QStringList m_summary;
     bool m_wroteTable = false;

@@ -5,7 +5,9 @@
 #include "datafolder.h"
 #include "personaddress.h"
 
+#include <apartstore.h>
 #include <basepersonsdatasource.h>
+#include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
@@ -15,6 +17,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QJsonObject>
+#include <QtCore/QMetaEnum>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -150,6 +154,8 @@ bool PeopleTool::loadModel(bool quiet)
 {
     if (m_model)
         return true;
+    if (!mergeStoreUsable())
+        return false;
     {
         const LoadingIndicator indicator;
         if (PersonPluginManager::dataSourcePlugins().isEmpty()) {
@@ -183,6 +189,37 @@ bool PeopleTool::loadModel(bool quiet)
     if (!quiet && m_model->rowCount() == 0 && !DataFolder::hasCards(folder))
         Output::status(QStringLiteral("amicor-people: no vCard files in \"%1\"; put your .vcf files there or use --data-dir").arg(folder));
     m_out.setElidedPrefix(DataFolder::cardUri(folder + QLatin1Char('/')));
+    return true;
+}
+
+bool PeopleTool::mergeStoreUsable()
+{
+    // A store that can't be read answers as one without merges or marks: every merge would
+    // show undone, and a change would start from a false picture.
+    const PersonManager *merges = PersonManager::instance();
+    merges->allPersons();
+    PersonManager::Error error = merges->error();
+    QString cause = merges->errorString();
+    // The marks only on a file that reads: the apart store would wait for a lock again.
+    if (error == PersonManager::NoError) {
+        const ApartStore *marks = ApartStore::instance();
+        marks->allApart();
+        error = marks->error();
+        cause = marks->errorString();
+    }
+    if (error == PersonManager::NoError)
+        return true;
+    m_out.note(QStringLiteral("mergeStore"), QJsonObject{
+        {QStringLiteral("path"), merges->databasePath()},
+        {QStringLiteral("error"), QString::fromLatin1(QMetaEnum::fromType<PersonManager::Error>().valueToKey(error))},
+        {QStringLiteral("message"), cause},
+        {QStringLiteral("ignored"), m_ignoreMerges},
+    });
+    if (!m_ignoreMerges) {
+        fail(QStringLiteral("the merges can't be read: %1; give --ignore-merges to go on without them").arg(cause));
+        return false;
+    }
+    Output::status(QStringLiteral("amicor-people: the merges can't be read: %1; going on without them (--ignore-merges)").arg(cause));
     return true;
 }
 

@@ -45,6 +45,12 @@ public:
         address book is no failure, but it gets a note on standard error unless \a quiet.
     */
     [[nodiscard]] bool loadModel(bool quiet = false);
+    /*!
+        With \a ignore (--ignore-merges), a merge store that can't be read does not stop the
+        command: it goes on with every person unmerged, saying so. Without it, loadModel()
+        fails, naming the cause.
+    */
+    void setIgnoreMerges(bool ignore) { m_ignoreMerges = ignore; }
     Amicor::PersonsModel *model() const { return m_model; }
     //! Reads the contact URIs again, after the sources changed (when next asked for).
     void refreshContactUris() { m_contactUrisRead = false; }
@@ -98,9 +104,12 @@ public:
 
 private:
     void readContactUris() const;
+    // Whether the commands may go on after a look at the merge store (see setIgnoreMerges()).
+    bool mergeStoreUsable();
 
     Output &m_out;
     Amicor::PersonsModel *m_model = nullptr;
+    bool m_ignoreMerges = false;
     // Read on first use: a listing of all persons needs no contact URI.
     mutable QHash<const Amicor::AbstractContact *, QString> m_uriOfContact;
     mutable QSet<QString> m_contactUris;

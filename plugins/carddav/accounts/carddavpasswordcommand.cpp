@@ -34,12 +34,12 @@ void run(const QStringList &command, QObject *context, const std::function<void(
             return done(QString(), QStringLiteral("the password command \"%1\" printed no password").arg(program));
         done(password, error);
     };
-    QObject::connect(process, &QProcess::finished, context, [process, program, finish](int code, QProcess::ExitStatus status) {
+    QObject::connect(process, &QProcess::finished, context, [program, finish](int code, QProcess::ExitStatus status) {
         if (status != QProcess::NormalExit || code != 0)
             return finish(QStringLiteral("the password command \"%1\" failed (exit status %2)").arg(program).arg(code));
         finish(QString());
     });
-    QObject::connect(process, &QProcess::errorOccurred, context, [process, program, finish](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, context, [program, finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             finish(QStringLiteral("the password command \"%1\" could not be started").arg(program));
     });

@@ -71,7 +71,8 @@ int apart(PeopleTool &tool, const Invocation &call)
     }
     for (const QString &contact : contacts) {
         if (!ApartStore::instance()->markApart(contact, others))
-            return PeopleTool::fail(QStringLiteral("could not remember that \"%1\" and \"%2\" are different people").arg(uri, otherUri));
+            return PeopleTool::fail(QStringLiteral("could not remember that \"%1\" and \"%2\" are different people: %3")
+                                        .arg(uri, otherUri, ApartStore::instance()->errorString()));
     }
     writePairs(tool, QStringLiteral("marked"), QStringLiteral("APART FROM"), pairs);
     tool.out().summary(QStringLiteral("Marked %1 of contacts apart.").arg(counted(pairs.size(), "pair", "pairs")));
@@ -104,7 +105,8 @@ int unapart(PeopleTool &tool, const Invocation &call)
             }
         }
         if (!marked.isEmpty() && !store->unmarkApart(contact, marked))
-            return PeopleTool::fail(QStringLiteral("could not forget that \"%1\" and \"%2\" are different people").arg(uris.at(0), uris.at(1)));
+            return PeopleTool::fail(QStringLiteral("could not forget that \"%1\" and \"%2\" are different people: %3")
+                                        .arg(uris.at(0), uris.at(1), store->errorString()));
     }
     if (pairs.isEmpty())
         return PeopleTool::fail(QStringLiteral("\"%1\" and \"%2\" are not marked apart").arg(call.arguments.at(0), call.arguments.at(1)));
@@ -207,7 +209,8 @@ int unmergeApart(PeopleTool &tool, const Invocation &call)
         if (!merges->unmergeContact(uri))
             return PeopleTool::fail(QStringLiteral("\"%1\" not unmerged: %2").arg(uri, merges->errorString()));
         if (!others.isEmpty() && !ApartStore::instance()->markApart(uri, others))
-            return PeopleTool::fail(QStringLiteral("\"%1\" was unmerged, but could not be remembered as apart from \"%2\"").arg(uri, person));
+            return PeopleTool::fail(QStringLiteral("\"%1\" was unmerged, but could not be remembered as apart from \"%2\": %3")
+                                        .arg(uri, person, ApartStore::instance()->errorString()));
         tool.out().recordRows(
             [&] {
                 return QJsonObject{{QStringLiteral("contactUri"), uri}, {QStringLiteral("personUri"), person},

@@ -19,18 +19,30 @@ using namespace Amicor;
 
 namespace
 {
-// Merges \a uris into one person and lists it; false when the store refused.
-bool mergeOne(PeopleTool &tool, const QStringList &uris)
+// Merges each of \a groups into one person, all in one transaction, and lists them; false
+// when the store refused (then nothing is merged).
+bool mergeAll(PeopleTool &tool, const QList<QStringList> &groups)
 {
+    // The contacts, not their persons: the store looks their persons up as it writes, so
+    // that another program's merge since they were resolved can't make this one fail.
+    QList<QStringList> contactGroups;
+    for (const QStringList &uris : groups) {
+        QStringList contacts;
+        for (const QString &uri : uris)
+            contacts.append(PersonAddress::contactsOf(uri));
+        contactGroups.append(contacts);
+    }
     PersonManager *store = PersonManager::instance();
-    const QString person = store->mergeContacts(uris);
-    if (person.isEmpty()) {
+    const QStringList persons = store->mergeGroups(contactGroups);
+    if (persons.isEmpty()) {
         PeopleTool::fail(QStringLiteral("nothing merged: ") + store->errorString());
         return false;
     }
-    const QModelIndex row = tool.model()->indexForPersonUri(person);
-    tool.out().record([&] { return row.isValid() ? QJsonValue(tool.personObject(row)) : QJsonValue(QJsonObject{{QStringLiteral("personUri"), person}}); },
-                      [&] { return QStringList{person}; });
+    for (const QString &person : persons) {
+        const QModelIndex row = tool.model()->indexForPersonUri(person);
+        tool.out().record([&] { return row.isValid() ? QJsonValue(tool.personObject(row)) : QJsonValue(QJsonObject{{QStringLiteral("personUri"), person}}); },
+                          [&] { return QStringList{person}; });
+    }
     return true;
 }
 
@@ -77,11 +89,9 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRul
     for (const DuplicateGroup &group : std::as_const(groups))
         merges.append(group.personUris());
     tool.out().beginList(QStringLiteral("persons"), {QStringLiteral("PERSON")});
-    int failed = 0;
-    for (const QStringList &uris : std::as_const(merges))
-        failed += mergeOne(tool, uris) ? 0 : 1;
-    if (failed > 0)
-        return PeopleTool::fail(QStringLiteral("%1 of %2 groups were not merged").arg(failed).arg(merges.size()));
+    // Every group or none, also when the process is killed midway.
+    if (!mergeAll(tool, merges))
+        return PeopleTool::Failure;
     tool.out().summary(QStringLiteral("Merged %1.").arg(counted(merges.size(), "group", "groups")));
     return PeopleTool::Success;
 }
@@ -166,7 +176,7 @@ int merge(PeopleTool &tool, const Invocation &call)
     if (!clearApartMarks(tool, uris, call.isSet(s_force)))
         return PeopleTool::Failure;
     tool.out().beginList(QStringLiteral("persons"), {QStringLiteral("PERSON")});
-    return mergeOne(tool, uris) ? PeopleTool::Success : PeopleTool::Failure;
+    return mergeAll(tool, {uris}) ? PeopleTool::Success : PeopleTool::Failure;
 }
 
 int unmerge(PeopleTool &tool, const Invocation &call)
@@ -182,6 +192,9 @@ int unmerge(PeopleTool &tool, const Invocation &call)
     QStringList uris;
     if (all) {
         uris = store->allPersons().uniqueKeys();
+        // With --ignore-merges the store may be unreadable: that is no store without merges.
+        if (store->error() != PersonManager::NoError)
+            return PeopleTool::fail(QStringLiteral("nothing unmerged: ") + store->errorString());
         std::sort(uris.begin(), uris.end());
         if (uris.isEmpty()) {
             Output::status(QStringLiteral("No merges to undo."));
@@ -202,12 +215,12 @@ int unmerge(PeopleTool &tool, const Invocation &call)
         if (!merged)
             return PeopleTool::fail(QStringLiteral("\"%1\" is not part of a merged person").arg(uri));
     }
+    // Every one or none, also when the process is killed midway.
+    if (!store->unmergeContacts(uris))
+        return PeopleTool::fail(QStringLiteral("\"%1\" not unmerged: %2").arg(uris.join(QLatin1String("\", \"")), store->errorString()));
     tool.out().beginList(QStringLiteral("unmerged"), {QStringLiteral("UNMERGED")});
-    for (const QString &uri : std::as_const(uris)) {
-        if (!store->unmergeContact(uri))
-            return PeopleTool::fail(QStringLiteral("\"%1\" not unmerged: %2").arg(uri, store->errorString()));
+    for (const QString &uri : std::as_const(uris))
         tool.out().record([&] { return QJsonValue(uri); }, [&] { return QStringList{uri}; });
-    }
     return PeopleTool::Success;
 }
 }

@@ -1,0 +1,388 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "vcardindex.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QtEndian>
+
+#include <cstring>
+#include <ctime>
+
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcVCardIndex, "amicor.vcard.index", QtInfoMsg)
+
+namespace
+{
+constexpr quint32 magic = 0x414d5649; // "AMVI"
+// A file system may keep times in whole seconds (two on FAT): a change this close to the
+// moment a stamp is taken may be followed by another one the stamp can't tell apart.
+constexpr qint64 racyNs = 2'000'000'000;
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// A check of the whole content: damage anywhere makes the index unusable, not wrong.
+// The same in every process, unlike qHash(), which is seeded per process.
+quint32 checksumOf(QByteArrayView bytes, quint32 before = 0)
+{
+    return quint32(::crc32_z(before, reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
+}
+
+// What the index is written in: a start's index of a large book stays out of its peak memory.
+constexpr qsizetype flushSize = 256 * 1024;
+
+/*
+    The records are read at every start, so they are laid out for reading at memory speed:
+    little-endian numbers, and texts as a 32-bit length and their UTF-8 (half the size of
+    UTF-16 for the mostly Latin text of cards). A stream or a serialisation library would
+    spend more on its bookkeeping than on the bytes.
+*/
+class Writer
+{
+public:
+    explicit Writer(QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
+    template<typename T>
+    void number(T value)
+    {
+        const T little = qToLittleEndian(value);
+        m_bytes.append(reinterpret_cast<const char *>(&little), sizeof little);
+    }
+    void text(QStringView text)
+    {
+        const qsizetype at = m_bytes.size();
+        number(quint32(0));
+        const QByteArray utf8 = text.toUtf8();
+        m_bytes.append(utf8);
+        const quint32 length = qToLittleEndian(quint32(utf8.size()));
+        std::memcpy(m_bytes.data() + at, &length, sizeof length);
+    }
+    void texts(const QStringList &list)
+    {
+        number(quint32(list.size()));
+        for (const QString &item : list)
+            text(item);
+    }
+
+private:
+    QByteArray &m_bytes;
+};
+
+// Reads what Writer wrote; once past the end, every read yields zero and ok() false.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView bytes)
+        : m_at(bytes.data())
+        , m_end(bytes.data() + bytes.size())
+    {
+    }
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_at == m_end; }
+    template<typename T>
+    T number()
+    {
+        if (!take(sizeof(T)))
+            return T();
+        T little;
+        std::memcpy(&little, m_at - sizeof(T), sizeof(T));
+        return qFromLittleEndian(little);
+    }
+    QString text()
+    {
+        const QByteArrayView bytes = view();
+        return bytes.isNull() ? QString() : QString::fromUtf8(bytes);
+    }
+    //! A text's bytes, where they are.
+    QByteArrayView view()
+    {
+        const quint32 length = number<quint32>();
+        if (!take(length))
+            return QByteArrayView();
+        return QByteArrayView(m_at - length, length);
+    }
+    void skipTexts()
+    {
+        const quint32 count = number<quint32>();
+        for (quint32 i = 0; i < count && m_ok; ++i)
+            view();
+    }
+    void skip(size_t size) { take(size); }
+    const char *position() const { return m_at; }
+    QStringList texts()
+    {
+        const quint32 count = number<quint32>();
+        QStringList list;
+        // Each text takes four bytes at least: a count beyond that is damage, not a size to reserve.
+        if (count > quint32(m_end - m_at) / 4) {
+            m_ok = false;
+            return list;
+        }
+        list.reserve(count);
+        for (quint32 i = 0; i < count && m_ok; ++i)
+            list.append(text());
+        return list;
+    }
+
+private:
+    bool take(size_t size)
+    {
+        if (!m_ok || size > size_t(m_end - m_at)) {
+            m_ok = false;
+            return false;
+        }
+        m_at += size;
+        return true;
+    }
+
+    const char *m_at;
+    const char *m_end;
+    bool m_ok = true;
+};
+
+void writeFile(Writer &out, QStringView relative, const VCardIndex::File &file)
+{
+    out.text(relative);
+    const VCardFileStamp &stamp = file.stamp;
+    out.number(stamp.device);
+    out.number(stamp.inode);
+    out.number(stamp.size);
+    out.number(stamp.modifiedNs);
+    out.number(stamp.changedNs);
+    out.number(quint8(stamp.racy));
+    out.number(quint32(file.cards.size()));
+    for (const VCardIndex::Card &card : file.cards) {
+        const VCardSummary &summary = card.summary;
+        out.text(card.key);
+        out.number(quint64(card.textHash));
+        out.text(summary.name);
+        out.text(summary.email);
+        out.texts(summary.emails);
+        out.texts(summary.numbers);
+        out.number(quint8(summary.hasPhoto));
+    }
+}
+
+// The sizes of a record's fixed parts, as writeFile() writes them.
+constexpr size_t stampSize = 5 * sizeof(quint64) + sizeof(quint8);
+constexpr size_t cardFixedSize = sizeof(quint64);
+
+// Goes over a record after its path without decoding it; false when it is not whole.
+bool skipRecord(Reader &in)
+{
+    in.skip(stampSize);
+    const quint32 count = in.number<quint32>();
+    // A file of no card is never written: zero is damage.
+    if (count == 0)
+        return false;
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        in.view();
+        in.skip(cardFixedSize);
+        in.view();
+        in.view();
+        in.skipTexts();
+        in.skipTexts();
+        in.skip(sizeof(quint8));
+    }
+    return in.ok();
+}
+
+// Decodes a record from its stamp on.
+VCardIndex::File readRecord(Reader &in)
+{
+    VCardIndex::File file;
+    VCardFileStamp &stamp = file.stamp;
+    stamp.device = in.number<quint64>();
+    stamp.inode = in.number<quint64>();
+    stamp.size = in.number<qint64>();
+    stamp.modifiedNs = in.number<qint64>();
+    stamp.changedNs = in.number<qint64>();
+    stamp.racy = in.number<quint8>() != 0;
+    const quint32 count = in.number<quint32>();
+    file.cards.reserve(count);
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        VCardIndex::Card card;
+        VCardSummary &summary = card.summary;
+        card.key = in.text();
+        card.textHash = size_t(in.number<quint64>());
+        summary.name = in.text();
+        summary.email = in.text();
+        summary.emails = in.texts();
+        // One string per address, as the summary made from the card shares it.
+        const qsizetype preferred = summary.emails.indexOf(summary.email);
+        if (preferred >= 0)
+            summary.email = summary.emails.at(preferred);
+        summary.numbers = in.texts();
+        summary.hasPhoto = in.number<quint8>() != 0;
+        file.cards.append(card);
+    }
+    return file;
+}
+} // namespace
+
+VCardFileStamp VCardFileStamp::of(const struct stat &status)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    VCardFileStamp stamp;
+    stamp.device = quint64(status.st_dev);
+    stamp.inode = quint64(status.st_ino);
+    stamp.size = qint64(status.st_size);
+    stamp.modifiedNs = nanoseconds(status.st_mtim);
+    stamp.changedNs = nanoseconds(status.st_ctim);
+    // A clock set back makes times in the future: racy too.
+    stamp.racy = nanoseconds(now) - qMax(stamp.modifiedNs, stamp.changedNs) < racyNs;
+    return stamp;
+}
+
+QString VCardIndex::location()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/amicor/vcardindex");
+}
+
+std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &folder)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcVCardIndex) << "no index of the vCard folder, reading every card:" << file.errorString();
+        return std::nullopt;
+    }
+    VCardIndex index;
+    index.m_bytes = file.readAll();
+    index.m_folder = folder;
+    const QByteArray &bytes = index.m_bytes;
+    const auto unusable = [&](const char *why) {
+        qCDebug(lcVCardIndex) << "ignoring the index of the vCard folder, reading every card:" << why << path;
+        return std::nullopt;
+    };
+    Reader header(bytes);
+    const quint32 fileMagic = header.number<quint32>();
+    const quint32 version = header.number<quint32>();
+    if (!header.ok())
+        return unusable("cut short");
+    if (fileMagic != magic)
+        return unusable("not an index");
+    if (version != formatVersion)
+        return unusable("of another version");
+    if (bytes.size() < qsizetype(3 * sizeof(quint32)))
+        return unusable("cut short");
+    const QByteArrayView payload = QByteArrayView(bytes).first(bytes.size() - qsizetype(sizeof(quint32)));
+    if (Reader(QByteArrayView(bytes).sliced(payload.size())).number<quint32>() != checksumOf(payload))
+        return unusable("damaged");
+
+    // The records, then their number, then the check.
+    if (payload.size() < qsizetype(3 * sizeof(quint32)))
+        return unusable("cut short");
+    const QByteArrayView records = payload.first(payload.size() - qsizetype(sizeof(quint32)));
+    const quint32 count = Reader(payload.sliced(records.size())).number<quint32>();
+    Reader in(records.sliced(2 * sizeof(quint32)));
+    if (in.text() != folder)
+        return unusable("of another folder");
+    // Every record takes some bytes: a count beyond that is damage, not a size to reserve.
+    if (count > quint32(records.size() / 16))
+        return unusable("damaged");
+    index.m_records.reserve(qsizetype(count));
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        const QByteArrayView relative = in.view();
+        const qsizetype at = in.position() - bytes.constData();
+        if (!skipRecord(in))
+            return unusable("damaged");
+        index.m_records.insert(relative, at);
+    }
+    if (!in.ok() || !in.atEnd())
+        return unusable("damaged");
+    return index;
+}
+
+std::optional<VCardIndex::File> VCardIndex::find(QStringView path) const
+{
+    if (path.size() <= m_folder.size() || !path.startsWith(m_folder) || path.at(m_folder.size()) != QLatin1Char('/'))
+        return std::nullopt;
+    const QByteArray relative = path.sliced(m_folder.size() + 1).toUtf8();
+    const auto it = m_records.constFind(QByteArrayView(relative));
+    if (it == m_records.cend())
+        return std::nullopt;
+    Reader in(QByteArrayView(m_bytes).sliced(*it));
+    return readRecord(in);
+}
+
+VCardIndex::Files VCardIndex::files() const
+{
+    Files files;
+    files.reserve(m_records.size());
+    const QString prefix = m_folder + QLatin1Char('/');
+    for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
+        Reader in(QByteArrayView(m_bytes).sliced(it.value()));
+        files.insert(prefix + QString::fromUtf8(it.key()), readRecord(in));
+    }
+    return files;
+}
+
+std::optional<VCardIndex::Files> VCardIndex::read(const QString &path, const QString &folder)
+{
+    const std::optional<VCardIndex> index = open(path, folder);
+    return index ? std::optional<Files>(index->files()) : std::nullopt;
+}
+
+bool VCardIndex::write(const QString &path, const QString &folder, const Files &files)
+{
+    Builder index(path, folder);
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        index.add(it.key(), *it);
+    return index.commit();
+}
+
+VCardIndex::Builder::Builder(const QString &path, const QString &folder)
+    : m_file(path)
+    , m_prefix(folder.size() + 1)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    if (!m_file.open(QIODevice::WriteOnly))
+        return; // commit() tells
+    Writer out(m_bytes);
+    out.number(magic);
+    out.number(formatVersion);
+    out.text(folder);
+}
+
+void VCardIndex::Builder::add(QStringView path, const File &file)
+{
+    Writer out(m_bytes);
+    // Paths below the folder: the folder itself is written once.
+    writeFile(out, path.sliced(m_prefix), file);
+    ++m_count;
+    if (m_bytes.size() >= flushSize)
+        flush();
+}
+
+void VCardIndex::Builder::flush()
+{
+    m_checksum = checksumOf(m_bytes, m_checksum);
+    if (m_file.isOpen() && m_file.write(m_bytes) != m_bytes.size())
+        m_file.cancelWriting();
+    m_bytes.clear();
+}
+
+bool VCardIndex::Builder::commit()
+{
+    // The number of records is known only now: it closes the records, before the check.
+    Writer(m_bytes).number(m_count);
+    flush();
+    Writer(m_bytes).number(m_checksum);
+    if (!m_file.isOpen() || m_file.write(m_bytes) != m_bytes.size() || !m_file.commit()) {
+        qCDebug(lcVCardIndex) << "could not write the index of the vCard folder:" << m_file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSaveFile>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+struct stat;
+
+Q_DECLARE_LOGGING_CATEGORY(lcVCardIndex)
+
+/*!
+    What tells one state of a card file from a later one: a write changes the times (and
+    mostly the size), a replacement by rename the inode. A stamp taken within a moment of
+    the file's last change is racy: a file system that keeps times in whole seconds would
+    give the same stamp to an edit of the same size made just after, so a racy stamp is
+    never trusted across processes.
+*/
+struct VCardFileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1; //!< -1: unknown (the file could not be opened)
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool racy = true;
+
+    //! The stamp of \a status, taken now.
+    static VCardFileStamp of(const struct stat &status);
+    bool isKnown() const { return size >= 0; }
+    //! The same state of the file; whether either is racy does not count.
+    bool operator==(const VCardFileStamp &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    }
+    bool operator!=(const VCardFileStamp &other) const { return !(*this == other); }
+};
+
+//! What the rows, the list and the queries need of a card, without its other properties.
+struct VCardSummary {
+    QString name;
+    QString email;
+    QStringList emails;
+    QStringList numbers; //!< as shown and dialled (see VCardContact::shownNumber())
+    bool hasPhoto = false;
+};
+
+/*!
+    The persistent index of the vCard folder: for every card file read, its stamp and,
+    per card, the key, a hash of the text and its summary. A start reads it, trusts each
+    record whose file still has its stamp, and reads only the others; the index is then
+    written anew, atomically, so that it is only ever a cache: a missing, foreign,
+    damaged, cut short or older index is ignored (with one debug line) and rebuilt, and
+    deleting it loses nothing.
+*/
+class VCardIndex
+{
+public:
+    struct Card {
+        QString key;
+        size_t textHash = 0;
+        VCardSummary summary;
+    };
+    struct File {
+        VCardFileStamp stamp;
+        QList<Card> cards; //!< in file order; the first has the empty key
+    };
+    //! By the file's absolute path under the vCard folder.
+    using Files = QHash<QString, File>;
+
+    //! The index file: "amicor/vcardindex" in the data folder.
+    static QString location();
+
+    /*!
+        The index at \a path for the vCard folder \a folder, checked whole but its records
+        decoded only when looked up (on the scan's workers); nothing, after one debug line,
+        when it can't be used.
+    */
+    static std::optional<VCardIndex> open(const QString &path, const QString &folder);
+    //! Every record of the index at \a path for \a folder, decoded; nothing when it can't be used.
+    static std::optional<Files> read(const QString &path, const QString &folder);
+    //! Writes \a files for \a folder atomically to \a path; false, with a debug line, on failure.
+    [[nodiscard]] static bool write(const QString &path, const QString &folder, const Files &files);
+
+    /*!
+        Writes records one by one as the index, without a table of them all and with no
+        more than a small buffer of them in memory: the file is written as they come, and
+        takes the place of the index only at commit().
+    */
+    class Builder
+    {
+    public:
+        //! An index of the vCard folder \a folder, at \a path.
+        Builder(const QString &path, const QString &folder);
+        //! Adds the record of the file \a path, an absolute path below the folder.
+        void add(QStringView path, const File &file);
+        //! Puts the index in place; false, with a debug line, when it could not be written.
+        [[nodiscard]] bool commit();
+
+    private:
+        void flush();
+
+        QSaveFile m_file;
+        QByteArray m_bytes;
+        qsizetype m_prefix;
+        quint32 m_count = 0;
+        quint32 m_checksum = 0;
+    };
+
+    //! The number of files recorded.
+    qsizetype size() const { return m_records.size(); }
+    //! The record of the file \a path, decoded; nothing when there is none. Any thread may ask.
+    std::optional<File> find(QStringView path) const;
+    //! Every record, decoded.
+    Files files() const;
+
+    //! Raised whenever the format changes: an index of another version is rebuilt.
+    static constexpr quint32 formatVersion = 1;
+
+    VCardIndex(VCardIndex &&) = default;
+    VCardIndex &operator=(VCardIndex &&) = default;
+    Q_DISABLE_COPY(VCardIndex) // the records view the bytes
+
+private:
+    VCardIndex() = default;
+
+    QByteArray m_bytes;
+    QString m_folder;
+    //! The UTF-8 path below the folder, viewed in m_bytes, to where the record's stamp starts.
+    QHash<QByteArrayView, qsizetype> m_records;
+};
