@@ -30,6 +30,8 @@ private Q_SLOTS:
         QTest::newRow("no number") << QStringLiteral("Name: A\nPhones: call me\n") << QStringLiteral("line 2: \"call me\" is no phone number");
         QTest::newRow("no date") << QStringLiteral("Name: A\nBirthday: 31.12.1985\n") << QStringLiteral("line 2: \"31.12.1985\" is no date");
         QTest::newRow("six address parts") << QStringLiteral("Name: A\nAddresses:\n - a|b|c|d|e|f\n") << QStringLiteral("line 3: an address has five parts");
+        QTest::newRow("a type that is no word") << QStringLiteral("Name: A\nPhones:\n  - 123 [cell, x.y]\n")
+                                                << QStringLiteral("line 3: \"x.y\" is no type");
         QTest::newRow("no name") << QStringLiteral("Nickname: A\n") << QStringLiteral("the card needs a name");
     }
     void refusesWithTheLine()
@@ -73,6 +75,18 @@ private Q_SLOTS:
     }
 
     // Found by fuzzing: notes that one line would not give back.
+    // Found by fuzzing: a value that ends like a list of types.
+    void valuesEndingInBracketsReadBack()
+    {
+        ContactCard card;
+        card.setFormattedName(QStringLiteral("A"));
+        card.setPhoneNumbers({{QStringLiteral("+49 30 1 [ext]"), {}}, {QStringLiteral("+49 30 2 [ext]"), {QStringLiteral("work")}}});
+        ContactCard again;
+        QString error;
+        QVERIFY2(CardTemplate::read(CardTemplate::write(card), &again, &error), qPrintable(error));
+        QCOMPARE(again.phoneNumbers(), card.phoneNumbers());
+    }
+
     void notesReadBackAsWritten_data()
     {
         QTest::addColumn<QString>("note");

@@ -3,6 +3,7 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Amicor;
@@ -32,7 +33,10 @@ const QLatin1String s_indent("  ");
 
 QString withTypes(const QString &text, const QStringList &types)
 {
-    return types.isEmpty() ? text : text + QLatin1String(" [") + types.join(QLatin1String(", ")) + u']';
+    // A text that ends as a list of types would be read as one: "[]" says it has none.
+    if (types.isEmpty())
+        return text.endsWith(u']') && text.contains(QLatin1String(" [")) ? text + QLatin1String(" []") : text;
+    return text + QLatin1String(" [") + types.join(QLatin1String(", ")) + u']';
 }
 
 // An address as the form writes it; the post office box and extended address are not shown.
@@ -206,6 +210,14 @@ private:
         if (item.isEmpty())
             return true;
         const ContactCardValue value = splitTypes(item);
+        // Types are the card's tokens ("work", "x-school"): words of letters, digits and '-'.
+        for (const QString &type : value.types) {
+            const auto tokenCharacter = [](QChar c) { return (c.isLetterOrNumber() && c.unicode() < 0x80) || c == u'-'; };
+            if (!std::all_of(type.cbegin(), type.cend(), tokenCharacter)) {
+                m_error = QStringLiteral("\"%1\" is no type: a type is a word of letters, digits and '-'").arg(type);
+                return false;
+            }
+        }
         if (m_list == s_emails) {
             if (!value.text.contains(u'@') || value.text.contains(u' ')) {
                 m_error = QStringLiteral("\"%1\" is no e-mail address").arg(value.text);
