@@ -24,13 +24,19 @@ class ContactCardPrivate;
 class AMICORCORE_EXPORT ContactCardValue
 {
     Q_GADGET
+    //! See text.
     Q_PROPERTY(QString text MEMBER text)
+    //! See types.
     Q_PROPERTY(QStringList types MEMBER types)
 public:
+    //! The address or number as written.
     QString text;
+    //! Its types, lower case, "pref" last.
     QStringList types;
 
+    //! Equal in text and types.
     bool operator==(const ContactCardValue &other) const { return text == other.text && types == other.types; }
+    //! Not operator==().
     bool operator!=(const ContactCardValue &other) const { return !(*this == other); }
 };
 
@@ -38,26 +44,35 @@ public:
 class AMICORCORE_EXPORT ContactCardAddress
 {
     Q_GADGET
+    //! See street.
     Q_PROPERTY(QString street MEMBER street)
+    //! See locality.
     Q_PROPERTY(QString locality MEMBER locality)
+    //! See region.
     Q_PROPERTY(QString region MEMBER region)
+    //! See postalCode.
     Q_PROPERTY(QString postalCode MEMBER postalCode)
+    //! See country.
     Q_PROPERTY(QString country MEMBER country)
+    //! See types.
     Q_PROPERTY(QStringList types MEMBER types)
 public:
-    QString postOfficeBox;
-    QString extended;
-    QString street;
-    QString locality;
-    QString region;
-    QString postalCode;
-    QString country;
-    QStringList types;
+    QString postOfficeBox; //!< the post office box
+    QString extended; //!< the extended address (apartment, suite)
+    QString street; //!< the street and number
+    QString locality; //!< the city
+    QString region; //!< the state or province
+    QString postalCode; //!< the postal code
+    QString country; //!< the country
+    QStringList types; //!< "home", "work", ... as for ContactCardValue
 
-    //! The non-empty parts, as one line joined with ", ".
+    //! The non-empty parts, as one line joined with ", " (the postal code before the city).
     Q_INVOKABLE QString formatted() const;
+    //! True when every part is blank.
     bool isEmpty() const;
+    //! Equal in every part and the types.
     bool operator==(const ContactCardAddress &other) const;
+    //! Not operator==().
     bool operator!=(const ContactCardAddress &other) const { return !(*this == other); }
 };
 
@@ -80,23 +95,38 @@ public:
 class AMICORCORE_EXPORT ContactCard
 {
     Q_GADGET
+    //! See isNull().
     Q_PROPERTY(bool isNull READ isNull)
+    //! See formattedName().
     Q_PROPERTY(QString formattedName READ formattedName WRITE setFormattedName)
+    //! See givenName().
     Q_PROPERTY(QString givenName READ givenName WRITE setGivenName)
+    //! See familyName().
     Q_PROPERTY(QString familyName READ familyName WRITE setFamilyName)
+    //! See nickName().
     Q_PROPERTY(QString nickName READ nickName WRITE setNickName)
+    //! See organization().
     Q_PROPERTY(QString organization READ organization WRITE setOrganization)
+    //! See title().
     Q_PROPERTY(QString title READ title WRITE setTitle)
+    //! See note().
     Q_PROPERTY(QString note READ note WRITE setNote)
+    //! See birthday().
     Q_PROPERTY(QDate birthday READ birthday)
+    //! See uid().
     Q_PROPERTY(QString uid READ uid)
 public:
     //! A new, empty card (vCard 3.0, with a fresh UID once written).
     ContactCard();
+    //! A copy sharing the fields of \a other until either changes.
     ContactCard(const ContactCard &other);
+    //! Takes over the fields of \a other.
     ContactCard(ContactCard &&other) noexcept;
+    //! Shares the fields of \a other from now on.
     ContactCard &operator=(const ContactCard &other);
+    //! Takes over the fields of \a other.
     ContactCard &operator=(ContactCard &&other) noexcept;
+    //! Destroys the card.
     ~ContactCard();
 
     /*!
@@ -112,31 +142,52 @@ public:
     //! True once a setter changed a field.
     bool isModified() const;
 
-    //! "2.1", "3.0" or "4.0".
+    //! "2.1", "3.0" or "4.0": the version the card is read and written in.
     QString version() const;
+    //! The card's UID; empty when it has none (a new card gets one when written).
     QString uid() const;
 
+    //! The formatted name (FN).
     QString formattedName() const;
+    //! Sets the formatted name; an empty one is made from the given and family name when written.
     void setFormattedName(const QString &name);
+    //! The given name (of N).
     QString givenName() const;
+    //! Sets the given name; N keeps its other parts.
     void setGivenName(const QString &name);
+    //! The family name (of N).
     QString familyName() const;
+    //! Sets the family name; N keeps its other parts.
     void setFamilyName(const QString &name);
+    //! The nickname (NICKNAME).
     QString nickName() const;
+    //! Sets (or, empty, removes) the nickname.
     void setNickName(const QString &name);
 
+    //! The e-mail addresses, in the order of the card.
     QList<ContactCardValue> emails() const;
+    //! Replaces the e-mail addresses; blank ones are left out.
     void setEmails(const QList<ContactCardValue> &emails);
+    //! The phone numbers, in the order of the card.
     QList<ContactCardValue> phoneNumbers() const;
+    //! Replaces the phone numbers; blank ones are left out.
     void setPhoneNumbers(const QList<ContactCardValue> &numbers);
+    //! The postal addresses, in the order of the card.
     QList<ContactCardAddress> addresses() const;
+    //! Replaces the postal addresses; empty ones are left out.
     void setAddresses(const QList<ContactCardAddress> &addresses);
 
+    //! The organisation: the first part of ORG.
     QString organization() const;
+    //! Sets the organisation; ORG keeps its units.
     void setOrganization(const QString &organization);
+    //! The job title (TITLE).
     QString title() const;
+    //! Sets (or, empty, removes) the job title.
     void setTitle(const QString &title);
+    //! The note (NOTE), line breaks included.
     QString note() const;
+    //! Sets (or, empty, removes) the note.
     void setNote(const QString &note);
 
     //! The birthday; invalid when the card has none (see birthdayHasYear()).

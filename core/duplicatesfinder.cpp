@@ -8,6 +8,7 @@
 #include "personsmodel.h"
 #include "rulematcher_p.h"
 
+#include <vxjob_p.h>
 #include <QtCore/QHash>
 #include <QtCore/QMetaObject>
 
@@ -17,7 +18,7 @@
 namespace Amicor
 {
 
-class DuplicatesFinderPrivate
+class DuplicatesFinderPrivate : public VxJobPrivate
 {
 public:
     QList<Match> namePairs() const;
@@ -25,11 +26,13 @@ public:
     void reset();
 
     PersonsModel *personsModel = nullptr;
-    // Over all persons the pairs are listed on the first call of results(): groups() needs none.
+    // Over all persons, pairs and groups are made on the first call of results() and
+    // groups(): a caller pays for what it reads, and groups need no list of pairs.
     mutable std::optional<QList<Match>> foundMatches;
-    QList<DuplicatesFinder::Group> groups;
+    mutable std::optional<QList<DuplicatesFinder::Group>> groups;
     std::unique_ptr<RuleMatcher> matcher; // the keys of the last search under rules beyond the name
     ApartPersons apart;
+    bool searched = false;
     QString specificPersonUri;
     DuplicatesFinder::Rules rules = DuplicatesFinder::NameRule;
     QString phoneRegion;
@@ -37,8 +40,9 @@ public:
 
 void DuplicatesFinderPrivate::reset()
 {
+    searched = true;
     foundMatches.reset();
-    groups.clear();
+    groups.reset();
     matcher.reset();
     apart = ApartPersons::current();
 }
@@ -60,8 +64,7 @@ static AbstractContact::Ptr contactOfRow(const QModelIndex &index)
 }
 
 DuplicatesFinder::DuplicatesFinder(PersonsModel *model, QObject *parent)
-    : VxJob(parent)
-    , d_ptr(new DuplicatesFinderPrivate)
+    : VxJob(*new DuplicatesFinderPrivate, parent)
 {
     Q_D(DuplicatesFinder);
     d->personsModel = model;
@@ -102,6 +105,8 @@ QString DuplicatesFinder::phoneRegion() const
 QList<Match> DuplicatesFinder::results() const
 {
     Q_D(const DuplicatesFinder);
+    if (!d->searched)
+        return {};
     if (!d->foundMatches) {
         QList<Match> matches = d->matcher ? d->matcher->allMatches() : d->namePairs();
         removeApart(d->apart, matches);
@@ -113,7 +118,21 @@ QList<Match> DuplicatesFinder::results() const
 QList<DuplicatesFinder::Group> DuplicatesFinder::groups() const
 {
     Q_D(const DuplicatesFinder);
-    return d->groups;
+    if (!d->searched)
+        return {};
+    if (!d->groups) {
+        if (!d->personsModel || d->personsModel->rowCount() == 0) {
+            d->groups.emplace();
+        } else if (d->apart.isEmpty()) {
+            d->groups = d->matcher ? d->matcher->groups() : d->nameGroups();
+        } else {
+            // Marks are few, and a pair marked apart must not link a group: join the pairs.
+            MatchGroups groups(d->personsModel->rowCount());
+            groups.addMatches(results());
+            d->groups = groups.groups(d->personsModel);
+        }
+    }
+    return *d->groups;
 }
 
 void DuplicatesFinder::start()
@@ -260,7 +279,8 @@ void DuplicatesFinder::doSearch()
     const int rows = model ? model->rowCount() : 0;
     if (rows == 0) {
         qCWarning(lcPeopleCore) << "finding duplicates on empty model!";
-        d->foundMatches = QList<Match>();
+        d->foundMatches.emplace();
+        d->groups.emplace();
         emitResult();
         return;
     }
@@ -268,14 +288,6 @@ void DuplicatesFinder::doSearch()
     if (d->rules != NameRule) {
         d->matcher = std::make_unique<RuleMatcher>(d->rules, phoneRegion());
         d->matcher->read(model);
-    }
-    if (d->apart.isEmpty()) {
-        d->groups = d->matcher ? d->matcher->groups() : d->nameGroups();
-    } else {
-        // Marks are few, and a pair marked apart must not link a group: join the pairs.
-        MatchGroups groups(rows);
-        groups.addMatches(results());
-        d->groups = groups.groups(model);
     }
     emitResult();
 }
@@ -285,6 +297,7 @@ void DuplicatesFinder::doSpecificSearch()
     Q_D(DuplicatesFinder);
     d->reset();
     QList<Match> &matches = d->foundMatches.emplace();
+    d->groups.emplace();
 
     PersonsModel *model = d->personsModel;
     const QModelIndex specific = model ? model->indexForPersonUri(d->specificPersonUri) : QModelIndex();
@@ -316,7 +329,7 @@ void DuplicatesFinder::doSpecificSearch()
     removeApart(d->apart, matches);
     MatchGroups groups(model->rowCount());
     groups.addMatches(matches);
-    d->groups = groups.groups(model);
+    d->groups.emplace(groups.groups(model));
     emitResult();
 }
 

@@ -38,6 +38,7 @@ public:
     */
     explicit PersonSearch(const QString &term = QString(), const QString &phoneRegion = systemPhoneRegion());
 
+    //! The term as given.
     QString term() const { return m_term; }
     //! The region of numbers written without a country code.
     QString phoneRegion() const { return m_region; }

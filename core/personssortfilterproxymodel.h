@@ -50,9 +50,11 @@ public:
     //! QSortFilterProxyModel::sort(), callable from QML.
     Q_INVOKABLE void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    //! Sets the persons model (or any model) the proxy shows; the keys of the previous one are dropped.
     void setSourceModel(QAbstractItemModel *sourceModel) override;
 
 Q_SIGNALS:
+    //! The search term changed to \a searchText.
     void searchTextChanged(const QString &searchText);
 
 protected:

@@ -85,7 +85,8 @@ void RuleMatcher::read(PersonsModel *model)
             r.name = name;
             if (phones || nicknames || m_rules.testFlag(DuplicatesFinder::NormalizedNameRule))
                 r.nameKey = MatchKeys::nameKey(name);
-            if (phones || nicknames)
+            // Without nicknames, only the holders of a shared number need the parts (below).
+            if (nicknames)
                 r.parts = MatchKeys::nameParts(name);
         }
         r.nicknames.begin = r.nicknames.end = int(m_nicknames.size());
@@ -158,7 +159,8 @@ void RuleMatcher::read(PersonsModel *model)
             if (key.isEmpty() || runContains(m_phones, r.phones, key))
                 continue;
             m_phones.append(key);
-            ++r.phones.end;
+            if (r.phones.end++ == r.phones.begin && !nicknames && !r.name.isEmpty())
+                r.parts = MatchKeys::nameParts(r.name);
             if (r.parts.anyone || m_crowdedPhones.contains(key))
                 continue;
             // A number that persons of incompatible names hold is a family's or a firm's.
@@ -266,15 +268,17 @@ QList<Match::MatchReason> RuleMatcher::reasons(int row, int other) const
     // family's "Lars Becker" and "Maria Becker".
     bool sharedPhone = false;
     bool phoneCounts = false;
-    const bool maybeOne = compatible(a, b);
-    const bool vague = a.parts.vague() || b.parts.vague();
+    int maybeOne = -1; // compatible(a, b), once a number is shared
     for (int i = a.phones.begin; i < a.phones.end; ++i) {
         const QString &key = m_phones.at(i);
         if (!runContains(m_phones, b.phones, key))
             continue;
         sharedPhone = true;
-        phoneCounts = phoneCounts
-            || (maybeOne && !m_crowdedPhones.contains(key) && (!vague || !m_conflictedPhones.contains(key)));
+        if (phoneCounts || m_crowdedPhones.contains(key))
+            continue;
+        if (maybeOne < 0)
+            maybeOne = compatible(a, b) ? 1 : 0;
+        phoneCounts = maybeOne == 1 && (!m_conflictedPhones.contains(key) || !(a.parts.vague() || b.parts.vague()));
     }
     if (sharedPhone) {
         found.append(Match::PhoneMatch);

@@ -39,21 +39,32 @@ class ContactEditor : public QObject
     Q_PROPERTY(QString contactUri READ contactUri WRITE setContactUri NOTIFY contactUriChanged)
     //! True when the contact can be written (a new contact, or one its source can edit).
     Q_PROPERTY(bool editable READ isEditable NOTIFY contactUriChanged)
+    //! The name as it is shown (FN).
     Q_PROPERTY(QString formattedName READ formattedName WRITE setFormattedName NOTIFY fieldsChanged)
+    //! The given name (N).
     Q_PROPERTY(QString givenName READ givenName WRITE setGivenName NOTIFY fieldsChanged)
+    //! The family name (N).
     Q_PROPERTY(QString familyName READ familyName WRITE setFamilyName NOTIFY fieldsChanged)
     //! Every e-mail address; empty texts are dropped when saved.
     Q_PROPERTY(QStringList emails READ emails WRITE setEmails NOTIFY fieldsChanged)
     //! Every phone number; empty texts are dropped when saved.
     Q_PROPERTY(QStringList phoneNumbers READ phoneNumbers WRITE setPhoneNumbers NOTIFY fieldsChanged)
     //! The first postal address, in its parts.
+    //! The street of the first postal address.
     Q_PROPERTY(QString street READ street WRITE setStreet NOTIFY fieldsChanged)
+    //! The postal code of the first postal address.
     Q_PROPERTY(QString postalCode READ postalCode WRITE setPostalCode NOTIFY fieldsChanged)
+    //! The city of the first postal address.
     Q_PROPERTY(QString locality READ locality WRITE setLocality NOTIFY fieldsChanged)
+    //! The region of the first postal address.
     Q_PROPERTY(QString region READ region WRITE setRegion NOTIFY fieldsChanged)
+    //! The country of the first postal address.
     Q_PROPERTY(QString country READ country WRITE setCountry NOTIFY fieldsChanged)
+    //! The organisation (ORG).
     Q_PROPERTY(QString organization READ organization WRITE setOrganization NOTIFY fieldsChanged)
+    //! The job title (TITLE).
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY fieldsChanged)
+    //! The note (NOTE).
     Q_PROPERTY(QString note READ note WRITE setNote NOTIFY fieldsChanged)
     //! A local JPEG or PNG file to hold as the photo at the next save(); empty keeps the photo.
     Q_PROPERTY(QUrl photoFile READ photoFile WRITE setPhotoFile NOTIFY fieldsChanged)
@@ -61,41 +72,74 @@ class ContactEditor : public QObject
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
 
 public:
+    //! An editor of a new contact; the engine passes no parent.
     explicit ContactEditor(QObject *parent = nullptr);
     ~ContactEditor() override;
 
+    //! The contact edited; empty for a new one.
     QString contactUri() const;
+    //! Edits \a uri from now on (its fields read anew); "" starts a new contact.
     void setContactUri(const QString &uri);
+    //! Whether save() can write the contact.
     bool isEditable() const;
 
+    //! The name as it is shown (FN).
     QString formattedName() const;
+    //! Sets the field to \a value; saved by save().
     void setFormattedName(const QString &value);
+    //! The given name (N).
     QString givenName() const;
+    //! Sets the field to \a value; saved by save().
     void setGivenName(const QString &value);
+    //! The family name (N).
     QString familyName() const;
+    //! Sets the field to \a value; saved by save().
     void setFamilyName(const QString &value);
+    //! Every e-mail address.
     QStringList emails() const;
+    //! Sets every e-mail address to \a value.
     void setEmails(const QStringList &value);
+    //! Every phone number.
     QStringList phoneNumbers() const;
+    //! Sets every phone number to \a value.
     void setPhoneNumbers(const QStringList &value);
+    //! The street of the first postal address.
     QString street() const;
+    //! Sets the field to \a value; saved by save().
     void setStreet(const QString &value);
+    //! The postal code of the first postal address.
     QString postalCode() const;
+    //! Sets the field to \a value; saved by save().
     void setPostalCode(const QString &value);
+    //! The city of the first postal address.
     QString locality() const;
+    //! Sets the field to \a value; saved by save().
     void setLocality(const QString &value);
+    //! The region of the first postal address.
     QString region() const;
+    //! Sets the field to \a value; saved by save().
     void setRegion(const QString &value);
+    //! The country of the first postal address.
     QString country() const;
+    //! Sets the field to \a value; saved by save().
     void setCountry(const QString &value);
+    //! The organisation (ORG).
     QString organization() const;
+    //! Sets the field to \a value; saved by save().
     void setOrganization(const QString &value);
+    //! The job title (TITLE).
     QString title() const;
+    //! Sets the field to \a value; saved by save().
     void setTitle(const QString &value);
+    //! The note (NOTE).
     QString note() const;
+    //! Sets the field to \a value; saved by save().
     void setNote(const QString &value);
+    //! The photo file to hold at the next save(); empty keeps the photo.
     QUrl photoFile() const;
+    //! Holds the photo of the local file \a value at the next save().
     void setPhotoFile(const QUrl &value);
+    //! Why the last save() or remove() failed.
     QString errorString() const;
 
     //! Writes the changed fields (a new contact: the whole card); false, with errorString, when no source took it.
@@ -106,8 +150,11 @@ public:
     Q_INVOKABLE void revert();
 
 Q_SIGNALS:
+    //! contactUri changed, and with it every field.
     void contactUriChanged();
+    //! A field changed, by a setter or by reading the contact anew.
     void fieldsChanged();
+    //! A save() or remove() failed; see errorString.
     void errorStringChanged();
 
 private:

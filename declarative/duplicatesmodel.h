@@ -71,15 +71,24 @@ public:
     explicit DuplicatesModel(QObject *parent = nullptr);
     ~DuplicatesModel() override;
 
+    //! The persons searched; null at first.
     Amicor::PersonsModel *model() const;
+    //! Searches \a model from the next search() on; the groups found so far go.
     void setModel(Amicor::PersonsModel *model);
+    //! The rules of the next search().
     int rules() const;
+    //! Sets the rules of the next search() (Rule values or'ed together; 0 means NameRule).
     void setRules(int rules);
+    //! True from search() until its groups are in.
     bool isRunning() const;
+    //! Why the last search, merge or mark failed; empty after one that worked.
     QString errorString() const;
 
+    //! The number of groups under the root; 0 under a row.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    //! The value of \a role (see Role; "display" gives the names) for a group; invalid for bad indexes.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    //! The names of Role, and "display".
     QHash<int, QByteArray> roleNames() const override;
 
     //! Looks for duplicates by the rules; the groups replace the current ones when found.
@@ -92,10 +101,15 @@ public:
     [[nodiscard]] Q_INVOKABLE bool markCardApart(int row, int card);
 
 Q_SIGNALS:
+    //! model changed.
     void modelChanged();
+    //! rules changed.
     void rulesChanged();
+    //! A search started or ended.
     void runningChanged();
+    //! The number of groups changed.
     void countChanged();
+    //! errorString changed.
     void errorStringChanged();
 
 private:

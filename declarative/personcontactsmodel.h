@@ -75,15 +75,22 @@ public:
     explicit PersonContactsModel(QObject *parent = nullptr);
     ~PersonContactsModel() override;
 
+    //! The person or contact followed; empty at first.
     QString personUri() const;
     //! Follows \a uri from now on; "" follows nobody.
     void setPersonUri(const QString &uri);
+    //! The person's name; empty while nobody is followed.
     QString name() const;
+    //! The first e-mail address of the contacts; empty when none has one.
     QString email() const;
+    //! The first phone number of the contacts; empty when none has one.
     QString phoneNumber() const;
 
+    //! The number of contacts under the root; 0 under a row.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    //! The value of \a role (see Role; "display" gives the name) for a contact; invalid for bad indexes.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    //! The names of Role, and "display".
     QHash<int, QByteArray> roleNames() const override;
 
     //! The contact URI of \a row; empty for no such row.
@@ -96,7 +103,9 @@ public:
     Q_INVOKABLE QString errorString() const;
 
 Q_SIGNALS:
+    //! personUri changed: set, or moved along with a merge.
     void personUriChanged();
+    //! The number of rows changed.
     void countChanged();
     //! Rows came, went or changed.
     void contactsChanged();

@@ -12,12 +12,20 @@ class PersonData;
 class PersonDetailsViewPrivate;
 
 /*!
-    Shows one person: avatar, presence icon and name at the top, and below them one
-    row per field that a field-widget factory can show for the person. Two kinds of
-    factories are built in (plain properties and the e-mail addresses); more come from
-    the plug-ins in the namespace "amicor/widgets" (see AbstractFieldWidgetFactory).
-    The rows are rebuilt whenever the person reports dataChanged(). The view does not
-    own the person. GUI thread only.
+    Shows one person: the photo (or the initials tile of PersonAvatar), presence icon and
+    name at the top; buttons for the person's actions (e-mail, call), which say in the view
+    when no application takes them; one row per field that a field-widget factory can show
+    for the person (built in: e-mail addresses, phone numbers with their type, postal
+    addresses, organisation, title, birthday and note of every card of the person; more
+    come from the plug-ins in the namespace "amicor/widgets", see
+    AbstractFieldWidgetFactory); and the contacts the person is made of, with their source
+    and file, to edit (ContactEditorDialog), to separate from the person or to mark as
+    somebody else (ApartStore).
+
+    The rows are rebuilt whenever the person reports dataChanged(). When the person's
+    contacts are merged with others or split off, the view follows: it shows the person
+    the contacts belong to now (with a PersonData of its own). The view does not own the
+    person it is given. GUI thread only.
 
     \code
     auto *view = new Amicor::PersonDetailsView(window);

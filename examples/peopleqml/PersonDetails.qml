@@ -87,6 +87,7 @@ Pane {
             // beside each says which address or number it is for.
             GridLayout {
                 objectName: "detailsActions"
+                Layout.fillWidth: true
                 columns: 2
                 columnSpacing: 12
                 rowSpacing: 6
@@ -115,8 +116,10 @@ Pane {
                         required property string toolTip
                         Layout.row: index
                         Layout.column: 1
+                        Layout.fillWidth: true
                         text: toolTip
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         opacity: 0.7
                     }
                 }

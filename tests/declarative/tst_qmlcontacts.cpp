@@ -161,6 +161,16 @@ private Q_SLOTS:
         QByteArray expected = richCard;
         expected.replace("NOTE:Frequency hopping", "NOTE:Spread spectrum");
         QCOMPARE(readFile(cardFolder() + QStringLiteral("/hedy.vcf")), expected);
+
+        // A photo from a file is held in the card.
+        const QString photo = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/hedy.png");
+        QVERIFY(picture(QSize(32, 32), Qt::darkCyan).save(photo));
+        editor->setProperty("photoFile", QUrl::fromLocalFile(photo));
+        QVERIFY(QMetaObject::invokeMethod(editor.get(), "save", Q_RETURN_ARG(bool, saved)));
+        QVERIFY(saved);
+        const QByteArray withPhoto = readFile(cardFolder() + QStringLiteral("/hedy.vcf"));
+        QVERIFY(withPhoto.contains("PHOTO"));
+        QVERIFY(withPhoto.contains("NOTE:Spread spectrum\r\n"));
         QVERIFY(writeFile(cardFolder() + QStringLiteral("/hedy.vcf"), richCard));
     }
 

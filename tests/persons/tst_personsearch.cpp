@@ -7,6 +7,8 @@
 #include <personsearch.h>
 #include <personssortfilterproxymodel.h>
 
+#include <QtCore/QCollator>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 
 using namespace Amicor;
@@ -145,6 +147,46 @@ private Q_SLOTS:
         QCOMPARE(shownNames(*m_proxy), (QStringList{"aaron", "Agent 9", "Agent 10", "bob Brown", "Émile Zola",
                                                     "łukasz adamski", "Łukasz da Silva", "łukasz rossi", "Zach",
                                                     "Zoë Zimmer"}));
+    }
+
+    void orderUnderChurn()
+    {
+        // Random additions, renames and removals, each followed by the order a fresh sort
+        // of the names gives: the kept keys never go stale or land on another row.
+        auto *source = static_cast<FakeDataSource *>(PersonPluginManager::dataSource(QStringLiteral("fake")));
+        m_proxy->setSearchText(QStringLiteral("z")); // in names only, in no e-mail address
+        const QStringList syllables{"ła", "An", "mü", "Zo", "ë", "ri", "Bo", "é", "ka"};
+        QRandomGenerator random(7);
+        const auto someName = [&](int serial) -> QString {
+            QString name;
+            for (int i = 0; i < 3; ++i)
+                name += syllables.at(random.bounded(int(syllables.size())));
+            return name + QLatin1Char(' ') + QString::number(serial); // unique: no ties
+        };
+        QMap<QString, QString> names; // URI → name, of the contacts the test added
+        const QCollator collator = PersonSearch::nameCollator();
+        for (int step = 0; step < 200; ++step) {
+            const QString uri = contactUri(100 + random.bounded(40));
+            if (!names.contains(uri)) {
+                names.insert(uri, someName(step));
+                source->monitor()->add(uri, namedContact(names.value(uri)));
+            } else if (random.bounded(2) == 0) {
+                names.insert(uri, someName(step));
+                static_cast<FakeContact *>(source->monitor()->contacts().value(uri).data())
+                    ->setProperty(AbstractContact::NameProperty, names.value(uri));
+                source->monitor()->change(uri);
+            } else {
+                names.remove(uri);
+                source->monitor()->remove(uri);
+            }
+            QStringList expected;
+            for (const QString &name : shownNames(*m_model)) {
+                if (PersonSearch::folded(name).contains(QLatin1Char('z')))
+                    expected.append(name);
+            }
+            std::sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+            QCOMPARE(shownNames(*m_proxy), expected);
+        }
     }
 
     void baseDefaultsStay()

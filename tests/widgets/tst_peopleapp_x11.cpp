@@ -12,12 +12,16 @@
 #include <testfiles.h>
 #include <xvfbserver.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtCore/QStandardPaths>
 #include <QtTest/QTest>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QMessageBox>
 
 using XvfbServer::xdotool;
 
@@ -103,6 +107,56 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId())}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+d")}));
         QTRY_VERIFY(window.findChild<Amicor::MergeDialog *>());
+        window.findChild<Amicor::MergeDialog *>()->close();
+    }
+
+    void deleteAsksFirst()
+    {
+        PeopleWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.sortedModel()->rowCount(), 4);
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId())}));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("lars")}));
+        QTRY_COMPARE(window.sortedModel()->rowCount(), 1);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Down")}));
+        QTRY_COMPARE(QApplication::focusWidget(), window.personsView());
+
+        // Delete asks; the question is answered with the keyboard too: Escape first, then Yes.
+        // The question runs an event loop of its own: a timer that looks for it answers it.
+        QString question;
+        const auto answer = [&question](const char *key) {
+            auto *poll = new QTimer;
+            poll->setInterval(20);
+            QObject::connect(poll, &QTimer::timeout, poll, [poll, &question, key] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
+                    return;
+                poll->deleteLater();
+                poll->stop();
+                question = box->text();
+                // Without a window manager nobody gives the new window the focus.
+                QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box->winId())}));
+                QVERIFY(xdotool({QStringLiteral("key"), QLatin1String(key)}));
+            });
+            poll->start();
+        };
+        answer("Escape");
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Delete")}));
+        QTRY_COMPARE(question, QStringLiteral("Delete the card of Lars Nilsson?"));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(window.personsModel()->rowCount(), 4);
+
+        question.clear();
+        // Cancel is the default button: Yes takes its mnemonic.
+        answer("alt+y");
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window.winId())}));
+        QTRY_COMPARE(QApplication::focusWidget(), window.personsView());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Delete")}));
+        QTRY_VERIFY(!question.isEmpty());
+        QTRY_COMPARE(window.personsModel()->rowCount(), 3);
+        QVERIFY(!QFile::exists(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                               + QStringLiteral("/amicorvcard/lars.vcf")));
     }
 };
 

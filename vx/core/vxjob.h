@@ -114,6 +114,7 @@ protected:
     //! Resumes the work for resume(); false (the default) when the job cannot resume.
     virtual bool doResume();
 
+    //! The job's state; a subclass's private object when it came through VxJob(VxJobPrivate &, QObject *).
     QScopedPointer<VxJobPrivate> d_ptr;
 
 private:
