@@ -1627,14 +1627,6 @@ private Q_SLOTS:
     }
 
     // A command that only reads leaves no data folder behind where there was none.
-    void noAccountsIsSaid()
-    {
-        const Run listed = run({QStringLiteral("account"), QStringLiteral("list")});
-        QCOMPARE(listed.exitCode, 0);
-        QVERIFY(listed.out.isEmpty());
-        QVERIFY2(listed.err.contains("No CardDAV accounts"), listed.err.constData());
-    }
-
     void readingCommandsCreateNoDataFolder()
     {
         const QString missing = m_data->path() + QStringLiteral("/nothing-here");

@@ -220,8 +220,6 @@ int listAccounts(PeopleTool &tool, const Invocation &)
     const QList<CardDavAccount> accounts = CardDavAccounts::accounts();
     for (const CardDavAccount &account : accounts)
         writeAccount(tool, account);
-    if (accounts.isEmpty())
-        tool.out().summary(QStringLiteral("No CardDAV accounts; add one with 'amicor-people account add URL USER'."));
     return PeopleTool::Success;
 }
 
