@@ -436,6 +436,25 @@ private Q_SLOTS:
         QVERIFY(!personNamed(persons, QStringLiteral("Mark Jones"), 2).isEmpty());
     }
 
+    // An explicit merge of contacts marked apart asks (or needs --force) and names the marks it clears.
+    void mergingContactsMarkedApartAsks()
+    {
+        QCOMPARE(run({QStringLiteral("apart"), QStringLiteral("./home/lars.vcf"), QStringLiteral("./home/yuki.vcf")}).exitCode, 0);
+        const QStringList merge{QStringLiteral("merge"), QStringLiteral("./home/lars.vcf"), QStringLiteral("./home/yuki.vcf")};
+        const Run refused = run(merge);
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("marked as different people") && refused.err.contains("Lars Nilsson") && refused.err.contains("--force"),
+                 refused.err.constData());
+        const Run declined = terminal(merge, "n\n");
+        QCOMPARE(declined.exitCode, 1);
+        QVERIFY2(declined.out.contains("clearing 1 mark? [y/N]"), declined.out.constData());
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 15);
+        const Run forced = run(merge + QStringList{QStringLiteral("--force")});
+        QCOMPARE(forced.exitCode, 0);
+        QVERIFY2(forced.err.contains("Cleared the mark that \"Lars Nilsson\""), forced.err.constData());
+        QCOMPARE(run({QStringLiteral("list")}).lines().size(), 14);
+    }
+
     void mergingByRulesKeepsPersonsMarkedApart()
     {
         // Similar to both Anas, who are marked apart: the rules join all three into one group.
@@ -855,7 +874,7 @@ private Q_SLOTS:
         QVERIFY2(watch.waitForLine("person added\t" + uriOf("new/nadia.vcf").toUtf8() + "\tNadia Haddad"), watch.seen.constData());
 
         QVERIFY(QFile::remove(file));
-        QVERIFY2(watch.waitForLine("person removed\t" + uriOf("new/nadia.vcf").toUtf8()), watch.seen.constData());
+        QVERIFY2(watch.waitForLine("person removed\t" + uriOf("new/nadia.vcf").toUtf8() + "\tNadia Haddad"), watch.seen.constData());
     }
 
     void watchPrintsMergesOfAnotherProcess()
@@ -1291,6 +1310,94 @@ private Q_SLOTS:
         QCOMPARE(backup.readAll(), before);
     }
 
+    void exportMergedWritesOneCardPerPerson()
+    {
+        // A third card of Priya repeats an address in other case and a number in another form.
+        writeCardOf(QStringLiteral("priya-old.vcf"), "FN:Priya Raman\r\nEMAIL:PRIYA.RAMAN@EXAMPLE.COM\r\nTEL:+91 80 40001000\r\n"
+                                                     "ORG:Raman Labs\r\n");
+        QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
+        const int persons = int(run({QStringLiteral("list")}).lines().size());
+        const Run plain = run({QStringLiteral("export")});
+        QVERIFY2(plain.err.contains("Exported 16 cards."), plain.err.constData());
+        const Run merged = run({QStringLiteral("export"), QStringLiteral("--merged")});
+        QCOMPARE(merged.exitCode, 0);
+        QVERIFY2(merged.err.contains(QStringLiteral("Exported %1 cards.").arg(persons).toUtf8()), merged.err.constData());
+        const VxContacts::Addressee::List entries = VxContacts::VCardConverter().parseVCards(merged.out);
+        QCOMPARE(entries.size(), persons);
+        const auto priya = std::find_if(entries.cbegin(), entries.cend(), [](const VxContacts::Addressee &entry) {
+            return entry.realName() == QLatin1String("Priya Raman");
+        });
+        QVERIFY(priya != entries.cend());
+        QStringList emails = priya->emails();
+        QCOMPARE(emails.size(), 2);
+        QCOMPARE(emails.constFirst(), priya->preferredEmail());
+        emails.replaceInStrings(QStringLiteral("PRIYA.RAMAN@EXAMPLE.COM"), QStringLiteral("priya.raman@example.com"));
+        emails.sort();
+        QCOMPARE(emails, (QStringList{QStringLiteral("priya.raman@example.com"), QStringLiteral("priya@example.in")}));
+        QCOMPARE(priya->phoneNumbers().size(), 2);
+        QCOMPARE(priya->organization(), QStringLiteral("Raman Labs"));
+        QCOMPARE(std::count_if(entries.cbegin(), entries.cend(), [](const VxContacts::Addressee &entry) {
+                     return entry.realName() == QLatin1String("Priya Raman");
+                 }), 1);
+    }
+
+    // Sorted by the next date from today: yesterday's birthday comes last, in the next year.
+    void birthdaysByTheNextDate()
+    {
+        const QDate today = QDate::currentDate();
+        const QDate yesterday = today.addDays(-1);
+        const QDate tomorrow = today.addDays(1);
+        writeCardOf(QStringLiteral("past.vcf"), "FN:Pat Past\r\nBDAY:" + QDate(1980, yesterday.month(), yesterday.day()).toString(Qt::ISODate).toUtf8() + "\r\n");
+        writeCardOf(QStringLiteral("soon.vcf"), "FN:Sam Soon\r\nBDAY:" + QDate(2000, tomorrow.month(), tomorrow.day()).toString(QStringLiteral("yyyyMMdd")).toUtf8() + "\r\n");
+        writeCard(QStringLiteral("noyear.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Nova Noyear\r\nBDAY:--" + today.toString(QStringLiteral("MMdd")).toUtf8() + "\r\nEND:VCARD\r\n");
+        const Run listed = run({QStringLiteral("--json"), QStringLiteral("birthdays")});
+        QCOMPARE(listed.exitCode, 0);
+        const QJsonArray birthdays = listed.json("birthdays");
+        QStringList names;
+        for (const QJsonValue &birthday : birthdays)
+            names.append(birthday[QLatin1String("name")].toString());
+        QCOMPARE(names, (QStringList{QStringLiteral("Nova Noyear"), QStringLiteral("Sam Soon"), QStringLiteral("Pat Past")}));
+        QVERIFY(birthdays[0][QLatin1String("age")].isNull());
+        QCOMPARE(birthdays[0][QLatin1String("birthday")].toString(), today.toString(QStringLiteral("--MM-dd")));
+        QCOMPARE(birthdays[1][QLatin1String("age")].toInt(), tomorrow.year() - 2000);
+        QCOMPARE(birthdays[1][QLatin1String("birthday")].toString(), QDate(2000, tomorrow.month(), tomorrow.day()).toString(Qt::ISODate));
+        // Yesterday's date comes round next year (this year, when today is 1 January); 29 February on 1 March.
+        const int year = yesterday.year() == today.year() ? today.year() + 1 : today.year();
+        QDate next(year, yesterday.month(), yesterday.day());
+        if (!next.isValid())
+            next = QDate(year, 3, 1);
+        QCOMPARE(birthdays[2][QLatin1String("next")].toString(), next.toString(Qt::ISODate));
+        QCOMPARE(birthdays[2][QLatin1String("age")].toInt(), next.year() - 1980);
+    }
+
+    void listingsOfFieldsAndAddressBooks()
+    {
+        writeCardOf(QStringLiteral("home/adr.vcf"), "FN:Ada Address\r\nN:Address;Ada;;;\r\nADR;TYPE=HOME:;;Hauptstr. 1;Berlin;;10115;Germany\r\n");
+        const Run addresses = run({QStringLiteral("postaddress"), QStringLiteral("Ada")});
+        QCOMPARE(addresses.exitCode, 0);
+        QCOMPARE(addresses.lines(), (QList<QByteArray>{"Ada Address\thome\tHauptstr. 1, 10115 Berlin, Germany"}));
+        QCOMPARE(run({QStringLiteral("postaddress"), QStringLiteral("Lars")}).exitCode, 1);
+
+        // By family name: "Address" before "Adébáyọ̀"; by first name "Ada" before "Amara".
+        const QList<QByteArray> byLast = run({QStringLiteral("list"), QStringLiteral("--sort"), QStringLiteral("last")}).lines();
+        QVERIFY(byLast.constFirst().contains("Ada Address"));
+        const QList<QByteArray> byFirst = run({QStringLiteral("list"), QStringLiteral("--sort"), QStringLiteral("first")}).lines();
+        QVERIFY(byFirst.constFirst().contains("Ada Address"));
+        QVERIFY(byFirst.at(1).contains("Amara Okafor"));
+        QCOMPARE(run({QStringLiteral("list"), QStringLiteral("--sort"), QStringLiteral("age")}).exitCode, 2);
+
+        // Each folder of cards is an address book, with its count.
+        const QJsonArray books = run({QStringLiteral("--json"), QStringLiteral("sources")}).json("addressBooks");
+        int total = 0;
+        bool home = false;
+        for (const QJsonValue &book : books) {
+            total += book[QLatin1String("contacts")].toInt();
+            home = home || book[QLatin1String("uri")].toString() == QStringLiteral("vcard:/") + cards() + QStringLiteral("/home");
+        }
+        QVERIFY(home);
+        QCOMPARE(total, 16);
+    }
+
     void showPrintsEveryFieldByContact()
     {
         writeCard(QStringLiteral("full.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grace Hopper\r\nN:Hopper;Grace;;;\r\n"
@@ -1359,6 +1466,14 @@ private Q_SLOTS:
         QTest::newRow("email") << none << QStringList{QStringLiteral("email"), QStringLiteral("ana")} << "email" << QByteArray();
         QTest::newRow("phone") << none << QStringList{QStringLiteral("phone"), QStringLiteral("ana")} << "phone" << QByteArray();
         QTest::newRow("sources") << none << QStringList{QStringLiteral("sources")} << "sources" << QByteArray();
+        QTest::newRow("birthdays") << none << QStringList{QStringLiteral("birthdays")} << "birthdays" << QByteArray();
+        const QStringList withAddress{QStringLiteral("new"), QStringLiteral("--name"), QStringLiteral("Ada Address"), QStringLiteral("--address"),
+                                      QStringLiteral("Hauptstr. 1 | Berlin | | 10115 | Germany [home]")};
+        QTest::newRow("postaddress") << withAddress << QStringList{QStringLiteral("postaddress"), QStringLiteral("Ada")} << "postaddress" << QByteArray();
+        QTest::newRow("new") << none << QStringList{QStringLiteral("new"), QStringLiteral("--name"), QStringLiteral("Nadia Haddad")} << "new" << QByteArray();
+        QTest::newRow("add-email") << none << QStringList{QStringLiteral("add-email")} << "add-email" << QByteArray("From: Nadia <nadia@example.org>\r\n\r\n");
+        QTest::newRow("add-email --to") << none << QStringList{QStringLiteral("add-email"), QStringLiteral("--to"), QStringLiteral("./home/lars.vcf")} << "add-email --to" << QByteArray("From: <lars2@example.org>\r\n\r\n");
+        QTest::newRow("export --merged") << none << QStringList{QStringLiteral("export"), QStringLiteral("--merged")} << "export --merged" << QByteArray();
         QTest::newRow("account list") << none << QStringList{QStringLiteral("account"), QStringLiteral("list")} << "account list" << QByteArray();
         QTest::newRow("account sync") << none << QStringList{QStringLiteral("account"), QStringLiteral("sync")} << "account sync" << QByteArray();
     }
@@ -1475,6 +1590,34 @@ private Q_SLOTS:
         QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("--duplicates"), QStringLiteral("--yes")}).exitCode, 0);
         QCOMPARE(snapshot(), before);
         QVERIFY(QFile::exists(m_data->path() + QStringLiteral("/amicor/persondb")));
+    }
+
+    // A command that only reads leaves no data folder behind where there was none.
+    void readingCommandsCreateNoDataFolder()
+    {
+        const QString missing = m_data->path() + QStringLiteral("/nothing-here");
+        for (const char *command : {"list", "duplicates", "sources"}) {
+            QProcess process;
+            process.start(qEnvironmentVariable("AMICOR_PEOPLE"), {QStringLiteral("--data-dir"), missing, QLatin1String(command)});
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 1);
+            QVERIFY2(process.readAllStandardError().contains("there is no data folder"), command);
+            QVERIFY2(!QFileInfo::exists(missing), command);
+        }
+    }
+
+    // Dates as dates, whatever form the card gives them; a linked photo has its line.
+    void showFormatsDatesAndLinkedPhotos()
+    {
+        writeCardOf(QStringLiteral("old.vcf"), "FN:Olga Old\r\nBDAY:19500101\r\nPHOTO;VALUE=uri:https://example.org/olga.jpg\r\n");
+        const Run shown = run({QStringLiteral("show"), QStringLiteral("Olga")});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY2(shown.out.contains("Birthday:") && shown.out.contains("1950-01-01"), shown.out.constData());
+        QVERIFY2(shown.out.contains("https://example.org/olga.jpg"), shown.out.constData());
+        const QJsonObject details = run({QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("Olga")})
+                                        .object()[QLatin1String("person")][QLatin1String("contacts")][0][QLatin1String("details")].toObject();
+        QCOMPARE(details[QLatin1String("birthday")].toString(), QStringLiteral("1950-01-01"));
+        QCOMPARE(details[QLatin1String("photoUrl")].toString(), QStringLiteral("https://example.org/olga.jpg"));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Amicor;
@@ -32,7 +33,10 @@ const QLatin1String s_indent("  ");
 
 QString withTypes(const QString &text, const QStringList &types)
 {
-    return types.isEmpty() ? text : text + QLatin1String(" [") + types.join(QLatin1String(", ")) + u']';
+    // A text that ends as a list of types would be read as one: "[]" says it has none.
+    if (types.isEmpty())
+        return text.endsWith(u']') && text.contains(QLatin1String(" [")) ? text + QLatin1String(" []") : text;
+    return text + QLatin1String(" [") + types.join(QLatin1String(", ")) + u']';
 }
 
 // An address as the form writes it; the post office box and extended address are not shown.
@@ -102,14 +106,13 @@ public:
     bool read(const QString &text, Parsed *parsed, QString *error)
     {
         m_parsed = parsed;
-        const QStringList lines = text.split(u'\n');
+        // A form is lines of text: carriage returns (an editor's line ends) carry nothing.
+        const QStringList lines = QString(text).remove(u'\r').split(u'\n');
         QStringList noteLines;
         bool inNote = false;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             m_line = int(i + 1);
-            QString line = lines.at(i);
-            if (line.endsWith(u'\r'))
-                line.chop(1);
+            const QString &line = lines.at(i);
             if (inNote) {
                 if (line.startsWith(s_indent) || line.trimmed().isEmpty()) {
                     noteLines.append(line.mid(s_indent.size()));
@@ -148,7 +151,8 @@ public:
                 return failed(error);
         }
         if (inNote || !noteLines.isEmpty()) {
-            while (!noteLines.isEmpty() && noteLines.constLast().trimmed().isEmpty())
+            // The blank lines that end the block are the form's; a line of blanks is the note's.
+            while (!noteLines.isEmpty() && noteLines.constLast().isEmpty())
                 noteLines.removeLast();
             m_parsed->note = noteLines.join(u'\n');
         }
@@ -206,6 +210,14 @@ private:
         if (item.isEmpty())
             return true;
         const ContactCardValue value = splitTypes(item);
+        // Types are the card's tokens ("work", "x-school"): words of letters, digits and '-'.
+        for (const QString &type : value.types) {
+            const auto tokenCharacter = [](QChar c) { return (c.isLetterOrNumber() && c.unicode() < 0x80) || c == u'-'; };
+            if (!std::all_of(type.cbegin(), type.cend(), tokenCharacter)) {
+                m_error = QStringLiteral("\"%1\" is no type: a type is a word of letters, digits and '-'").arg(type);
+                return false;
+            }
+        }
         if (m_list == s_emails) {
             if (!value.text.contains(u'@') || value.text.contains(u' ')) {
                 m_error = QStringLiteral("\"%1\" is no e-mail address").arg(value.text);
@@ -258,28 +270,33 @@ QString write(const ContactCard &card)
         "# An empty field is removed. A list takes one \"- value\" line each, types in brackets\n"
         "# (work, home, cell, voice, fax, pref); an address is street | city | region | postal code | country.\n"
         "# A birthday is 1990-03-14, or --03-14 without the year.\n");
-    for (const TextField &field : s_textFields)
-        text += field.label + QLatin1String(": ") + (card.*field.get)() + u'\n';
-    text += s_birthday + QLatin1String(": ") + birthdayText(card) + u'\n';
-    text += s_emails + QLatin1String(":\n");
+    // "Field:" alone when empty: a trailing blank would be read as nothing anyway.
+    const auto field = [&text](QLatin1String label, const QString &value) {
+        text += label + u':' + (value.isEmpty() ? QString() : u' ' + value) + u'\n';
+    };
+    for (const TextField &textField : s_textFields)
+        field(textField.label, (card.*textField.get)());
+    field(s_birthday, birthdayText(card));
+    field(s_emails, QString());
     for (const ContactCardValue &email : card.emails())
         text += s_indent + QLatin1String("- ") + withTypes(email.text, email.types) + u'\n';
-    text += s_phones + QLatin1String(":\n");
+    field(s_phones, QString());
     for (const ContactCardValue &number : card.phoneNumbers())
         text += s_indent + QLatin1String("- ") + withTypes(number.text, number.types) + u'\n';
-    text += s_addresses + QLatin1String(":\n");
+    field(s_addresses, QString());
     for (const ContactCardAddress &address : card.addresses())
         text += s_indent + QLatin1String("- ") + withTypes(addressText(address), address.types) + u'\n';
     const QString note = card.note();
-    if (note.contains(u'\n')) {
+    // As a block wherever one line would not read back as the same text.
+    if (note.contains(u'\n') || note != note.trimmed() || note == u'|') {
         text += s_note + QLatin1String(": |\n");
         for (const QString &line : note.split(u'\n'))
             text += s_indent + line + u'\n';
     } else {
-        text += s_note + QLatin1String(": ") + note + u'\n';
+        field(s_note, note);
     }
-    // Lines of spaces would be read as blanks; they carry nothing.
-    return text.replace(QLatin1String(": \n"), QLatin1String(":\n"));
+    // Carriage returns carry nothing in a form of lines.
+    return text.remove(u'\r');
 }
 
 bool read(const QString &text, ContactCard *card, QString *error)

@@ -4,6 +4,8 @@
 #include "peopletool.h"
 
 #include <abstractcontact.h>
+#include <contactcard.h>
+#include <personsearch.h>
 #include <personsmodel.h>
 
 #include <addressee.h>
@@ -12,6 +14,11 @@
 #include <QtCore/QJsonObject>
 
 using namespace Amicor;
+
+QString counted(qsizetype count, const char *one, const char *many)
+{
+    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
+}
 
 QString uriOf(const QModelIndex &person)
 {
@@ -47,17 +54,90 @@ const QStringList &personHeaders()
     return headers;
 }
 
-QByteArray cardsOf(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, int *count)
+namespace
+{
+// Appends the values of \a from that \a list lacks by \a identity, preferred ones first in the end.
+template<typename Value, typename Identity>
+void unite(QList<Value> &list, const QList<Value> &from, Identity identity)
+{
+    for (const Value &value : from) {
+        const auto same = [&](const Value &known) { return identity(known) == identity(value); };
+        if (std::none_of(list.cbegin(), list.cend(), same))
+            list.append(value);
+    }
+}
+
+template<typename Value>
+void preferredFirst(QList<Value> &list)
+{
+    std::stable_partition(list.begin(), list.end(), [](const Value &value) { return value.types.contains(QLatin1String("pref")); });
+}
+
+// One card for the person: its first contact's card, with what the others add.
+QByteArray mergedCardOf(PeopleTool &tool, const QModelIndex &person)
+{
+    QList<ContactCard> cards;
+    for (int row = 0; row < tool.model()->rowCount(person); ++row) {
+        const ContactCard card = ContactCard::fromContact(tool.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>());
+        if (!card.isNull())
+            cards.append(card);
+    }
+    if (cards.isEmpty())
+        return {};
+    ContactCard merged = cards.takeFirst();
+    if (cards.isEmpty())
+        return merged.toVCard();
+    QList<ContactCardValue> emails = merged.emails();
+    QList<ContactCardValue> numbers = merged.phoneNumbers();
+    QList<ContactCardAddress> addresses = merged.addresses();
+    const QString region = tool.phoneRegion();
+    for (const ContactCard &card : std::as_const(cards)) {
+        unite(emails, card.emails(), [](const ContactCardValue &email) { return email.text.toLower(); });
+        unite(numbers, card.phoneNumbers(), [&region](const ContactCardValue &number) {
+            return PersonSearch::numberKeys(number.text, region).value(0, number.text);
+        });
+        unite(addresses, card.addresses(), [](const ContactCardAddress &address) { return address.formatted().toCaseFolded(); });
+        // A field the first card lacks comes from the next card that has it.
+        const auto fill = [&](QString (ContactCard::*get)() const, void (ContactCard::*set)(const QString &)) {
+            if ((merged.*get)().isEmpty() && !(card.*get)().isEmpty())
+                (merged.*set)((card.*get)());
+        };
+        fill(&ContactCard::givenName, &ContactCard::setGivenName);
+        fill(&ContactCard::familyName, &ContactCard::setFamilyName);
+        fill(&ContactCard::nickName, &ContactCard::setNickName);
+        fill(&ContactCard::organization, &ContactCard::setOrganization);
+        fill(&ContactCard::title, &ContactCard::setTitle);
+        fill(&ContactCard::note, &ContactCard::setNote);
+        if (!merged.birthday().isValid() && card.birthday().isValid())
+            merged.setBirthday(card.birthday(), card.birthdayHasYear());
+    }
+    preferredFirst(emails);
+    preferredFirst(numbers);
+    preferredFirst(addresses);
+    merged.setEmails(emails);
+    merged.setPhoneNumbers(numbers);
+    merged.setAddresses(addresses);
+    return merged.toVCard();
+}
+} // namespace
+
+QByteArray cardsOf(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, int *count, bool merged)
 {
     const VxContacts::VCardConverter converter;
     VxContacts::Addressee::List entries;
+    const auto add = [&](const QByteArray &card) {
+        const VxContacts::Addressee entry = converter.parseVCard(card);
+        if (!entry.isEmpty())
+            entries.append(entry);
+    };
     for (const QModelIndex &person : persons) {
+        if (merged) {
+            add(mergedCardOf(tool, person));
+            continue;
+        }
         for (int row = 0; row < tool.model()->rowCount(person); ++row) {
             const auto contact = tool.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-            const QByteArray card = contact->propertyValue(AbstractContact::VCardProperty).toByteArray();
-            const VxContacts::Addressee entry = converter.parseVCard(card);
-            if (!entry.isEmpty())
-                entries.append(entry);
+            add(contact->propertyValue(AbstractContact::VCardProperty).toByteArray());
         }
     }
     *count = int(entries.size());
@@ -75,10 +155,10 @@ std::optional<VxContacts::VCardConverter::Version> vcardVersion(const Invocation
     return std::nullopt;
 }
 
-void writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version)
+int writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, bool merged)
 {
     int count = 0;
-    const QByteArray cards = cardsOf(tool, persons, version, &count);
+    const QByteArray cards = cardsOf(tool, persons, version, &count, merged);
     tool.out().document(
         QStringLiteral("export"),
         [&] {
@@ -87,6 +167,7 @@ void writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts:
                                {QStringLiteral("vcard"), QString::fromUtf8(cards)}};
         },
         [&] { return cards; });
+    return count;
 }
 
 void writeGroups(PeopleTool &tool, const QList<DuplicateGroup> &groups)

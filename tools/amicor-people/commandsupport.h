@@ -54,6 +54,8 @@ bool waitFor(Sender *sender, Signal signal, int timeoutMs, const std::function<b
     return fired;
 }
 
+//! "1 card", "2 cards": \a count with the word \a one or \a many.
+QString counted(qsizetype count, const char *one, const char *many);
 //! The person URI of a row of the persons model (a person or one of its contacts).
 QString uriOf(const QModelIndex &person);
 //! The person's preferred e-mail address.
@@ -69,9 +71,14 @@ const QStringList &personHeaders();
 
 //! The version --vcard-version asks for; none, with the reason written, for one the writer lacks.
 std::optional<VxContacts::VCardConverter::Version> vcardVersion(const Invocation &call);
-//! The persons' cards as one vCard stream; \a count is set to the number of cards.
-QByteArray cardsOf(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, int *count);
-//! Writes the persons' cards as the document "export".
-void writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version);
+/*!
+    The persons' cards as one vCard stream; \a count is set to the number of cards. With
+    \a merged, one card per person: its first contact's, with every e-mail address, number
+    and address of the others once, preferred ones first, and the fields it lacks.
+*/
+QByteArray cardsOf(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, int *count,
+                   bool merged = false);
+//! Writes the persons' cards (see cardsOf()) as the document "export"; returns the number of cards.
+int writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, bool merged = false);
 //! One listing of duplicate groups, as duplicates prints them and merge --dry-run.
 void writeGroups(PeopleTool &tool, const QList<DuplicateGroup> &groups);

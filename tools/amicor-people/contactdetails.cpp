@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "contactdetails.h"
 
+#include <contactcard.h>
+
 #include <addressee.h>
 #include <vcardconverter.h>
 
@@ -66,6 +68,22 @@ QString joinedParts(const QStringList &parts)
 }
 }
 
+namespace
+{
+// The birthday as a date ("1950-01-01", "--01-01" without the year), however the card writes it.
+QString birthdayText(const QByteArray &card, const VxContacts::Addressee &entry)
+{
+    const QStringList written = entry.customValues(QStringLiteral("BDAY"));
+    if (written.isEmpty())
+        return QString();
+    const ContactCard fields = ContactCard::fromVCard(card);
+    const QDate date = fields.birthday();
+    if (!date.isValid())
+        return written.constFirst(); // free text ("circa 1800"): shown as written
+    return fields.birthdayHasYear() ? date.toString(Qt::ISODate) : date.toString(QStringLiteral("--MM-dd"));
+}
+} // namespace
+
 ContactDetails::ContactDetails(const AbstractContact::Ptr &contact)
 {
     const QByteArray card = contact ? contact->propertyValue(AbstractContact::VCardProperty).toByteArray() : QByteArray();
@@ -97,7 +115,8 @@ ContactDetails::ContactDetails(const AbstractContact::Ptr &contact)
         {"nicknames", "Nickname", nicknames, false},
         {"im", "IM", im, false},
         {"urls", "URL", unescapedAll(entry.customValues(QStringLiteral("URL"))), false},
-        {"birthday", "Birthday", unescapedAll(entry.customValues(QStringLiteral("BDAY"))).mid(0, 1), true},
+        {"birthday", "Birthday", single(birthdayText(card, entry)), true},
+        {"photoUrl", "Photo", single(entry.photo().isIntern() ? QString() : entry.photo().url()), true},
     };
 }
 

@@ -6,6 +6,7 @@
 #include "datafolder.h"
 #include "editcommands.h"
 #include "exportcommand.h"
+#include "fieldcommands.h"
 #include "listingcommands.h"
 #include "matchcommands.h"
 #include "mergecommands.h"
@@ -15,6 +16,7 @@
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 
 #include <cstdio>
 #include <unistd.h>
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
 
     CommandTable table;
     table.add(listingCommands());
+    table.add(fieldCommands());
     table.add(mergeCommands());
     table.add(editCommands());
     table.add(cardCommands());
@@ -91,19 +94,6 @@ int main(int argc, char **argv)
         });
     }
 
-    if (parser.isSet(dataDir)) {
-        const QString dir = parser.value(dataDir);
-        if (dir.isEmpty())
-            return PeopleTool::usageError(QStringLiteral("--data-dir needs a folder"));
-        const QString misplaced = DataFolder::misplacedCards(dir);
-        if (!misplaced.isEmpty())
-            return PeopleTool::fail(misplaced);
-        // Qt's standard paths read XDG_DATA_HOME whenever asked, so set it before anything asks.
-        if (!QDir().mkpath(dir))
-            return PeopleTool::fail(QStringLiteral("cannot create the data folder \"%1\"").arg(dir));
-        qputenv("XDG_DATA_HOME", QDir(dir).absolutePath().toLocal8Bit());
-    }
-
     QStringList args = parser.positionalArguments();
     if (args.isEmpty())
         return PeopleTool::usageError(QStringLiteral("no command given"));
@@ -122,6 +112,22 @@ int main(int argc, char **argv)
     const QString misuse = table.check(*command, call, globalOptions);
     if (!misuse.isEmpty())
         return PeopleTool::usageError(misuse);
+
+    if (parser.isSet(dataDir)) {
+        const QString dir = parser.value(dataDir);
+        if (dir.isEmpty())
+            return PeopleTool::usageError(QStringLiteral("--data-dir needs a folder"));
+        const QString misplaced = DataFolder::misplacedCards(dir);
+        if (!misplaced.isEmpty())
+            return PeopleTool::fail(misplaced);
+        // A command that only reads must not leave a data folder behind where there was none.
+        if (command->readOnly && !QFileInfo(dir).isDir())
+            return PeopleTool::fail(QStringLiteral("there is no data folder \"%1\"").arg(dir));
+        // Qt's standard paths read XDG_DATA_HOME whenever asked, so set it before anything asks.
+        if (!QDir().mkpath(dir))
+            return PeopleTool::fail(QStringLiteral("cannot create the data folder \"%1\"").arg(dir));
+        qputenv("XDG_DATA_HOME", QDir(dir).absolutePath().toLocal8Bit());
+    }
 
     Output output(parser.isSet(json) ? Output::Form::Json : Output::Form::Text, isatty(STDOUT_FILENO));
     PeopleTool tool(output);

@@ -53,7 +53,10 @@ void Output::beginList(const QString &key, const QStringList &headers, const QSt
     flushTable();
     m_listKey = key;
     if (m_form == Form::Json) {
-        m_lists[key]; // an empty listing is still a key of the document
+        openKey(key);
+        m_out << '[';
+        m_inList = true;
+        m_listEmpty = true;
         return;
     }
     if (!statusLine.isNull())
@@ -71,8 +74,9 @@ QString Output::shownCell(const QString &cell) const
 void Output::record(const JsonMaker &json, const CellsMaker &cells)
 {
     if (m_form == Form::Json) {
-        // Kept apart until finish(): inserting a growing array into the document copies it each time.
-        m_lists[m_listKey].append(json());
+        // Written at once: the document of a large book is never held whole.
+        m_out << (m_listEmpty ? "\n        " : ",\n        ") << jsonValueText(json(), 2);
+        m_listEmpty = false;
         return;
     }
     QStringList shown = cells();
@@ -104,7 +108,8 @@ void Output::endGroup()
 void Output::details(const QString &key, const JsonMaker &json, const std::function<QList<Detail>()> &lines)
 {
     if (m_form == Form::Json) {
-        m_document.insert(key, json());
+        openKey(key);
+        m_out << jsonValueText(json());
         return;
     }
     flushTable();
@@ -125,7 +130,8 @@ void Output::details(const QString &key, const JsonMaker &json, const std::funct
 void Output::document(const QString &key, const JsonMaker &json, const std::function<QByteArray()> &text)
 {
     if (m_form == Form::Json) {
-        m_document.insert(key, json());
+        openKey(key);
+        m_out << jsonValueText(json());
         return;
     }
     m_out.flush();
@@ -150,6 +156,21 @@ void Output::event(const QString &kind, const JsonMaker &json, const CellsMaker 
     m_out.flush();
 }
 
+void Output::openKey(const QString &key)
+{
+    closeList();
+    m_out << (m_jsonOpen ? ",\n    " : "{\n    ") << jsonValueText(key) << ": ";
+    m_jsonOpen = true;
+}
+
+void Output::closeList()
+{
+    if (!m_inList)
+        return;
+    m_out << (m_listEmpty ? "]" : "\n    ]");
+    m_inList = false;
+}
+
 void Output::flushTable()
 {
     if (!m_table)
@@ -168,18 +189,28 @@ void Output::flushTable()
 
 void Output::note(const QString &key, const QJsonValue &value)
 {
-    if (m_form == Form::Json)
-        m_document.insert(key, value);
+    if (m_form != Form::Json)
+        return;
+    // Inside a listing it waits for the document's end, where it can't split the listing.
+    if (m_inList) {
+        m_pendingNotes.insert(key, value);
+        return;
+    }
+    openKey(key);
+    m_out << jsonValueText(value);
 }
 
 bool Output::finish()
 {
-    if (m_form == Form::Json && !(m_document.isEmpty() && m_lists.isEmpty())) {
-        QJsonObject document = m_document;
-        for (auto it = m_lists.cbegin(); it != m_lists.cend(); ++it)
-            document.insert(it.key(), it.value());
-        document.insert(QStringLiteral("version"), JsonVersion);
-        m_out << jsonText(QJsonDocument(document), QJsonDocument::Indented);
+    for (auto it = m_pendingNotes.constBegin(); it != m_pendingNotes.constEnd(); ++it) {
+        openKey(it.key());
+        m_out << jsonValueText(it.value());
+    }
+    m_pendingNotes = QJsonObject();
+    if (m_jsonOpen) {
+        closeList();
+        m_out << ",\n    \"version\": " << JsonVersion << "\n}\n";
+        m_jsonOpen = false;
     }
     flushTable();
     m_out.flush();
@@ -218,9 +249,20 @@ bool Output::isUnsafeCharacter(char32_t c)
         || c == 0x2029;
 }
 
+QByteArray Output::jsonValueText(const QJsonValue &value, int depth)
+{
+    // QJsonDocument holds arrays and objects only: a value goes through an array of one,
+    // whose element QJsonDocument indents by one level.
+    const QByteArray array = jsonText(QJsonDocument(QJsonArray{value}), QJsonDocument::Indented);
+    QByteArray text = array.mid(2, array.size() - 4).trimmed(); // without "[\n" and "\n]\n"
+    if (depth > 1)
+        text.replace(QByteArrayView("\n"), QByteArray("\n").append(QByteArray((depth - 1) * 4, ' ')));
+    return text;
+}
+
 QByteArray Output::jsonText(const QJsonDocument &document, QJsonDocument::JsonFormat format)
 {
-    QByteArray json = document.toJson(format);
+    const QByteArray json = document.toJson(format);
     // QJsonDocument writes these as they are; as escapes they mean the same to a JSON reader
     // and cannot reach a terminal that shows the document. The text is valid UTF-8: every
     // byte from C2 on starts a character, and theirs start with C2 or E2.

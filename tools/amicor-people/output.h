@@ -20,6 +20,9 @@ class TableFormatter;
     The one place where amicor-people writes its results: either as text or as one JSON
     document, so that no command branches on the output form.
 
+    JSON is written as it is made, record by record, so that a large listing costs no
+    memory; the document is complete once finish() has written its "version".
+
     A command hands each result over in both forms at once, as two callbacks, and the
     sink calls only the one it writes: the text cells of a record cost nothing in JSON,
     and the JSON object (with its photo sizes) costs nothing in text.
@@ -87,20 +90,28 @@ public:
     static QString escaped(const QString &text);
     //! \a document as JSON text, with the characters of isUnsafeCharacter() as "\\u" escapes.
     static QByteArray jsonText(const QJsonDocument &document, QJsonDocument::JsonFormat format);
+    //! One JSON value as indented text for \a depth levels of nesting, escaped as jsonText() escapes.
+    static QByteArray jsonValueText(const QJsonValue &value, int depth = 1);
     //! Characters that must not reach a terminal raw: C1 controls, bidirectional controls, line separators.
     static bool isUnsafeCharacter(char32_t c);
 
 private:
     void flushTable();
+    //! Begins the document's member \a key, ending the listing before it.
+    void openKey(const QString &key);
+    void closeList();
 
     Form m_form;
     bool m_terminal;
     std::unique_ptr<QSaveFile> m_file;
     QTextStream m_out;
     QString m_elidedPrefix;
-    QJsonObject m_document;
     QString m_listKey;
-    QMap<QString, QJsonArray> m_lists;
+    // The JSON document is written as it is made: whether it is begun, and its open listing.
+    bool m_jsonOpen = false;
+    bool m_inList = false;
+    bool m_listEmpty = true;
+    QJsonObject m_pendingNotes;
     QScopedPointer<TableFormatter> m_table;
     QStringList m_summary;
     bool m_wroteTable = false;

@@ -28,6 +28,7 @@ namespace Option
 const QString name = QStringLiteral("name");
 const QString email = QStringLiteral("email");
 const QString phone = QStringLiteral("phone");
+const QString address = QStringLiteral("address");
 const QString organization = QStringLiteral("organization");
 const QString birthday = QStringLiteral("birthday");
 const QString note = QStringLiteral("note");
@@ -59,6 +60,7 @@ QString fieldsOfOptions(const Invocation &call)
     };
     list("Emails", Option::email);
     list("Phones", Option::phone);
+    list("Addresses", Option::address);
     if (call.isSet(Option::note)) {
         text += QLatin1String("Note: |\n");
         for (const QString &line : call.value(Option::note).split(u'\n'))
@@ -300,6 +302,7 @@ CommandFamily cardCommands()
         {Option::name, QStringLiteral("With new: the name."), QStringLiteral("name")},
         {Option::email, QStringLiteral("With new: an e-mail address (repeatable; \"address [work]\" gives types)."), QStringLiteral("address")},
         {Option::phone, QStringLiteral("With new: a phone number (repeatable; \"number [cell]\" gives types)."), QStringLiteral("number")},
+        {Option::address, QStringLiteral("With new: a postal address, \"street | city | region | postal code | country [home]\" (repeatable)."), QStringLiteral("address")},
         {Option::organization, QStringLiteral("With new: the organization."), QStringLiteral("name")},
         {Option::birthday, QStringLiteral("With new: the birthday, 1990-03-14 or --03-14."), QStringLiteral("date")},
         {Option::note, QStringLiteral("With new: a note."), QStringLiteral("text")},
@@ -308,7 +311,7 @@ CommandFamily cardCommands()
     };
     family.commands = {
         {QStringLiteral("new"), QString(), QStringLiteral("a new contact: from options, --from FILE, or a template in $EDITOR"), 0, 0,
-         {Option::name, Option::email, Option::phone, Option::organization, Option::birthday, Option::note, Option::from}, newContact},
+         {Option::name, Option::email, Option::phone, Option::address, Option::organization, Option::birthday, Option::note, Option::from}, newContact},
         {QStringLiteral("edit"), QStringLiteral("CONTACT"), QStringLiteral("edit a contact's card in $EDITOR (--vcard: as vCard text)"), 1, 1, {CommandOption::vcard}, edit},
         {QStringLiteral("add-email"), QString(), QStringLiteral("the sender of the mail on standard input: a new contact, or --to PERSON"), 0, 0, {Option::to}, addEmail},
     };

@@ -8,9 +8,11 @@
 #include "matchcommands.h"
 
 #include <basepersonsdatasource.h>
+#include <contactcard.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
+#include <QtCore/QCollator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -23,11 +25,39 @@ using namespace Amicor;
 
 namespace
 {
+const QString s_sort = QStringLiteral("sort");
+
+// The persons by given or family name (what the first contact's card gives), ties and names without the part by name.
+QList<QModelIndex> sortedByPart(PeopleTool &tool, const QList<QModelIndex> &persons, bool family)
+{
+    QList<QPair<QModelIndex, QString>> keyed;
+    for (const QModelIndex &person : persons) {
+        const ContactCard card = ContactCard::fromContact(tool.model()->index(0, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>());
+        keyed.append({person, family ? card.familyName() : card.givenName()});
+    }
+    const QCollator collator = PeopleTool::nameCollator();
+    // persons is sorted by name already: a stable sort keeps that order among equal parts.
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+        if (a.second.isEmpty() != b.second.isEmpty())
+            return b.second.isEmpty();
+        return collator.compare(a.second, b.second) < 0;
+    });
+    QList<QModelIndex> sorted;
+    for (const auto &row : std::as_const(keyed))
+        sorted.append(row.first);
+    return sorted;
+}
+
 int list(PeopleTool &tool, const Invocation &call)
 {
+    const QString sort = call.isSet(s_sort) ? call.value(s_sort) : QStringLiteral("name");
+    if (sort != QLatin1String("name") && sort != QLatin1String("first") && sort != QLatin1String("last"))
+        return PeopleTool::usageError(QStringLiteral("--sort takes first, last or name, not \"%1\"").arg(sort));
     if (!tool.loadModel())
         return PeopleTool::Failure;
-    const QList<QModelIndex> persons = tool.personsMatching(call.arguments);
+    QList<QModelIndex> persons = tool.personsMatching(call.arguments);
+    if (sort != QLatin1String("name"))
+        persons = sortedByPart(tool, persons, sort == QLatin1String("last"));
     if (persons.isEmpty() && !call.arguments.isEmpty())
         tool.out().summary(QStringLiteral("No person matches \"%1\".").arg(call.arguments.join(QLatin1String("\", \""))));
     tool.out().beginList(QStringLiteral("persons"), personHeaders());
@@ -93,6 +123,17 @@ int sources(PeopleTool &tool, const Invocation &)
     }
     if (found.isEmpty())
         return PeopleTool::fail(QStringLiteral("no data source could be loaded from \"amicor/datasource\" below the Qt plug-in paths"));
+    // An address book is where its cards are: a folder of the vCard source, a CardDAV book.
+    if (!tool.loadModel(true))
+        return PeopleTool::Failure;
+    QMap<QString, int> books;
+    for (const QString &uri : tool.contactUris())
+        ++books[uri.section(u'#', 0, 0).section(u'/', 0, -2)];
+    tool.out().beginList(QStringLiteral("addressBooks"), {QString(), QStringLiteral("ADDRESS BOOK"), QStringLiteral("CONTACTS")});
+    for (auto it = books.cbegin(); it != books.cend(); ++it) {
+        tool.out().record([&] { return QJsonObject{{QStringLiteral("uri"), it.key()}, {QStringLiteral("contacts"), it.value()}}; },
+                          [&] { return QStringList{QStringLiteral("book"), it.key(), QString::number(it.value())}; });
+    }
     return PeopleTool::Success;
 }
 
@@ -163,7 +204,7 @@ int duplicates(PeopleTool &tool, const Invocation &call)
         return PeopleTool::fail(error);
     writeGroups(tool, groups);
     tool.out().summary(groups.isEmpty() ? QStringLiteral("No duplicates found.")
-                                    : QStringLiteral("%1 groups of duplicates.").arg(groups.size()));
+                                    : QStringLiteral("%1 of duplicates.").arg(counted(groups.size(), "group", "groups")));
     return PeopleTool::Success;
 }
 
@@ -230,10 +271,11 @@ CommandFamily listingCommands()
     CommandFamily family;
     family.options = {
         {CommandOption::vcard, QStringLiteral("With show: print the person's cards as vCard; with edit: edit the card as vCard text.")},
+        {s_sort, QStringLiteral("With list: sort by <key>: first (given name), last (family name) or name (the default)."), QStringLiteral("key")},
     };
     const int any = Command::AnyNumber;
     family.commands = {
-        {QStringLiteral("list"), QStringLiteral("[TERM...]"), QStringLiteral("the persons (matching a TERM), sorted by name"), 0, any, {}, list, true},
+        {QStringLiteral("list"), QStringLiteral("[TERM...]"), QStringLiteral("the persons (matching a TERM), sorted by name (--sort)"), 0, any, {s_sort}, list, true},
         {QStringLiteral("contacts"), QStringLiteral("[TERM...]"), QStringLiteral("the contacts (of persons matching a TERM)"), 0, any, {}, contacts, true},
         {QStringLiteral("show"), QStringLiteral("PERSON"), QStringLiteral("every field of a person, by contact; --vcard: its cards"), 1, 1, {CommandOption::vcard, CommandOption::vcardVersion}, show, true},
         {QStringLiteral("duplicates"), QString(), QStringLiteral("groups of persons that look like the same human being"), 0, 0, {}, duplicates, true},

@@ -75,7 +75,7 @@ int apart(PeopleTool &tool, const Invocation &call)
                                         .arg(uri, otherUri, ApartStore::instance()->errorString()));
     }
     writePairs(tool, QStringLiteral("marked"), QStringLiteral("APART FROM"), pairs);
-    tool.out().summary(QStringLiteral("Marked %1 pairs of contacts apart.").arg(pairs.size()));
+    tool.out().summary(QStringLiteral("Marked %1 of contacts apart.").arg(counted(pairs.size(), "pair", "pairs")));
     return PeopleTool::Success;
 }
 
@@ -111,7 +111,7 @@ int unapart(PeopleTool &tool, const Invocation &call)
     if (pairs.isEmpty())
         return PeopleTool::fail(QStringLiteral("\"%1\" and \"%2\" are not marked apart").arg(call.arguments.at(0), call.arguments.at(1)));
     writePairs(tool, QStringLiteral("unmarked"), QStringLiteral("NO LONGER APART FROM"), pairs);
-    tool.out().summary(QStringLiteral("Took %1 marks away.").arg(pairs.size()));
+    tool.out().summary(QStringLiteral("Took %1 away.").arg(counted(pairs.size(), "mark", "marks")));
     return PeopleTool::Success;
 }
 } // namespace

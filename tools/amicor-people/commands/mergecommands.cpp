@@ -7,6 +7,7 @@
 #include "matchcommands.h"
 #include "output.h"
 
+#include <apartstore.h>
 #include <personmanager.h>
 #include <personsmodel.h>
 
@@ -66,11 +67,11 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRul
     }
     if (call.isSet(CommandOption::dryRun)) {
         writeGroups(tool, groups);
-        tool.out().summary(QStringLiteral("Would merge %1 groups; nothing merged (dry run).").arg(groups.size()));
+        tool.out().summary(QStringLiteral("Would merge %1; nothing merged (dry run).").arg(counted(groups.size(), "group", "groups")));
         return PeopleTool::Success;
     }
     if (!call.isSet(CommandOption::yes)) {
-        QString plan = QStringLiteral("Merging %1 groups of duplicates:").arg(groups.size());
+        QString plan = QStringLiteral("Merging %1 of duplicates:").arg(counted(groups.size(), "group", "groups"));
         for (const DuplicateGroup &group : std::as_const(groups)) {
             plan += QStringLiteral("\n  %1:").arg(group.members.constFirst().data().toString());
             for (const QString &uri : group.personUris())
@@ -91,8 +92,57 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRul
     // Every group or none, also when the process is killed midway.
     if (!mergeAll(tool, merges))
         return PeopleTool::Failure;
-    tool.out().summary(QStringLiteral("Merged %1 groups.").arg(merges.size()));
+    tool.out().summary(QStringLiteral("Merged %1.").arg(counted(merges.size(), "group", "groups")));
     return PeopleTool::Success;
+}
+
+const QString s_force = QStringLiteral("force");
+
+/*!
+    Contacts of \a uris that the user marked apart are merged only when they say so: asked
+    on a terminal, or \a force (--force). The marks the merge would contradict are cleared first, and
+    named. False when the merge must not go on.
+*/
+bool clearApartMarks(PeopleTool &tool, const QStringList &uris, bool force)
+{
+    ApartStore *apart = ApartStore::instance();
+    QList<QPair<QString, QString>> pairs;
+    for (qsizetype i = 0; i < uris.size(); ++i) {
+        for (const QString &contact : PersonAddress::contactsOf(uris.at(i))) {
+            for (qsizetype j = i + 1; j < uris.size(); ++j) {
+                for (const QString &other : PersonAddress::contactsOf(uris.at(j))) {
+                    if (apart->isApart(contact, other))
+                        pairs.append({contact, other});
+                }
+            }
+        }
+    }
+    if (pairs.isEmpty())
+        return true;
+    const auto named = [&tool](const QString &contact) {
+        return QStringLiteral("\"%1\" (%2)").arg(personRow(tool, contact).data().toString(), contact);
+    };
+    QString marks;
+    for (const auto &[contact, other] : std::as_const(pairs))
+        marks += QStringLiteral("\n  %1 and %2").arg(named(contact), named(other));
+    const QString question = QStringLiteral("These are marked as different people:%1\nMerge them anyway, clearing %2?")
+                                 .arg(marks, counted(pairs.size(), "mark", "marks"));
+    if (!force && !PeopleTool::canAsk()) {
+        PeopleTool::fail(QStringLiteral("these are marked as different people:%1\ngive --force to merge them anyway, clearing the marks").arg(marks));
+        return false;
+    }
+    if (!force && !PeopleTool::confirm(question, false)) {
+        Output::status(QStringLiteral("Nothing merged."));
+        return false;
+    }
+    for (const auto &[contact, other] : std::as_const(pairs)) {
+        if (!apart->unmarkApart(contact, {other})) {
+            PeopleTool::fail(QStringLiteral("could not clear the mark of %1 and %2; nothing merged").arg(named(contact), named(other)));
+            return false;
+        }
+        Output::status(QStringLiteral("Cleared the mark that %1 and %2 are different people.").arg(named(contact), named(other)));
+    }
+    return true;
 }
 
 int merge(PeopleTool &tool, const Invocation &call)
@@ -123,6 +173,8 @@ int merge(PeopleTool &tool, const Invocation &call)
     uris.removeDuplicates();
     if (uris.size() < 2)
         return PeopleTool::fail(QStringLiteral("nothing to merge: %1 are one person already").arg(call.arguments.join(QLatin1String(", "))));
+    if (!clearApartMarks(tool, uris, call.isSet(s_force)))
+        return PeopleTool::Failure;
     tool.out().beginList(QStringLiteral("persons"), {QStringLiteral("PERSON")});
     return mergeAll(tool, {uris}) ? PeopleTool::Success : PeopleTool::Failure;
 }
@@ -181,10 +233,11 @@ CommandFamily mergeCommands()
         {{QStringLiteral("n"), CommandOption::dryRun}, QStringLiteral("With merge --duplicates: only show what would be merged.")},
         {CommandOption::duplicates, QStringLiteral("With merge: merge every group of duplicates.")},
         {CommandOption::all, QStringLiteral("With unmerge: undo every merge.")},
+        {s_force, QStringLiteral("With merge: merge contacts marked apart too, clearing their marks.")},
     };
     const int any = Command::AnyNumber;
     family.commands = {
-        {QStringLiteral("merge"), QStringLiteral("PERSON PERSON... | --duplicates"), QStringLiteral("merge persons into one; --duplicates: every group (asks)"), 0, any, {CommandOption::duplicates, CommandOption::yes, CommandOption::dryRun}, merge},
+        {QStringLiteral("merge"), QStringLiteral("PERSON PERSON... | --duplicates"), QStringLiteral("merge persons into one; --duplicates: every group (asks)"), 0, any, {CommandOption::duplicates, CommandOption::yes, CommandOption::dryRun, s_force}, merge},
         {QStringLiteral("unmerge"), QStringLiteral("PERSON... | --all"), QStringLiteral("undo merges of contacts or persons; --all: every merge (asks)"), 0, any, {CommandOption::all, CommandOption::yes}, unmerge},
     };
     return family;

@@ -10,7 +10,10 @@
 #include <personsmodel.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QHash>
 #include <QtCore/QJsonObject>
+
+#include <memory>
 
 using namespace Amicor;
 
@@ -25,6 +28,18 @@ int watch(PeopleTool &tool, const Invocation &)
     const auto contactAt = [model](const QModelIndex &parent, int row) {
         return model->index(row, 0, parent).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
     };
+    // A row about to go may show no name any more: the names are kept from when they were seen.
+    auto names = std::make_shared<QHash<QString, QString>>();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names->insert(uriOf(model->index(row, 0)), model->index(row, 0).data().toString());
+    const auto nameOf = [names](const QModelIndex &person) {
+        const QString name = person.data().toString();
+        return name.isEmpty() ? names->value(uriOf(person)) : name;
+    };
+    QObject::connect(model, &QAbstractItemModel::dataChanged, &tool, [names](const QModelIndex &topLeft) {
+        if (!topLeft.parent().isValid() && !topLeft.data().toString().isEmpty())
+            names->insert(uriOf(topLeft), topLeft.data().toString());
+    });
     const auto personLink = [](const QString &personUri, const QString &contactUri) {
         return QJsonObject{{QStringLiteral("personUri"), personUri}, {QStringLiteral("contactUri"), contactUri}};
     };
@@ -38,6 +53,7 @@ int watch(PeopleTool &tool, const Invocation &)
                           [&] { return QStringList{uriOf(parent), contact}; });
             } else {
                 const QModelIndex person = model->index(row, 0);
+                names->insert(uriOf(person), person.data().toString());
                 out.event(QStringLiteral("person added"), [&] { return QJsonObject{{QStringLiteral("person"), tool.personObject(person)}}; },
                           [&] { return QStringList{uriOf(person), person.data().toString()}; });
             }
@@ -51,9 +67,11 @@ int watch(PeopleTool &tool, const Invocation &)
                           [&] { return QStringList{uriOf(parent), contact}; });
             } else {
                 const QModelIndex person = model->index(row, 0);
+                const QString name = nameOf(person);
+                names->remove(uriOf(person));
                 out.event(QStringLiteral("person removed"),
-                          [&] { return QJsonObject{{QStringLiteral("personUri"), uriOf(person)}, {QStringLiteral("name"), person.data().toString()}}; },
-                          [&] { return QStringList{uriOf(person), person.data().toString()}; });
+                          [&] { return QJsonObject{{QStringLiteral("personUri"), uriOf(person)}, {QStringLiteral("name"), name}}; },
+                          [&] { return QStringList{uriOf(person), name}; });
             }
         }
     });
@@ -73,7 +91,7 @@ int watch(PeopleTool &tool, const Invocation &)
         out.event(QStringLiteral("contact unmerged"), [&] { return QJsonObject{{QStringLiteral("contactUri"), contactUri}}; },
                   [&] { return QStringList{contactUri}; });
     });
-    Output::status(QStringLiteral("Watching %1 persons; press Ctrl+C to stop.").arg(model->rowCount()));
+    Output::status(QStringLiteral("Watching %1; press Ctrl+C to stop.").arg(counted(model->rowCount(), "person", "persons")));
     return QCoreApplication::exec();
 }
 }
