@@ -38,7 +38,7 @@ private Q_SLOTS:
         QStringList rules;
         for (const QCheckBox *box : merge.findChildren<QCheckBox *>())
             rules.append(box->text());
-        QCOMPARE(rules, (QStringList{"Gleicher Name", "Gleiche E-Mail-Adresse", "Gleiche Telefonnummer", "Ähnlicher Name"}));
+        QCOMPARE(rules, (QStringList{"Gleicher Name", "Gleiche E-Mail-Adresse", "Gleiche Telefonnummer", "Ähnlicher Name", "Spitzname"}));
         // Qt's own catalogue: the standard buttons.
         QCOMPARE(merge.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
 

@@ -186,6 +186,14 @@
         <source>%1 is not the same person as the others</source>
         <translation>%1 ist nicht dieselbe Person wie die anderen</translation>
     </message>
+    <message>
+        <source>Nickname</source>
+        <translation>Spitzname</translation>
+    </message>
+    <message>
+        <source>Same person by nickname</source>
+        <translation>Dieselbe Person nach Spitzname</translation>
+    </message>
 </context>
 <context>
     <name>EditorPage</name>
@@ -296,6 +304,10 @@
     <message>
         <source>Choose…</source>
         <translation>Auswählen …</translation>
+    </message>
+    <message>
+        <source>Remove %1</source>
+        <translation>%1 entfernen</translation>
     </message>
 </context>
 <context>
