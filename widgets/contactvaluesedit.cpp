@@ -87,6 +87,8 @@ QWidget *ContactValuesEdit::addRow(const ContactCardValue &value)
     row->originalTypes = value.types;
 
     row->text = new QLineEdit(value.text);
+    // Room for a whole usual address or number beside the type controls.
+    row->text->setMinimumWidth(row->text->fontMetrics().averageCharWidth() * 26);
     row->text->setAccessibleName(m_kind == Emails ? amicorText("@info:accessible", "E-mail address").toString()
                                                   : amicorText("@info:accessible", "Phone number").toString());
     row->kind = new QComboBox;

@@ -173,6 +173,12 @@ Page {
                         required property string text
                         required property string types
                         readonly property var typeList: types.length > 0 ? types.split(",") : []
+                        // Found in the kinds themselves: indexOfValue() is not bound to the model.
+                        readonly property int kindIndex: {
+                            const kind = editor.kindOf(typeList);
+                            const index = values.kinds.findIndex(offered => offered.value === kind);
+                            return index >= 0 ? index : values.kinds.length - 1;
+                        }
                         function setKind(kind: string, preferred: bool) {
                             values.list.setProperty(index, "types", editor.typesWithKind(typeList, kind, preferred).join(","));
                         }
@@ -190,7 +196,7 @@ Page {
                             model: values.kinds
                             textRole: "text"
                             valueRole: "value"
-                            currentIndex: Math.max(0, indexOfValue(editor.kindOf(entry.typeList)))
+                            currentIndex: entry.kindIndex
                             Accessible.name: qsTr("Type of %1").arg(entry.text)
                             onActivated: entry.setKind(currentValue, preferredBox.checked)
                         }
