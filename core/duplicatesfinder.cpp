@@ -8,6 +8,7 @@
 #include "personsmodel.h"
 #include "rulematcher_p.h"
 
+#include <vxjob_p.h>
 #include <QtCore/QHash>
 #include <QtCore/QMetaObject>
 
@@ -17,7 +18,7 @@
 namespace Amicor
 {
 
-class DuplicatesFinderPrivate
+class DuplicatesFinderPrivate : public VxJobPrivate
 {
 public:
     QList<Match> namePairs() const;
@@ -63,8 +64,7 @@ static AbstractContact::Ptr contactOfRow(const QModelIndex &index)
 }
 
 DuplicatesFinder::DuplicatesFinder(PersonsModel *model, QObject *parent)
-    : VxJob(parent)
-    , d_ptr(new DuplicatesFinderPrivate)
+    : VxJob(*new DuplicatesFinderPrivate, parent)
 {
     Q_D(DuplicatesFinder);
     d->personsModel = model;

@@ -7,7 +7,6 @@
 #include "vxjob.h"
 
 #include <QtCore/QList>
-#include <QtCore/QScopedPointer>
 
 namespace Amicor
 {
@@ -108,7 +107,6 @@ private Q_SLOTS:
 
 private:
     Q_DISABLE_COPY(DuplicatesFinder)
-    QScopedPointer<DuplicatesFinderPrivate> d_ptr;
     Q_DECLARE_PRIVATE(DuplicatesFinder)
 };
 

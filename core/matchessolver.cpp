@@ -6,6 +6,7 @@
 #include "personmanager.h"
 #include "personsmodel.h"
 
+#include <vxjob_p.h>
 #include <QtCore/QHash>
 #include <QtCore/QMetaObject>
 #include <QtCore/QSet>
@@ -13,7 +14,7 @@
 namespace Amicor
 {
 
-class MatchesSolverPrivate
+class MatchesSolverPrivate : public VxJobPrivate
 {
 public:
     QList<Match> pendingMatches;
@@ -21,8 +22,7 @@ public:
 };
 
 MatchesSolver::MatchesSolver(const QList<Match> &matches, PersonsModel *model, QObject *parent)
-    : VxJob(parent)
-    , d_ptr(new MatchesSolverPrivate)
+    : VxJob(*new MatchesSolverPrivate, parent)
 {
     Q_D(MatchesSolver);
     d->pendingMatches = matches;

@@ -7,7 +7,6 @@
 #include "vxjob.h"
 
 #include <QtCore/QList>
-#include <QtCore/QScopedPointer>
 
 namespace Amicor
 {
@@ -40,7 +39,6 @@ private Q_SLOTS:
 
 private:
     Q_DISABLE_COPY(MatchesSolver)
-    QScopedPointer<MatchesSolverPrivate> d_ptr;
     Q_DECLARE_PRIVATE(MatchesSolver)
 };
 

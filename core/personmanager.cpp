@@ -525,6 +525,8 @@ bool PersonManager::unmergeContact(const QString &id)
 bool PersonManager::unmergeContacts(const QStringList &ids)
 {
     Q_D(PersonManager);
+    if (ids.isEmpty())
+        return true;
     // One transaction, so that the contacts announced are exactly the rows taken out,
     // whatever another writer does in between.
     PersonManagerPrivate::Changes changes;

@@ -115,7 +115,8 @@ PersonManager::Error SqliteStore::errorOf(const QSqlError &error) const
 
 void SqliteStore::fail(const QSqlError &sqlError) const
 {
-    if (m_error != PersonManager::NoError)
+    // The error belongs to the store's thread; a call from another one was refused already.
+    if (m_error != PersonManager::NoError || QThread::currentThread() != m_thread)
         return;
     m_error = errorOf(sqlError);
     m_errorDetail = sqlError.text();
@@ -123,12 +124,14 @@ void SqliteStore::fail(const QSqlError &sqlError) const
 
 void SqliteStore::fail(PersonManager::Error error) const
 {
-    if (m_error == PersonManager::NoError)
+    if (m_error == PersonManager::NoError && QThread::currentThread() == m_thread)
         m_error = error;
 }
 
 void SqliteStore::clearError() const
 {
+    if (QThread::currentThread() != m_thread)
+        return;
     m_error = PersonManager::NoError;
     m_errorDetail.clear();
 }
@@ -145,7 +148,7 @@ bool SqliteStore::onOwnThread() const
     if (QThread::currentThread() == m_thread)
         return true;
     // Qt SQL connections may not change threads: a call from elsewhere would corrupt the connection.
-    qCWarning(lcPeopleCore) << "The merge store was used from another thread than the one that made it:" << m_databasePath;
+    qCWarning(lcPeopleCore) << "Refused: the merge store was used from another thread than the one that made it" << m_databasePath;
     return false;
 }
 
@@ -166,9 +169,12 @@ QSqlQuery SqliteStore::run(Sql statement, std::initializer_list<QVariant> values
 
 QSqlQuery SqliteStore::read(Sql statement, std::initializer_list<QVariant> values, bool quiet) const
 {
+    // Nothing of the store is touched from another thread, its error neither.
+    if (!onOwnThread())
+        return QSqlQuery();
     // A store that never opened is not asked at all, so that every statement fails quietly
     // instead of warning on each call.
-    if (!isOpen() || !onOwnThread()) {
+    if (!isOpen()) {
         if (!quiet) {
             clearError();
             fail(m_openError);
@@ -204,13 +210,11 @@ bool SqliteStore::apply(Sql statement, std::initializer_list<QVariant> values)
 
 bool SqliteStore::write(const std::function<bool()> &change)
 {
+    if (!onOwnThread())
+        return false;
     clearError();
     if (!isOpen()) {
         fail(m_openError);
-        return false;
-    }
-    if (!onOwnThread()) {
-        fail(PersonManager::WriteError);
         return false;
     }
     QDeadlineTimer deadline(s_lockWaitMs);

@@ -45,7 +45,7 @@ namespace Amicor
     is never written (CorruptError).
 
     Thread: the connection may be used only on the thread that made the store; a call from
-    another thread is refused with a warning.
+    another thread is refused with a warning and touches nothing of the store.
 */
 class SqliteStore
 {

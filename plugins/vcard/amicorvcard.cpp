@@ -497,29 +497,35 @@ void AmicorVCard::writeIndex()
 {
     m_indexWrite.stop();
     VCardIndex::Builder index(VCardIndex::location(), vcardsLocation());
-    const auto cardOf = [](const VCardContact *contact) {
-        return VCardIndex::Card{contact->cardKey(), contact->textHash(), contact->summary()};
+    const auto addCard = [&index](const VCardContact *contact) {
+        const VCardSummary summary = contact->summary();
+        index.addCard(contact->cardKey(), contact->textHash(), summary);
     };
     // A file of several cards is written whole where its first contact comes.
     QSet<QString> written;
     for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
         const auto *contact = static_cast<const VCardContact *>(it.value().data());
-        const QString path = contact->path();
-        const auto several = m_files.constFind(path);
+        // The path, viewed in the URI: made as a text of its own only to look for a file of several.
+        const qsizetype keyPart = contact->cardKey().isEmpty() ? 0 : contact->cardKey().size() + 1;
+        const QStringView path = QStringView(it.key()).sliced(uriPrefix.size(), it.key().size() - uriPrefix.size() - keyPart);
+        const auto several = m_files.isEmpty() ? m_files.cend() : m_files.constFind(path.toString());
         if (several == m_files.cend()) {
-            index.add(path, {contact->stamp(), {cardOf(contact)}});
+            index.beginFile(path, contact->stamp(), 1);
+            addCard(contact);
             continue;
         }
-        if (written.contains(path))
+        if (written.contains(several.key()))
             continue;
-        written.insert(path);
-        VCardIndex::File file{contact->stamp(), {}};
+        written.insert(several.key());
+        QList<const VCardContact *> cards;
         for (const ReadCard &card : *several) {
-            const AbstractContact::Ptr known = m_contacts.value(card.uri);
-            if (known)
-                file.cards.append(cardOf(static_cast<const VCardContact *>(known.data())));
+            const auto known = m_contacts.constFind(card.uri);
+            if (known != m_contacts.cend())
+                cards.append(static_cast<const VCardContact *>(known.value().data()));
         }
-        index.add(path, file);
+        index.beginFile(path, contact->stamp(), cards.size());
+        for (const VCardContact *card : std::as_const(cards))
+            addCard(card);
     }
     // A failure (a read-only or full data folder) costs the next start its speed only;
     // the write is tried once more at the end.

@@ -7,6 +7,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QStringEncoder>
 #include <QtCore/QtEndian>
 
 #include <cstring>
@@ -61,11 +62,13 @@ public:
     }
     void text(QStringView text)
     {
+        // Encoded straight into the buffer: no text of its own per string.
         const qsizetype at = m_bytes.size();
-        number(quint32(0));
-        const QByteArray utf8 = text.toUtf8();
-        m_bytes.append(utf8);
-        const quint32 length = qToLittleEndian(quint32(utf8.size()));
+        m_bytes.resize(at + qsizetype(sizeof(quint32)) + m_encoder.requiredSpace(text.size()));
+        char *begin = m_bytes.data() + at + sizeof(quint32);
+        char *end = m_encoder.appendToBuffer(begin, text);
+        m_bytes.resize(end - m_bytes.constData());
+        const quint32 length = qToLittleEndian(quint32(end - begin));
         std::memcpy(m_bytes.data() + at, &length, sizeof length);
     }
     void texts(const QStringList &list)
@@ -77,6 +80,7 @@ public:
 
 private:
     QByteArray &m_bytes;
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
 };
 
 // Reads what Writer wrote; once past the end, every read yields zero and ok() false.
@@ -151,27 +155,27 @@ private:
     bool m_ok = true;
 };
 
-void writeFile(Writer &out, QStringView relative, const VCardIndex::File &file)
+void writeStamp(Writer &out, QStringView relative, const VCardFileStamp &stamp, quint32 cards)
 {
     out.text(relative);
-    const VCardFileStamp &stamp = file.stamp;
     out.number(stamp.device);
     out.number(stamp.inode);
     out.number(stamp.size);
     out.number(stamp.modifiedNs);
     out.number(stamp.changedNs);
     out.number(quint8(stamp.racy));
-    out.number(quint32(file.cards.size()));
-    for (const VCardIndex::Card &card : file.cards) {
-        const VCardSummary &summary = card.summary;
-        out.text(card.key);
-        out.number(quint64(card.textHash));
-        out.text(summary.name);
-        out.text(summary.email);
-        out.texts(summary.emails);
-        out.texts(summary.numbers);
-        out.number(quint8(summary.hasPhoto));
-    }
+    out.number(cards);
+}
+
+void writeCard(Writer &out, QStringView key, size_t textHash, const VCardSummary &summary)
+{
+    out.text(key);
+    out.number(quint64(textHash));
+    out.text(summary.name);
+    out.text(summary.email);
+    out.texts(summary.emails);
+    out.texts(summary.numbers);
+    out.number(quint8(summary.hasPhoto));
 }
 
 // The sizes of a record's fixed parts, as writeFile() writes them.
@@ -358,10 +362,23 @@ VCardIndex::Builder::Builder(const QString &path, const QString &folder)
 
 void VCardIndex::Builder::add(QStringView path, const File &file)
 {
+    beginFile(path, file.stamp, file.cards.size());
+    for (const Card &card : file.cards)
+        addCard(card.key, card.textHash, card.summary);
+}
+
+void VCardIndex::Builder::beginFile(QStringView path, const VCardFileStamp &stamp, qsizetype cards)
+{
     Writer out(m_bytes);
     // Paths below the folder: the folder itself is written once.
-    writeFile(out, path.sliced(m_prefix), file);
+    writeStamp(out, path.sliced(m_prefix), stamp, quint32(cards));
     ++m_count;
+}
+
+void VCardIndex::Builder::addCard(QStringView key, size_t textHash, const VCardSummary &summary)
+{
+    Writer out(m_bytes);
+    writeCard(out, key, textHash, summary);
     if (m_bytes.size() >= flushSize)
         flush();
 }

@@ -99,6 +99,9 @@ public:
         Builder(const QString &path, const QString &folder);
         //! Adds the record of the file \a path, an absolute path below the folder.
         void add(QStringView path, const File &file);
+        //! Adds the record of the file \a path piecemeal: its stamp, then each of its \a cards with addCard().
+        void beginFile(QStringView path, const VCardFileStamp &stamp, qsizetype cards);
+        void addCard(QStringView key, size_t textHash, const VCardSummary &summary);
         //! Puts the index in place; false, with a debug line, when it could not be written.
         [[nodiscard]] bool commit();
 

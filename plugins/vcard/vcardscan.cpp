@@ -190,9 +190,9 @@ void VCardScan::takeOldest()
 {
     // Blocks until the oldest batch is done (or runs it here if no worker took it yet);
     // later batches may be done already, and wait their turn.
-    const InFlight oldest = std::move(m_inFlight.front());
+    InFlight oldest = std::move(m_inFlight.front());
     m_inFlight.pop_front();
-    QList<Read> reads = oldest.reads.result();
+    QList<Read> reads = oldest.reads.takeResult();
     const Batch &batch = oldest.batch;
     for (qsizetype i = 0; i < reads.size(); ++i) {
         // The file as it is now, looked at without opening it: the read is taken only if
@@ -201,4 +201,12 @@ void VCardScan::takeOldest()
             reads[i].file = readAt(batch.folder->fd, batch.filePath(i), batch.names.at(i));
         m_consume(reads[i].file);
     }
+    // What is left of the batch, the parsed entries above all, is freed on the pool:
+    // freeing them here would cost this thread about as much as filing the contacts.
+    // Only reference counts are shared with what the monitor keeps.
+    m_pool->start([batch = std::make_shared<InFlight>(std::move(oldest)),
+                   dead = std::make_shared<QList<Read>>(std::move(reads))]() mutable {
+        dead.reset();
+        batch.reset();
+    });
 }

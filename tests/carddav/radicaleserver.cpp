@@ -26,6 +26,16 @@ RadicaleServer::~RadicaleServer()
     stop();
 }
 
+QString RadicaleServer::caFile() const
+{
+    return m_dir.filePath(QStringLiteral("ca.pem"));
+}
+
+QString RadicaleServer::certificateFile() const
+{
+    return m_dir.filePath(QStringLiteral("cert.pem"));
+}
+
 QUrl RadicaleServer::url(const QString &path) const
 {
     QUrl url = m_url;
@@ -60,22 +70,40 @@ bool RadicaleServer::start(bool tls)
                    QStringLiteral("--storage-filesystem-folder"), dir + QLatin1String("/collections"),
                    QStringLiteral("--logging-level"), QStringLiteral("critical")};
     if (tls) {
-        // A certificate nobody vouches for, made for this run.
-        const QString cert = dir + QLatin1String("/cert.pem");
-        const QString key = dir + QLatin1String("/key.pem");
-        QProcess openssl;
-        openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(QStringLiteral("openssl"),
-                                           {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                                            QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                                            QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
-        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-            qWarning("openssl could not make a certificate");
+        // A private authority of this run, and the server's certificate signed by it.
+        const auto openssl = [&dir](const QStringList &arguments) {
+            QProcess process;
+            process.setWorkingDirectory(dir);
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(QStringLiteral("openssl"), arguments);
+            if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+                qWarning("openssl failed: %s", process.readAll().constData());
+                return false;
+            }
+            return true;
+        };
+        QFile extensions(dir + QLatin1String("/server.ext"));
+        if (!extensions.open(QIODevice::WriteOnly))
             return false;
-        }
-        m_arguments += {QStringLiteral("--ssl"), QStringLiteral("True"), QStringLiteral("--certificate"), cert,
-                        QStringLiteral("--key"), key};
+        extensions.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+        extensions.close();
+        const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                             QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+        if (!openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec
+                     + QStringList{QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=Amicor test CA"),
+                                   QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                                   QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign"),
+                                   QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem")})
+            || !openssl(QStringList{QStringLiteral("req")} + ec
+                        + QStringList{QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), QStringLiteral("key.pem"),
+                                      QStringLiteral("-out"), QStringLiteral("server.csr")})
+            || !openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
+                         QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
+                         QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-extfile"),
+                         QStringLiteral("server.ext"), QStringLiteral("-out"), QStringLiteral("cert.pem")}))
+            return false;
+        m_arguments += {QStringLiteral("--ssl"), QStringLiteral("True"), QStringLiteral("--certificate"), dir + QLatin1String("/cert.pem"),
+                        QStringLiteral("--key"), dir + QLatin1String("/key.pem")};
     }
     m_url = QUrl(QStringLiteral("%1://127.0.0.1:%2/").arg(tls ? QStringLiteral("https") : QStringLiteral("http")).arg(port));
     return restart();

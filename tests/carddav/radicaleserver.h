@@ -9,7 +9,9 @@
 
 /*!
     A radicale server of the test's own on 127.0.0.1 with a free port, a temporary
-    storage folder and one user; plain HTTP, or HTTPS with a self-signed certificate.
+    storage folder and one user; plain HTTP, or HTTPS with a certificate of a private
+    authority made for the run (caFile()), which nobody else vouches for. The server is
+    killed with the test's process, however that ends.
     The server side of the tests' changes goes through plain HTTP requests made here.
 */
 class RadicaleServer
@@ -29,6 +31,10 @@ public:
     //! Starts it again on the same port and storage.
     [[nodiscard]] bool restart();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    //! With TLS: the private authority's certificate, and the server's.
+    QString caFile() const;
+    QString certificateFile() const;
 
     //! The server's root URL.
     QUrl url() const { return m_url; }

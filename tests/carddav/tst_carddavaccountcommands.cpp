@@ -25,6 +25,7 @@ private Q_SLOTS:
 private:
     RadicaleServer m_server;
     QTemporaryDir m_data;
+    QTemporaryDir m_input; // the cards given to add, outside the data folder
     QString m_accountId;
 };
 
@@ -37,6 +38,12 @@ void TestCardDavAccountCommands::initTestCase()
                               {makeCard(QStringLiteral("ada"), QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org")),
                                makeCard(QStringLiteral("alan"), QStringLiteral("Alan"), QStringLiteral("Turing"))}));
     m_accountId = Amicor::CardDavAccount(m_server.url(), QString::fromLatin1(RadicaleServer::userName)).id();
+    QFile card(m_input.filePath(QStringLiteral("grace.vcf")));
+    QVERIFY(card.open(QIODevice::WriteOnly));
+    card.write(makeCard(QStringLiteral("grace"), QStringLiteral("Grace"), QStringLiteral("Hopper")));
+    QFile secret(m_input.filePath(QStringLiteral("secret")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write(QByteArray(RadicaleServer::password) + '\n');
 }
 
 void TestCardDavAccountCommands::script_data()
@@ -72,12 +79,35 @@ void TestCardDavAccountCommands::script_data()
     QTest::newRow("sync with a wrong password") << "restart" << QStringList{"account", "sync"} << QByteArray("nope\n") << 1
                                                 << "^$" << "^amicor-people: alice at .*\\(401\\)[^\n]*\n$";
     QTest::newRow("sync") << QString() << QStringList{"account", "sync"} << right << 0 << "^{id}\n$" << QString();
+    QTest::newRow("the same book again") << QString() << QStringList{"account", "add", url + "alice/contacts/", user} << right << 1
+                                         << "^$" << "the address book .*/alice/contacts/ is synced by the account {id} already";
+    // Writing to the server: the tool waits for its answer and says what it was.
+    QTest::newRow("add to a book") << QString() << QStringList{"add", "--book", "/alice/contacts/", "{card}"} << right << 0
+                                   << "^carddav://{id}/alice/contacts/[-0-9a-f]+\\.vcf\n$" << QString();
+    QTest::newRow("add to a book no account syncs") << QString() << QStringList{"add", "--book", "/alice/nope/", "{card}"} << right << 1
+                                                    << "^$" << "no CardDAV account syncs the address book \"/alice/nope/\"";
+    QTest::newRow("delete with the server gone") << "stop" << QStringList{"delete", "--yes", "carddav://{id}/alice/contacts/alan.vcf"}
+                                                 << right << 1 << "^$" << "\"carddav://{id}/alice/contacts/alan.vcf\" was not deleted: .*can't be reached";
+    QTest::newRow("delete without a password") << "restart" << QStringList{"delete", "--yes", "carddav://{id}/alice/contacts/alan.vcf"}
+                                               << QByteArray() << 1 << "^$" << "was not deleted: needs a password \\(" + noStore;
+    QTest::newRow("delete") << QString() << QStringList{"delete", "--yes", "carddav://{id}/alice/contacts/alan.vcf"} << right << 0
+                            << "^carddav://{id}/alice/contacts/alan.vcf\n$" << QString();
+    QTest::newRow("list after the delete") << QString() << QStringList{"list"} << QByteArray() << 0
+                                           << "^(?![\\s\\S]*Alan Turing)[\\s\\S]*Grace Hopper" << QString();
     QTest::newRow("remove an unknown account") << QString() << QStringList{"account", "remove", "nope"} << QByteArray() << 1
                                                << "^$" << "no account \"nope\"";
     QTest::newRow("wrong arguments") << QString() << QStringList{"account", "add", url} << QByteArray() << 2
                                      << "^$" << "wrong arguments for \"account add\" \\(account add URL USER\\)";
     QTest::newRow("remove") << QString() << QStringList{"account", "remove", "{id}"} << QByteArray() << 0 << "^{id}\n$" << QString();
     QTest::newRow("list after the removal") << QString() << QStringList{"account", "list"} << QByteArray() << 0 << "^$" << QString();
+    // Without a secret store: the password from a command of the user's, run without a shell.
+    QTest::newRow("add with a failing password command") << QString() << QStringList{"account", "add", "--password-command", "false", url, user}
+                                                         << QByteArray() << 1 << "^$" << "the password command \"false\" failed";
+    QTest::newRow("add with a password command") << QString()
+                                                  << QStringList{"account", "add", "--password-command", "cat \"{secret}\"", url, user}
+                                                  << QByteArray() << 0 << "^{id}\talice\t" << QString();
+    QTest::newRow("sync with the password command") << QString() << QStringList{"account", "sync"} << QByteArray() << 0 << "^{id}\n$" << QString();
+    QTest::newRow("remove again") << QString() << QStringList{"account", "remove", "{id}"} << QByteArray() << 0 << "^{id}\n$" << QString();
 }
 
 void TestCardDavAccountCommands::script()
@@ -95,7 +125,10 @@ void TestCardDavAccountCommands::script()
         QVERIFY(m_server.restart());
 
     const auto fill = [this](QString text) {
-        return text.replace(QLatin1String("{url}"), m_server.url().toString()).replace(QLatin1String("{id}"), m_accountId);
+        return text.replace(QLatin1String("{url}"), m_server.url().toString())
+            .replace(QLatin1String("{id}"), m_accountId)
+            .replace(QLatin1String("{card}"), m_input.filePath(QStringLiteral("grace.vcf")))
+            .replace(QLatin1String("{secret}"), m_input.filePath(QStringLiteral("secret")));
     };
     for (QString &arg : args)
         arg = fill(arg);
@@ -112,7 +145,7 @@ void TestCardDavAccountCommands::script()
     if (err.isEmpty())
         QVERIFY2(stdErr.isEmpty(), qPrintable(stdErr));
     else
-        QVERIFY2(QRegularExpression(err).match(stdErr).hasMatch(), qPrintable(stdErr));
+        QVERIFY2(QRegularExpression(fill(err)).match(stdErr).hasMatch(), qPrintable(stdErr));
 
     // The password is never written down.
     QFile accounts(m_data.path() + QLatin1String("/amicorcarddav/accounts.conf"));

@@ -6,6 +6,8 @@
 #include "syncaccounts.h"
 
 #include <carddavaccounts.h>
+#include <carddavaddressbook_p.h>
+#include <carddavcache_p.h>
 #include <carddavsyncjob.h>
 
 #include <allcontactsmonitor.h>
@@ -13,6 +15,7 @@
 #include <personpluginmanager.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
@@ -290,23 +293,33 @@ private Q_SLOTS:
         QVERIFY(!m_monitor->contacts().contains(uri("/alice/book/big.vcf")));
     }
 
-    // A server that trickles one byte a second meets the request's deadline; the next sync runs as usual.
+    // A server that trickles one byte a second meets a deadline; the next sync runs as usual.
+    void slowAnswerMeetsItsDeadline_data()
+    {
+        QTest::addColumn<bool>("wholeSync"); // the sync's deadline; else the request's
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("the request's deadline") << false << "did not answer .* in full within 2 s";
+        QTest::newRow("the sync's deadline") << true << "the sync of .* did not end within 2 s and was stopped";
+    }
+
     void slowAnswerMeetsItsDeadline()
     {
+        QFETCH(bool, wholeSync);
+        QFETCH(QString, failure);
         CardDavAccounts::Limits limits;
-        limits.requestSeconds = 2;
+        (wholeSync ? limits.syncSeconds : limits.requestSeconds) = 2;
         CardDavAccounts::setLimits(limits);
         m_server.answer = [](const Request &) {
             Reply reply(multiStatus(QByteArray(), "token-slow"));
             reply.oneBytePerSecond = true;
             return reply;
         };
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer .* in full within 2 s")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(failure));
         QElapsedTimer clock;
         clock.start();
         const QStringList failures = syncAccounts();
         QCOMPARE(failures.size(), 1);
-        QVERIFY2(failures.first().contains(QLatin1String("in full within 2 s")), qPrintable(failures.first()));
+        QVERIFY2(QRegularExpression(failure).match(failures.first()).hasMatch(), qPrintable(failures.first()));
         QVERIFY(clock.elapsed() < 20000);
 
         m_server.answer = [](const Request &) { return Reply(multiStatus(QByteArray(), "token-after-slow")); };
@@ -411,6 +424,97 @@ private Q_SLOTS:
         m_server.requests.clear();
         QCOMPARE(syncAccounts(), QStringList());
         QCOMPARE(m_server.requests.size(), 1); // the listing only: nothing to fetch again
+    }
+
+    // A long full sync saves its index every few batches: a process killed later keeps what arrived.
+    void indexSavedDuringALongSync()
+    {
+        const int batches = CardDavAddressBook::batchesPerSave + 1;
+        QByteArray listing;
+        for (int i = 0; i < batches * CardDavAddressBook::batchSize; ++i)
+            listing += listed("/alice/book/many-" + QByteArray::number(i) + ".vcf");
+        int multigets = 0;
+        qsizetype indexedBeforeTheLast = -1;
+        m_server.answer = [&](const Request &request) -> Reply {
+            // The token is no longer known (RFC 6578, 3.8): every ETag is listed instead.
+            if (isListing(request)) {
+                Reply expired(QByteArray("<d:error xmlns:d=\"DAV:\"><d:valid-sync-token/></d:error>"));
+                expired.status = 403;
+                return expired;
+            }
+            if (request.method == "PROPFIND")
+                return multiStatus(listing);
+            if (++multigets == batches) {
+                // The last batch is asked for: what the index holds now is what a kill here would leave.
+                QDirIterator indexes(CardDavCache::rootFolder(), {QStringLiteral("index.json")}, QDir::Files, QDirIterator::Subdirectories);
+                while (indexes.hasNext()) {
+                    QFile index(indexes.next());
+                    if (index.open(QIODevice::ReadOnly))
+                        indexedBeforeTheLast = qMax(indexedBeforeTheLast, index.readAll().count("many-"));
+                }
+            }
+            QByteArray cards;
+            static const QRegularExpression hrefs(QStringLiteral("<d:href>([^<]+)</d:href>"));
+            for (auto it = hrefs.globalMatch(QString::fromUtf8(request.body)); it.hasNext();) {
+                const QByteArray href = it.next().captured(1).toUtf8();
+                cards += card(href, href.mid(href.lastIndexOf('/') + 1).chopped(4));
+            }
+            return multiStatus(cards);
+        };
+        QCOMPARE(syncAccounts(), QStringList());
+        QCOMPARE(multigets, batches);
+        QCOMPARE(indexedBeforeTheLast, qsizetype(CardDavAddressBook::batchesPerSave * CardDavAddressBook::batchSize));
+    }
+
+    // Books come and go: "account sync" finds a new one; a book the server answers 404 for goes with its cards.
+    void booksComeAndGo()
+    {
+        m_server.answer = [](const Request &request) -> Reply {
+            const auto response = [](const QByteArray &href, const QByteArray &props) -> QByteArray {
+                return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop>" + props
+                    + "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+            };
+            if (request.path == "/.well-known/carddav")
+                return multiStatus(response("/", "<d:current-user-principal><d:href>/principals/alice/</d:href></d:current-user-principal>"));
+            if (request.path == "/principals/alice/")
+                return multiStatus(response("/principals/alice/", "<c:addressbook-home-set><d:href>/alice/</d:href></c:addressbook-home-set>"));
+            if (request.path == "/alice/")
+                return multiStatus(response("/alice/", "<d:resourcetype><d:collection/></d:resourcetype>")
+                                   + response("/alice/other/", "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype>"));
+            if (request.path == "/alice/book/") {
+                Reply gone;
+                gone.status = 404;
+                return gone;
+            }
+            if (isListing(request))
+                return multiStatus(listed("/alice/other/new.vcf"), "token-other");
+            return multiStatus(card("/alice/other/new.vcf", "Newcomer"));
+        };
+        const QStringList before = m_monitor->contacts().keys();
+        QVERIFY(!before.isEmpty());
+        for (const QString &uri : before)
+            QVERIFY(uri.startsWith(this->uri(QStringLiteral("/alice/book/"))));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("/alice/book/ is gone from the server \\(404\\); it is removed with its cards")));
+        auto *job = new CardDavSyncJob(m_account.id());
+        job->setRediscovery(true);
+        QSignalSpy done(job, &VxJob::result);
+        QStringList failures;
+        connect(job, &VxJob::result, this, [&] { failures = job->failures(); });
+        job->start();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QLatin1String("gone from the server")), qPrintable(failures.first()));
+        QTRY_VERIFY(!m_monitor->contacts().contains(before.constFirst()));
+        for (const QString &uri : before)
+            QVERIFY(!m_monitor->contacts().contains(uri));
+        QVERIFY(m_monitor->contacts().contains(uri("/alice/other/new.vcf")));
+        QTRY_VERIFY(!CardDavAccounts::account(m_account.id()).addressBooks().contains(m_account.serverUrl().resolved(QUrl(QStringLiteral("/alice/book/")))));
+        QVERIFY(CardDavAccounts::account(m_account.id()).addressBooks().contains(m_account.serverUrl().resolved(QUrl(QStringLiteral("/alice/other/")))));
+        // The next sync asks only the book that is there.
+        m_server.requests.clear();
+        QCOMPARE(syncAccounts(), QStringList());
+        for (const Request &request : std::as_const(m_server.requests))
+            QCOMPARE(request.path, QByteArray("/alice/other/"));
     }
 
 private:

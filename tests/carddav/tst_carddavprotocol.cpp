@@ -4,10 +4,12 @@
 // cache names its files.
 
 #include <carddavcache_p.h>
+#include <carddavcardmerge_p.h>
 #include <carddavhttp_p.h>
 #include <carddavmultistatus_p.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtTest/QTest>
 
 class TestCardDavProtocol : public QObject
@@ -95,6 +97,111 @@ private Q_SLOTS:
         QCOMPARE(got, summary);
     }
 
+    // One name, one href: the spellings servers mix are compared as one.
+    void hrefSpellings_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("normal");
+        QTest::newRow("encoded at sign") << "/a/b%40c.vcf" << "/a/b@c.vcf";
+        QTest::newRow("plain at sign") << "/a/b@c.vcf" << "/a/b@c.vcf";
+        QTest::newRow("encoded unreserved") << "/a/%7Eb%2Dc.vcf" << "/a/~b-c.vcf";
+        QTest::newRow("lower-case hex") << "/a/b%c3%a9.vcf" << "/a/b%C3%A9.vcf";
+        QTest::newRow("raw UTF-8") << "/a/b\u00e9.vcf" << "/a/b%C3%A9.vcf";
+        QTest::newRow("space stays encoded") << "/a/b%20c.vcf" << "/a/b%20c.vcf";
+        QTest::newRow("encoded slash stays in its segment") << "/a/b%2fc.vcf" << "/a/b%2Fc.vcf";
+    }
+
+    void hrefSpellings()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, normal);
+        const QUrl book(QStringLiteral("https://dav.example.org/a/"));
+        const std::optional<QUrl> resolved = CardDavHttp::resolveWithin(book, href, book);
+        QVERIFY(resolved);
+        QCOMPARE(CardDavHttp::hrefOf(*resolved), normal);
+        QCOMPARE(CardDavHttp::collectionKey(QUrl(QStringLiteral("https://dav.example.org:443/a"))), CardDavHttp::collectionKey(book));
+    }
+
+    // The reader takes an answer in pieces as it takes it whole, and drops a card past the limit while reading.
+    void multiStatusInPieces_data()
+    {
+        QTest::addColumn<int>("piece");
+        QTest::newRow("one byte at a time") << 1;
+        QTest::newRow("seven bytes") << 7;
+        QTest::newRow("whole") << (1 << 20);
+    }
+
+    void multiStatusInPieces()
+    {
+        QFETCH(int, piece);
+        const QByteArray big = "BEGIN:VCARD\r\nFN:" + QByteArray(5000, 'x') + "\r\nEND:VCARD\r\n";
+        const QByteArray body = "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\">"
+                                "<d:response><d:href>/a/big.vcf</d:href><d:propstat><d:prop><c:address-data>" + big
+            + "</c:address-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+              "<d:response><d:href>/a/small.vcf</d:href><d:propstat><d:prop><d:getetag>\"s\"</d:getetag><c:address-data>"
+              "BEGIN:VCARD&#13;\nFN:S\u00e9&#13;\nEND:VCARD</c:address-data></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+              "</d:response><d:sync-token>t</d:sync-token></d:multistatus>";
+        CardDavMultiStatusReader reader(1024);
+        for (qsizetype at = 0; at < body.size(); at += piece)
+            reader.addData(body.mid(at, piece));
+        const CardDavMultiStatus answer = reader.finish();
+        QVERIFY2(answer.ok, qPrintable(answer.error));
+        QCOMPARE(answer.syncToken, QStringLiteral("t"));
+        QCOMPARE(answer.responses.size(), 2);
+        QVERIFY(answer.responses.at(0).addressDataTooLarge);
+        QVERIFY(answer.responses.at(0).addressData.isEmpty());
+        QVERIFY(!answer.responses.at(1).addressDataTooLarge);
+        QCOMPARE(answer.responses.at(1).addressData, QByteArray("BEGIN:VCARD\r\nFN:S\u00e9\r\nEND:VCARD"));
+        QCOMPARE(answer.responses.at(1).etag, QStringLiteral("\"s\""));
+    }
+
+    // A document type is refused outright: no entity of a server's is ever expanded.
+    void documentTypeRefused()
+    {
+        const CardDavMultiStatus answer = CardDavMultiStatus::parse(
+            "<!DOCTYPE d:multistatus [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+            "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>&b;</d:href></d:response></d:multistatus>");
+        QVERIFY(!answer.ok);
+        QVERIFY(answer.responses.isEmpty());
+    }
+
+    // The user's edit and the server's, each from the same earlier card.
+    void joiningEdits_data()
+    {
+        QTest::addColumn<QByteArray>("local");
+        QTest::addColumn<QByteArray>("server");
+        QTest::addColumn<QByteArray>("joined"); // empty: no join
+
+        const QByteArray base = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u\r\nFN:Ada\r\nEMAIL:ada@a.org\r\nREV:1\r\nEND:VCARD\r\n";
+        QTest::newRow("different properties")
+            << QByteArray(base).replace("FN:Ada", "FN:Ada L")
+            << QByteArray(base).replace("EMAIL:ada@a.org", "EMAIL:ada@b.org").replace("REV:1", "REV:2")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u\r\nFN:Ada L\r\nEMAIL:ada@b.org\r\nREV:2\r\nEND:VCARD\r\n");
+        QTest::newRow("a property added here, one removed there")
+            << QByteArray(base).replace("END:VCARD", "TEL:123\r\nEND:VCARD")
+            << QByteArray(base).replace("EMAIL:ada@a.org\r\n", "")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u\r\nFN:Ada\r\nREV:1\r\nTEL:123\r\nEND:VCARD\r\n");
+        QTest::newRow("the same change on both sides")
+            << QByteArray(base).replace("FN:Ada", "FN:Ada L") << QByteArray(base).replace("FN:Ada", "FN:Ada L")
+            << QByteArray(base).replace("FN:Ada", "FN:Ada L");
+        QTest::newRow("the same property, two ways")
+            << QByteArray(base).replace("FN:Ada", "FN:Ada L") << QByteArray(base).replace("FN:Ada", "FN:Ada K") << QByteArray();
+        QTest::newRow("folded lines compared unfolded")
+            << QByteArray(base).replace("FN:Ada", "FN:Ada\r\n  L")
+            << QByteArray(base).replace("FN:Ada", "FN:Ada K") << QByteArray();
+        QTest::newRow("two cards in one") << base + base << base << QByteArray();
+    }
+
+    void joiningEdits()
+    {
+        QFETCH(QByteArray, local);
+        QFETCH(QByteArray, server);
+        QFETCH(QByteArray, joined);
+        const QByteArray base = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u\r\nFN:Ada\r\nEMAIL:ada@a.org\r\nREV:1\r\nEND:VCARD\r\n";
+        const std::optional<QByteArray> result = CardDavCardMerge::merge(base, local, server);
+        QCOMPARE(result.value_or(QByteArray()), joined);
+    }
+
     void discoveryProperties()
     {
         const CardDavMultiStatus answer = CardDavMultiStatus::parse(
@@ -110,6 +217,29 @@ private Q_SLOTS:
         QCOMPARE(response.homeSetHrefs, (QStringList{QStringLiteral("/alice/"), QStringLiteral("/shared/")}));
         QVERIFY(response.isAddressBook);
         QCOMPARE(response.displayName, QStringLiteral("Friends"));
+    }
+
+    // Card files the index does not list (written by a sync killed before its index) go at load.
+    void unlistedCardFilesRemovedAtLoad()
+    {
+        const QString book = QStringLiteral("https://dav.example.org/alice/killed/");
+        CardDavCache cache(QStringLiteral("killed"), book);
+        QVERIFY(cache.store(QStringLiteral("/alice/killed/kept.vcf"), QStringLiteral("\"1\""), "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+        QVERIFY(cache.save());
+        QVERIFY(cache.store(QStringLiteral("/alice/killed/orphan.vcf"), QStringLiteral("\"1\""), "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+        const auto files = [] {
+            int count = 0;
+            QDirIterator it(CardDavCache::rootFolder(), {QStringLiteral("*.vcf")}, QDir::Files, QDirIterator::Subdirectories);
+            for (; it.hasNext(); it.next())
+                ++count;
+            return count;
+        };
+        QCOMPARE(files(), 2);
+        CardDavCache again(QStringLiteral("killed"), book);
+        QVERIFY(again.load());
+        QCOMPARE(again.etags().keys(), QStringList{QStringLiteral("/alice/killed/kept.vcf")});
+        QCOMPARE(files(), 1);
+        QVERIFY(CardDavCache::removeAccount(QStringLiteral("killed")));
     }
 
     // An href is a server's text: it names no file, so no href can reach beyond the cache.

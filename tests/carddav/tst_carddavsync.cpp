@@ -25,8 +25,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
+#include <QtNetwork/QSslCertificate>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <memory>
 
 using namespace Amicor;
 
@@ -71,7 +74,8 @@ private Q_SLOTS:
     void wrongPassword();
     void serverStoppedInTheMiddleOfASync();
     void personsModelMergesWithAVCardContact();
-    void badCertificateIsRefused();
+    void certificates_data();
+    void certificates();
     void removingTheAccountRemovesItsContacts();
 
 private:
@@ -79,6 +83,7 @@ private:
     AbstractContact::Ptr contact(const QString &path) const { return m_monitor->contacts().value(uriOf(path)); }
 
     RadicaleServer m_server;
+    std::unique_ptr<RadicaleServer> m_tlsServer;
     CardDavAccount m_account;
     QSharedPointer<AllContactsMonitor> m_monitor;
     int m_next = firstCards;
@@ -396,18 +401,45 @@ void TestCardDavSync::personsModelMergesWithAVCardContact()
     QVERIFY(!model.indexForPersonUri(uriOf(cardPath(7))).isValid());
 }
 
-void TestCardDavSync::badCertificateIsRefused()
+void TestCardDavSync::certificates_data()
 {
-    // Verification is never turned off: a self-signed certificate ends the request.
-    RadicaleServer tlsServer;
-    QVERIFY(tlsServer.start(true));
-    auto *job = new CardDavDiscoveryJob(tlsServer.url(), QString::fromLatin1(RadicaleServer::userName),
-                                        QString::fromLatin1(RadicaleServer::password));
+    QTest::addColumn<bool>("trustCa");
+    QTest::addColumn<QString>("pin"); // "server", "other" or empty
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("no trust given: refused") << false << QString() << false;
+    QTest::newRow("the private authority trusted") << true << QString() << true;
+    QTest::newRow("the server's certificate pinned") << false << "server" << true;
+    QTest::newRow("another certificate pinned: refused") << false << "other" << false;
+}
+
+void TestCardDavSync::certificates()
+{
+    QFETCH(bool, trustCa);
+    QFETCH(QString, pin);
+    QFETCH(bool, accepted);
+    // Verification is never turned off: a certificate passes through a trusted authority or the user's pin.
+    if (!m_tlsServer) {
+        m_tlsServer = std::make_unique<RadicaleServer>();
+        QVERIFY(m_tlsServer->start(true));
+    }
+    CardDavAccount account(m_tlsServer->url(), QString::fromLatin1(RadicaleServer::userName));
+    if (trustCa)
+        account.setCaFile(m_tlsServer->caFile());
+    const QList<QSslCertificate> certificate = QSslCertificate::fromPath(pin == QLatin1String("other") ? m_tlsServer->caFile() : m_tlsServer->certificateFile());
+    QCOMPARE(certificate.size(), 1);
+    if (!pin.isEmpty())
+        account.setTrustedFingerprint(QString::fromLatin1(certificate.constFirst().digest(QCryptographicHash::Sha256).toHex(':')));
+    auto *job = new CardDavDiscoveryJob(account, QString::fromLatin1(RadicaleServer::password));
     QSignalSpy done(job, &VxJob::result);
     job->start();
     QVERIFY(done.wait(10000));
-    QCOMPARE(job->error(), int(CardDavDiscoveryJob::ServerError));
-    QVERIFY2(job->errorString().contains(QLatin1String("certificate")), qPrintable(job->errorString()));
+    if (accepted) {
+        // Through to the server, which has no address book for the user yet.
+        QCOMPARE(job->error(), int(CardDavDiscoveryJob::NoAddressBook));
+    } else {
+        QCOMPARE(job->error(), int(CardDavDiscoveryJob::ServerError));
+        QVERIFY2(job->errorString().contains(QLatin1String("certificate")), qPrintable(job->errorString()));
+    }
 }
 
 void TestCardDavSync::removingTheAccountRemovesItsContacts()

@@ -214,6 +214,28 @@ private Q_SLOTS:
         QCOMPARE(storedRows(path()), rows);
     }
 
+    // Qt SQL connections can't change threads: a call from another one is refused, and
+    // the store goes on as it was on its own.
+    void usedOnItsOwnThreadOnly()
+    {
+        QCOMPARE(m_store->mergeContacts({QStringLiteral("x:/a"), QStringLiteral("x:/b")}), QStringLiteral("amicor://1"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refused: the merge store was used from another thread")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Refused: the merge store was used from another thread")));
+        QMultiHash<QString, QString> seen;
+        QString merged;
+        const std::unique_ptr<QThread> thread(QThread::create([&] {
+            seen = m_store->allPersons();
+            merged = m_store->mergeContacts({QStringLiteral("x:/c"), QStringLiteral("x:/d")});
+        }));
+        thread->start();
+        QVERIFY(thread->wait(30000));
+        QVERIFY(seen.isEmpty());
+        QVERIFY(merged.isEmpty());
+        QCOMPARE(m_store->error(), PersonManager::NoError);
+        QCOMPARE(storedRows(path()), (QStringList{"x:/a=1", "x:/b=1"}));
+        QCOMPARE(m_store->allPersons().size(), 2);
+    }
+
     void unmergeContacts()
     {
         seed(path(), {QStringLiteral("x:/a=1"), QStringLiteral("x:/b=1"), QStringLiteral("x:/c=2"), QStringLiteral("x:/d=2"),

@@ -69,6 +69,7 @@ public:
 
     //! The address book new contacts go to: the one set, while it is one of addressBooks(), else the first.
     QUrl defaultAddressBook() const;
+    //! Makes \a addressBook the one new contacts go to.
     void setDefaultAddressBook(const QUrl &addressBook);
 
     /*!
@@ -76,6 +77,7 @@ public:
         system's, for a server with a private CA; empty for none. Verification stays on.
     */
     QString caFile() const;
+    //! Sets the file of authorities to trust beside the system's; empty for none.
     void setCaFile(const QString &caFile);
 
     /*!
@@ -83,6 +85,7 @@ public:
         confirmed, for a self-signed server: that certificate, and no other, passes.
     */
     QString trustedFingerprint() const;
+    //! Pins the server certificate of SHA-256 \a fingerprint; empty for none.
     void setTrustedFingerprint(const QString &fingerprint);
 
     /*!
@@ -91,6 +94,7 @@ public:
         without a shell, its output never logged. Empty for none.
     */
     QStringList passwordCommand() const;
+    //! Sets the program and arguments that print the password; empty for none.
     void setPasswordCommand(const QStringList &command);
 
     //! The contact URI prefix of this account: "carddav://" + id().

@@ -114,7 +114,7 @@ void CardDavAddressBook::dropCache()
     m_syncRequests.abortAll();
     m_syncDeadline.stop();
     m_syncing = false;
-    const QStringList hrefs = m_cache.etags().keys();
+    const QStringList hrefs = cachedHrefs();
     if (!m_cache.removeAll())
         qCWarning(lcCardDav) << "could not remove the cached cards of" << m_url.toString(QUrl::RemoveUserInfo);
     for (const QString &href : hrefs)
@@ -301,7 +301,7 @@ void CardDavAddressBook::onCards(const CardDavAnswer &answer, const QStringList 
     // Asked for and not answered: asked for again next time, not taken as removed.
     for (const QString &href : std::as_const(open))
         m_cache.setRefetch(href, true);
-    if (++m_batchesSinceSave >= batchesPerSave) {
+    if (m_full && ++m_batchesSinceSave >= batchesPerSave) {
         // Saved under the old token: a sync killed later keeps what arrived so far.
         m_batchesSinceSave = 0;
         if (!saveCache())

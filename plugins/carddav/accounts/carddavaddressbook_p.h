@@ -27,8 +27,8 @@ QT_END_NAMESPACE
     A sync lists what changed with sync-collection (RFC 6578) from the stored token, or
     with a PROPFIND of every ETag when the server has no sync report or the token
     expired, then fetches the new and changed cards with addressbook-multiget in
-    batches. Fetched cards are cached and announced as they arrive, and the index is
-    saved every few batches; removals and the new token are applied only once everything
+    batches. Fetched cards are cached and announced as they arrive, and the index of a
+    full sync is saved every few batches; removals and the new token are applied only once everything
     arrived, so a sync that fails half way loses nothing and the next one, from the old
     token, catches up. A card whose data is empty or no card is asked for again by the
     next sync; one over the card limit is skipped with one warning.
@@ -52,7 +52,7 @@ class AMICORCARDDAVACCOUNTS_EXPORT CardDavAddressBook : public QObject
 public:
     //! Cards fetched per addressbook-multiget request.
     static constexpr int batchSize = 100;
-    //! The index of a long first sync is saved after this many batches.
+    //! The index of a long full sync (the first, or one by ETags) is saved after this many batches.
     static constexpr int batchesPerSave = 5;
 
     /*!
@@ -71,6 +71,8 @@ public:
     void loadCache();
     //! href to card text of every cached card.
     QList<QPair<QString, QByteArray>> cachedCards() const;
+    //! The hrefs of the cached cards, without reading them.
+    QStringList cachedHrefs() const { return m_cache.etags().keys(); }
     bool hasCard(const QString &href) const { return m_cache.contains(href); }
     //! Removes the cache with every card, announcing each as removed.
     void dropCache();

@@ -26,12 +26,8 @@ public:
         // Everything the server names must stay on its host: scheme, host and port of the URL given.
         origin = account.serverUrl().adjusted(QUrl::RemovePath);
         origin.setPath(QStringLiteral("/"));
-        CardDavHttp::Access access;
+        CardDavHttp::Access access = CardDavHttp::trustOf(account);
         access.authorization = CardDavHttp::basicAuthorization(account.userName(), password);
-        if (!account.caFile().isEmpty())
-            access.caCertificates = QSslCertificate::fromPath(account.caFile(), QSsl::Pem);
-        QString fingerprint = account.trustedFingerprint();
-        access.pinnedSha256 = QByteArray::fromHex(fingerprint.remove(QLatin1Char(':')).toLatin1());
         requests.setAccess(access);
     }
 

@@ -9,6 +9,7 @@
 #include "carddavsecretstore_p.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
@@ -112,7 +113,9 @@ void CardDavEngine::addAccount(const CardDavAccount &account)
         addBook(state, url, false);
     if (m_periodic)
         state.timer.start(0);
-    // The cached cards of a new account are new to whoever listens.
+    // The cached cards of a new account are new to whoever listens; read only when someone does.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&CardDavEngine::cardAdded)))
+        return;
     const QString prefix = account.contactUriPrefix();
     for (const auto &book : state.books) {
         const QList<QPair<QString, QByteArray>> cards = book->cachedCards();
@@ -158,7 +161,7 @@ void CardDavEngine::addBook(Account &state, const QUrl &url, bool announce)
     connect(book, &CardDavAddressBook::collectionGone, this,
             [this, id, book](const QString &error) { onBookGone(id, book, error); }, Qt::QueuedConnection);
     state.books.push_back(std::move(owned));
-    if (announce) {
+    if (announce && isSignalConnected(QMetaMethod::fromSignal(&CardDavEngine::cardAdded))) {
         const QList<QPair<QString, QByteArray>> cards = book->cachedCards();
         for (const auto &card : cards)
             Q_EMIT cardAdded(prefix + card.first, card.second);
@@ -181,14 +184,18 @@ void CardDavEngine::updateAccount(Account &state, const CardDavAccount &account)
             ++it;
             continue;
         }
-        const QList<QPair<QString, QByteArray>> cards = book->cachedCards();
-        for (const auto &card : cards)
-            Q_EMIT cardRemoved(prefix + card.first);
+        const QStringList hrefs = book->cachedHrefs();
+        for (const QString &href : hrefs)
+            Q_EMIT cardRemoved(prefix + href);
         const bool wasPending = state.pending.remove(book);
         it = state.books.erase(it);
         if (wasPending && state.pending.isEmpty())
             finishSync(state);
     }
+    // Only books new to the account: one refused before stays refused without a second warning.
+    const QList<QUrl> before = state.account.addressBooks();
+    for (const QUrl &url : before)
+        have.insert(CardDavHttp::collectionKey(url));
     state.account = account;
     applyAccess(state);
     for (const QUrl &url : urls) {
@@ -206,9 +213,9 @@ void CardDavEngine::dropAccount(const QString &accountId)
     m_accounts.erase(it);
     const QString prefix = state->account.contactUriPrefix();
     for (const auto &book : state->books) {
-        const QList<QPair<QString, QByteArray>> cards = book->cachedCards();
-        for (const auto &card : cards)
-            Q_EMIT cardRemoved(prefix + card.first);
+        const QStringList hrefs = book->cachedHrefs();
+        for (const QString &href : hrefs)
+            Q_EMIT cardRemoved(prefix + href);
     }
     for (const PasswordWaiter &waiter : std::as_const(state->waitingForPassword)) {
         if (waiter.context)
@@ -221,15 +228,11 @@ void CardDavEngine::dropAccount(const QString &accountId)
 void CardDavEngine::applyAccess(Account &state)
 {
     const CardDavAccount &account = state.account;
-    state.access.caCertificates.clear();
-    if (!account.caFile().isEmpty()) {
-        state.access.caCertificates = QSslCertificate::fromPath(account.caFile(), QSsl::Pem);
-        if (state.access.caCertificates.isEmpty())
-            qCWarning(lcCardDav) << "no certificate could be read from" << account.caFile() << "for account" << account.id();
-    }
-    QString fingerprint = account.trustedFingerprint();
-    fingerprint.remove(QLatin1Char(':'));
-    state.access.pinnedSha256 = QByteArray::fromHex(fingerprint.toLatin1());
+    const CardDavHttp::Access trust = CardDavHttp::trustOf(account);
+    if (!account.caFile().isEmpty() && trust.caCertificates.isEmpty())
+        qCWarning(lcCardDav) << "no certificate could be read from" << account.caFile() << "for account" << account.id();
+    state.access.caCertificates = trust.caCertificates;
+    state.access.pinnedSha256 = trust.pinnedSha256;
     for (const auto &book : state.books)
         book->setAccess(state.access);
 }

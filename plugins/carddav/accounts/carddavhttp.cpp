@@ -15,6 +15,16 @@
 namespace CardDavHttp
 {
 
+Access trustOf(const Amicor::CardDavAccount &account)
+{
+    Access access;
+    if (!account.caFile().isEmpty())
+        access.caCertificates = QSslCertificate::fromPath(account.caFile(), QSsl::Pem);
+    QString fingerprint = account.trustedFingerprint();
+    access.pinnedSha256 = QByteArray::fromHex(fingerprint.remove(QLatin1Char(':')).toLatin1());
+    return access;
+}
+
 QByteArray basicAuthorization(const QString &userName, const QString &password)
 {
     if (password.isEmpty())

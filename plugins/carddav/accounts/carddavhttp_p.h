@@ -4,6 +4,7 @@
 //  This header is not part of the public API of the CardDAV accounts library.
 
 #include "amicorcarddavaccounts_export.h"
+#include "carddavaccount.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -39,6 +40,9 @@ struct Access {
     //! The SHA-256 digest of a server certificate the user confirmed; empty when none.
     QByteArray pinnedSha256;
 };
+
+//! The certificates \a account trusts beside the system's (its CA file, its pinned certificate); no credentials.
+AMICORCARDDAVACCOUNTS_EXPORT Access trustOf(const Amicor::CardDavAccount &account);
 
 /*!
     The Basic credentials header of \a userName and \a password. The process is made

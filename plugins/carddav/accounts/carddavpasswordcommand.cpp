@@ -2,8 +2,9 @@
 #include "carddavpasswordcommand_p.h"
 
 #include <QtCore/QProcess>
-#include <QtCore/QVariant>
 #include <QtCore/QTimer>
+
+#include <memory>
 
 namespace CardDavPasswordCommand
 {
@@ -16,10 +17,11 @@ void run(const QStringList &command, QObject *context, const std::function<void(
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardInputFile(QProcess::nullDevice());
     const QString program = command.constFirst();
-    auto finish = [process, program, done](const QString &error) {
-        if (process->property("done").toBool())
+    // Failing to start, exiting and the time-out may each come; the first one answers.
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [process, program, done, answered](const QString &error) {
+        if (std::exchange(*answered, true))
             return;
-        process->setProperty("done", true);
         QString password;
         if (error.isEmpty()) {
             QByteArray out = process->readAllStandardOutput();

@@ -7,6 +7,7 @@
 
 #include <carddavaccounts.h>
 #include <carddavdiscoveryjob.h>
+#include <carddaveditjob.h>
 #include <carddavsyncjob.h>
 
 #include <QtCore/QEventLoop>
@@ -246,17 +247,63 @@ int syncAccounts(PeopleTool &tool, const Invocation &)
 }
 } // namespace
 
+const QString CardDavCommands::book = QStringLiteral("book");
+
+bool CardDavCommands::isCardDavUri(const QString &uri)
+{
+    return uri.startsWith(QLatin1String("carddav://"));
+}
+
+QUrl CardDavCommands::addressBookNamed(const QString &name, QString *error)
+{
+    const QUrl asUrl(name);
+    const QList<CardDavAccount> accounts = CardDavAccounts::accounts();
+    QList<QUrl> matches;
+    for (const CardDavAccount &account : accounts) {
+        const QList<QUrl> books = account.addressBooks();
+        for (const QUrl &url : books) {
+            const QString path = url.path();
+            const bool sameUrl = !asUrl.scheme().isEmpty()
+                && url.adjusted(QUrl::StripTrailingSlash) == asUrl.adjusted(QUrl::StripTrailingSlash);
+            if (sameUrl || path == name || path == name + QLatin1Char('/'))
+                matches.append(url);
+        }
+    }
+    if (matches.size() == 1)
+        return matches.constFirst();
+    *error = matches.isEmpty() ? QStringLiteral("no CardDAV account syncs the address book \"%1\" (see \"amicor-people account list\")").arg(name)
+                               : QStringLiteral("\"%1\" names %2 address books; give its whole URL").arg(name).arg(matches.size());
+    return {};
+}
+
+QString CardDavCommands::run(CardDavEditJob *job, const QString &accountId)
+{
+    const QList<CardDavAccount> accounts = CardDavAccounts::accounts();
+    for (const CardDavAccount &account : accounts) {
+        if (account.id() == accountId)
+            askForPassword(account);
+    }
+    QString failure;
+    QObject::connect(job, &VxJob::result, [&failure, job] {
+        if (job->error())
+            failure = job->errorString();
+    });
+    wait(job);
+    return failure;
+}
+
 CommandFamily accountCommands()
 {
     CommandFamily family;
     family.options = {
         {s_caFile, QStringLiteral("With account add: trust the certificate authorities in <file> (PEM) for this account too."), QStringLiteral("file")},
         {s_trustFingerprint, QStringLiteral("With account add: trust the server certificate with this SHA-256 fingerprint (asks)."), QStringLiteral("sha256")},
-        {s_passwordCommand, QStringLiteral("With account add: run <command> (no shell) for the password, now and at every sync."), QStringLiteral("command")},
+        {s_passwordCommand, QStringLiteral("With account add: run <command> (no shell; words split at blanks, double quotes keep them together) for the password."), QStringLiteral("command")},
+        {CardDavCommands::book, QStringLiteral("With add: add the cards to the CardDAV address book <book> (its URL or path)."), QStringLiteral("book")},
     };
     family.commands = {
         {QStringLiteral("account add"), QStringLiteral("URL USER"),
-         QStringLiteral("add a CardDAV account, its address books found from URL; password on stdin"), 2, 2,
+         QStringLiteral("add a CardDAV account, its address books found from URL; password on stdin or by --password-command"), 2, 2,
          {s_caFile, s_trustFingerprint, s_passwordCommand, CommandOption::yes}, addAccount},
         {QStringLiteral("account list"), QString(), QStringLiteral("the CardDAV accounts: id, user, server, address books"), 0, 0, {}, listAccounts},
         {QStringLiteral("account remove"), QStringLiteral("ID"), QStringLiteral("remove an account with its cached contacts"), 1, 1, {}, removeAccount},

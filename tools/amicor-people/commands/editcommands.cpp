@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "editcommands.h"
 
+#include "accountcommands.h"
 #include "commandsupport.h"
 #include "peopletool.h"
 #include "personaddress.h"
 #include "output.h"
 
 #include <basepersonsdatasourcev2.h>
+#include <carddavaccounts.h>
+#include <carddaveditjob.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
@@ -20,7 +23,7 @@
 
 using namespace Amicor;
 
-int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from)
+int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from, const QUrl &book)
 {
     // Exports hold whole address books: every card that holds anything becomes a contact.
     const VxContacts::Addressee::List entries = VxContacts::VCardConverter().parseVCards(text);
@@ -38,8 +41,19 @@ int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from)
             added.append(model->index(row, 0));
     });
     const auto disconnecting = qScopeGuard([&] { QObject::disconnect(collecting); });
-    if (!PersonPluginManager::addContact({{AbstractContact::VCardProperty, text}}))
+    if (!book.isEmpty()) {
+        // Into the one CardDAV book named, each card as the server's own, in the order given.
+        for (const VxContacts::Addressee &entry : entries) {
+            if (entry.isEmpty())
+                continue;
+            const QByteArray card = VxContacts::VCardConverter().createVCard(entry, VxContacts::VCardConverter::VCard30);
+            const QString failure = CardDavCommands::run(CardDavEditJob::addCard(card, book), CardDavAccounts::accountOfAddressBook(book));
+            if (!failure.isEmpty())
+                return PeopleTool::fail(QStringLiteral("the card of \"%1\" was not added to %2: %3").arg(entry.realName(), book.toString(), failure));
+        }
+    } else if (!PersonPluginManager::addContact({{AbstractContact::VCardProperty, text}})) {
         return PeopleTool::fail(QStringLiteral("no data source accepted the contact from %1").arg(from));
+    }
     if (!waitFor(model, &QAbstractItemModel::rowsInserted, s_changeTimeoutMs, [&] { return added.size() >= cards; })) {
         const QString what = cards == 1 ? QStringLiteral("the new contact")
                                         : QStringLiteral("%1 of the %2 new contacts").arg(cards - added.size()).arg(cards);
@@ -61,7 +75,14 @@ int add(PeopleTool &tool, const Invocation &call)
     const bool opened = file == QLatin1String("-") ? input.open(stdin, QIODevice::ReadOnly) : (input.setFileName(file), input.open(QIODevice::ReadOnly));
     if (!opened || QFileInfo(file).isDir())
         return PeopleTool::fail(QStringLiteral("cannot read \"%1\": %2").arg(file, opened ? QStringLiteral("is a folder") : input.errorString()));
-    return addContacts(tool, input.readAll(), QStringLiteral("\"%1\"").arg(file));
+    QUrl book;
+    if (call.isSet(CardDavCommands::book)) {
+        QString error;
+        book = CardDavCommands::addressBookNamed(call.value(CardDavCommands::book), &error);
+        if (book.isEmpty())
+            return PeopleTool::fail(error);
+    }
+    return addContacts(tool, input.readAll(), QStringLiteral("\"%1\"").arg(file), book);
 }
 
 int deleteContacts(PeopleTool &tool, const Invocation &call)
@@ -105,7 +126,12 @@ int deleteContacts(PeopleTool &tool, const Invocation &call)
             tool.refreshContactUris();
             return !tool.isContactUri(uri);
         };
-        if (!PersonPluginManager::deleteContact(uri)) {
+        if (CardDavCommands::isCardDavUri(uri)) {
+            // The server's answer is awaited: a refusal is said, not taken for a slow listing.
+            const QString failure = CardDavCommands::run(CardDavEditJob::removeCard(uri), uri.section(QLatin1Char('/'), 2, 2));
+            if (!failure.isEmpty())
+                return PeopleTool::fail(QStringLiteral("\"%1\" was not deleted: %2").arg(uri, failure));
+        } else if (!PersonPluginManager::deleteContact(uri)) {
             const auto *source = PersonPluginManager::dataSource(uri.section(QLatin1Char(':'), 0, 0));
             if (source && !qobject_cast<const BasePersonsDataSourceV2 *>(source))
                 return PeopleTool::fail(QStringLiteral("%1 belongs to a read-only source").arg(uri));
@@ -125,7 +151,7 @@ CommandFamily editCommands()
     CommandFamily family;
     const int any = Command::AnyNumber;
     family.commands = {
-        {QStringLiteral("add"), QStringLiteral("FILE"), QStringLiteral("add the cards in FILE ('-': standard input) as new contacts"), 1, 1, {}, add},
+        {QStringLiteral("add"), QStringLiteral("FILE"), QStringLiteral("add the cards in FILE ('-': standard input) as new contacts"), 1, 1, {CardDavCommands::book}, add},
         {QStringLiteral("delete"), QStringLiteral("CONTACT..."), QStringLiteral("delete contacts from their source (asks)"), 1, any, {CommandOption::yes}, deleteContacts},
     };
     return family;

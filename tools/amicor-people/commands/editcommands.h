@@ -4,6 +4,7 @@
 #include "commandtable.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QUrl>
 
 class PeopleTool;
 
@@ -12,6 +13,7 @@ CommandFamily editCommands();
 
 /*!
     Adds the cards of \a text as new contacts and lists their persons; \a from names
-    where the text came from, for the messages. Returns the exit code.
+    where the text came from, for the messages. With a CardDAV address \a book, the cards
+    go to that book alone, each once the server took it. Returns the exit code.
 */
-int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from);
+int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from, const QUrl &book = QUrl());
