@@ -180,7 +180,7 @@ Page {
                             return index >= 0 ? index : values.kinds.length - 1;
                         }
                         function setKind(kind: string, preferred: bool) {
-                            values.list.setProperty(index, "types", editor.typesWithKind(typeList, kind, preferred).join(","));
+                            values.list.setProperty(index, "types", Array.from(editor.typesWithKind(typeList, kind, preferred)).join(","));
                         }
                         Layout.fillWidth: true
                         TextField {
