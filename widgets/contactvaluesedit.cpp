@@ -69,6 +69,7 @@ ContactValuesEdit::ContactValuesEdit(Kind kind, const QString &accessibleName, Q
                                 : amicorText("@action:button", "Add Phone Number").toString());
     connect(add, &QToolButton::clicked, this, [this] { addRow()->setFocus(); });
     layout->addWidget(add, 0, Qt::AlignLeft);
+    setValues({});
 }
 
 void ContactValuesEdit::setValues(const QList<ContactCardValue> &values)
@@ -79,6 +80,9 @@ void ContactValuesEdit::setValues(const QList<ContactCardValue> &values)
     }
     for (const ContactCardValue &value : values)
         addRow(value);
+    // Somewhere to type the first one.
+    if (values.isEmpty())
+        addRow();
 }
 
 QWidget *ContactValuesEdit::addRow(const ContactCardValue &value)

@@ -30,6 +30,7 @@ public:
 
     ContactValuesEdit(Kind kind, const QString &accessibleName, QWidget *parent = nullptr);
 
+    // One row per value; one empty row when there are none.
     void setValues(const QList<ContactCardValue> &values);
     // The rows with a value, in order; empty rows are left out.
     QList<ContactCardValue> values() const;
