@@ -549,4 +549,35 @@ bool PersonManager::unmergeContacts(const QStringList &ids)
     return true;
 }
 
+bool PersonManager::renameContact(const QString &contactUri, const QString &newContactUri)
+{
+    Q_D(PersonManager);
+    d->store.clearError();
+    PersonManagerPrivate::Changes changes;
+    const bool stored = d->reopenIfLocked() && d->store.write([&] {
+        changes = {};
+        QSqlQuery query = d->store.exec(Sql::SelectPersonOfContact, {contactUri});
+        if (!query.isActive()) {
+            d->store.fail(query.lastError());
+            return false;
+        }
+        if (!query.next())
+            return true;
+        const QString personUri = Amicor::personUriPrefix() + query.value(0).toString();
+        query.finish();
+        // The new URI's own row, if any, makes the UNIQUE column refuse: a conflict.
+        if (!d->store.apply(Sql::RenameContact, {newContactUri, contactUri}))
+            return false;
+        changes.removed.append(contactUri);
+        changes.additions.append({newContactUri, personUri});
+        return true;
+    });
+    if (!stored) {
+        d->warnFailure("Couldn't keep the merge under a new URI of", {contactUri, newContactUri});
+        return false;
+    }
+    d->announce(changes);
+    return true;
+}
+
 #include "moc_personmanager.cpp"

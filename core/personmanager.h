@@ -126,6 +126,14 @@ public:
         merges in one transaction; false, with nothing changed, when the store refused.
     */
     [[nodiscard]] bool unmergeContacts(const QStringList &ids);
+    /*!
+        Keeps the merge of \a contactUri under \a newContactUri, the URI its source gives
+        the same contact now (its folder was moved or copied): announced as the contact
+        leaving its person and the new URI joining it. True also when \a contactUri was
+        never merged (nothing to keep); false when nothing could be stored, or when
+        \a newContactUri belongs to a person already.
+    */
+    [[nodiscard]] bool renameContact(const QString &contactUri, const QString &newContactUri);
 
 Q_SIGNALS:
     //! \a contactUri became part of the person \a newPersonUri; emitted after the change is stored.

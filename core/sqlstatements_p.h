@@ -43,6 +43,7 @@ enum class Sql {
     InsertContactIntoPerson,
     DeletePerson,
     DeleteContact,
+    RenameContact,
     CreatePersonNumbers,
     SelectHighestPerson,
     StoreHighestPerson,
@@ -81,6 +82,7 @@ inline constexpr const char *s_sqlStatements[] = {
     "INSERT INTO persons VALUES (?, ?)",
     "DELETE FROM persons WHERE personId = ?",
     "DELETE FROM persons WHERE contactId = ?",
+    "UPDATE persons SET contactID = ? WHERE contactID = ?",
     "CREATE TABLE IF NOT EXISTS personNumbers (highest INT NOT NULL)",
     // NULL on a file without persons and marks: counts as 0, so that the first person is number 1.
     "SELECT MAX(number) FROM (SELECT MAX(personID) AS number FROM persons UNION ALL SELECT highest FROM personNumbers)",

@@ -356,6 +356,10 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         const QStringList warnings = VCardCardKeys::instance().keyCards(path, parsed, onlyCard ? &*onlyCard : nullptr);
         for (const QString &warning : warnings)
             qWarning().noquote() << warning;
+        if (!warnings.isEmpty()) {
+            m_unclearCards.append(warnings);
+            Q_EMIT unclearCardsChanged();
+        }
         // The workers keyed the cards as a first read does: a card keyed otherwise here
         // gets a contact of its key.
         for (qsizetype i = 0; i < cards.size(); ++i) {

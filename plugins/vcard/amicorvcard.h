@@ -59,6 +59,12 @@ class AmicorVCard : public Amicor::AllContactsMonitor
         folder. Read by name, so that a program can tell its user which cards it lacks.
     */
     Q_PROPERTY(QStringList skippedFiles READ skippedFiles NOTIFY skippedFilesChanged)
+    /*!
+        What could not be told while the cards of rewritten files kept their URIs (a card
+        like none it was, identical cards of which one went), each warning once, in the
+        order they were given: merges and marks of such a card stay as they were.
+    */
+    Q_PROPERTY(QStringList unclearCards READ unclearCards NOTIFY unclearCardsChanged)
 public:
     AmicorVCard();
     ~AmicorVCard() override;
@@ -80,9 +86,11 @@ public:
     [[nodiscard]] static bool locateCard(const QString &uri, QString &path, QString &key);
 
     QStringList skippedFiles() const;
+    QStringList unclearCards() const { return m_unclearCards; }
 
 Q_SIGNALS:
     void skippedFilesChanged();
+    void unclearCardsChanged();
 
 private:
     //! A card read from a file: its contact's URI and a hash of its text.
@@ -129,6 +137,7 @@ private:
     QHash<QString, QList<ReadCard>> m_files;
     //! The files skipped, each with why (see skippedFiles()), warned about once.
     QMap<QString, QString> m_skipped;
+    QStringList m_unclearCards;
     VxDirWatch *m_watcher;
     //! Device and inode of every folder read, to the path it is read and watched under.
     using FolderId = std::pair<quint64, quint64>;

@@ -393,7 +393,7 @@ void TestCardDavSync::personsModelMergesWithAVCardContact()
         QVERIFY(QSignalSpy(&model, &PersonsModel::modelInitialized).wait(10000));
     const QString vcardUri = QLatin1String("vcard:/") + file.fileName();
     const QString person = PersonManager::instance()->mergeContacts({vcardUri, uriOf(cardPath(7))});
-    QVERIFY(!person.isEmpty());
+    QVERIFY2(!person.isEmpty(), qPrintable(PersonManager::instance()->errorString()));
     QTRY_VERIFY(model.indexForPersonUri(person).isValid());
     const QModelIndex row = model.indexForPersonUri(person);
     QCOMPARE(model.rowCount(row), 2);

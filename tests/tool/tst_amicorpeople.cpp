@@ -19,6 +19,8 @@
 #include <QtSql/QSqlQuery>
 #include <QtTest/QTest>
 
+#include "terminalrun.h"
+
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -42,44 +44,8 @@ const QByteArray s_anaWork = "work/ana-mueller.vcf";
 // Runs the tool on a pseudo-terminal \a columns wide, typing \a answer; what the terminal showed.
 Run runOnTerminal(const QStringList &args, const QByteArray &answer = {}, int columns = 100)
 {
-    QList<QByteArray> storage{qEnvironmentVariable("AMICOR_PEOPLE").toLocal8Bit()};
-    for (const QString &arg : args)
-        storage.append(arg.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &arg : storage)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    winsize size{};
-    size.ws_row = 40;
-    size.ws_col = static_cast<unsigned short>(columns);
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-        execv(argv.front(), argv.data());
-        _exit(127);
-    }
     Run result;
-    if (child < 0)
-        return result;
-    if (!answer.isEmpty() && write(master, answer.constData(), size_t(answer.size())) < 0)
-        qWarning("cannot type the answer");
-    QElapsedTimer timer;
-    timer.start();
-    char buffer[4096];
-    while (timer.elapsed() < 60000) {
-        pollfd fd{master, POLLIN, 0};
-        if (poll(&fd, 1, 200) <= 0)
-            continue;
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0)
-            break; // the child closed the terminal
-        result.out.append(buffer, got);
-    }
-    close(master);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = runToolOnTerminal(args, answer, columns, &result.out);
     return result;
 }
 

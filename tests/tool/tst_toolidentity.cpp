@@ -4,20 +4,17 @@
 // prints on a terminal, however narrow, is taken back by the commands that take a person.
 
 #include "datahome.h"
+#include "terminalrun.h"
 #include "testfiles.h"
 
+#include <apartstore.h>
+
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <vector>
 
 namespace
 {
@@ -48,11 +45,13 @@ private Q_SLOTS:
     void printedValuesAreTakenBack();
     void manyCardsAnswerShort();
     void skippedFilesNamedOnce();
+    void mergesSurviveACopiedFolder();
 
 private:
     QString cards() const { return m_data.vcardFolder(); }
     QString uri(const QString &relative) const { return QLatin1String("vcard:/") + cards() + QLatin1Char('/') + relative; }
-    Run run(const QStringList &args) const;
+    //! Runs the tool on the data folder \a dataDir (by default the test's own).
+    Run run(const QStringList &args, const QString &dataDir = QString()) const;
     //! What a terminal \a columns wide showed of the tool's output.
     Run onTerminal(const QStringList &args, int columns) const;
 
@@ -65,11 +64,11 @@ void ToolIdentityTest::initTestCase()
     QVERIFY(!qEnvironmentVariableIsEmpty("AMICOR_PEOPLE"));
 }
 
-Run ToolIdentityTest::run(const QStringList &args) const
+Run ToolIdentityTest::run(const QStringList &args, const QString &dataDir) const
 {
     QProcess process;
     process.setProgram(qEnvironmentVariable("AMICOR_PEOPLE"));
-    process.setArguments(QStringList{QStringLiteral("--data-dir"), m_data.path()} + args);
+    process.setArguments(QStringList{QStringLiteral("--data-dir"), dataDir.isEmpty() ? m_data.path() : dataDir} + args);
     process.start();
     process.closeWriteChannel();
     Run result;
@@ -86,39 +85,8 @@ Run ToolIdentityTest::run(const QStringList &args) const
 
 Run ToolIdentityTest::onTerminal(const QStringList &args, int columns) const
 {
-    QList<QByteArray> storage{qEnvironmentVariable("AMICOR_PEOPLE").toLocal8Bit(), "--data-dir", QFile::encodeName(m_data.path())};
-    for (const QString &arg : args)
-        storage.append(arg.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &arg : storage)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    winsize size{};
-    size.ws_row = 40;
-    size.ws_col = static_cast<unsigned short>(columns);
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-        execv(argv.front(), argv.data());
-        _exit(127);
-    }
     Run result;
-    if (child < 0)
-        return result;
-    char buffer[4096];
-    for (;;) {
-        pollfd fd{master, POLLIN, 0};
-        if (poll(&fd, 1, 60000) <= 0)
-            break;
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got <= 0)
-            break; // the tool closed the terminal
-        result.out.append(buffer, got);
-    }
-    close(master);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = runToolOnTerminal(QStringList{QStringLiteral("--data-dir"), m_data.path()} + args, {}, columns, &result.out);
     result.out.replace("\r\n", "\n");
     return result;
 }
@@ -141,9 +109,17 @@ void ToolIdentityTest::mergeSurvivesReexport()
     QVERIFY2(!shown.out.contains("Aaron"), shown.out);
     QCOMPARE(shown.out.count("Contact:"), 2);
     QCOMPARE(shown.out.count("Phone:"), 2); // the person's, and the phone card's
+    QVERIFY2(shown.err.isEmpty(), shown.err.constData()); // every card was recognised
     const Run alone = run({QStringLiteral("show"), QStringLiteral("Aaron Neu")});
     QCOMPARE(alone.exitCode, 0);
     QVERIFY2(!alone.out.contains("amicor://"), alone.out);
+
+    // A merged card edited beyond recognition keeps nothing silently: the user is told, once.
+    QVERIFY(writeFile(cards() + QLatin1String("/phone.vcf"), aaron + card("FN:Someone Else\r\nTEL:0911 000\r\n") + kai));
+    const Run told = run({QStringLiteral("list")});
+    QCOMPARE(told.exitCode, 0);
+    QVERIFY2(told.err.contains("is like none of the cards it holds now"), told.err.constData());
+    QVERIFY2(run({QStringLiteral("list")}).err.isEmpty(), "told once");
     QVERIFY(run({QStringLiteral("unmerge"), person}).exitCode == 0);
 }
 
@@ -226,6 +202,34 @@ void ToolIdentityTest::skippedFilesNamedOnce()
     const QByteArray told = "skipping a file that holds no vCard: \"" + QFile::encodeName(cards()) + "/broken/notes.vcf\"";
     QCOMPARE(listed.err.count(told), 1);
     QVERIFY(QFile::remove(cards() + QLatin1String("/broken/notes.vcf")));
+}
+
+void ToolIdentityTest::mergesSurviveACopiedFolder()
+{
+    QVERIFY(writeFile(cards() + QLatin1String("/moved/a.vcf"), card("FN:Ada Moved\r\nTEL:0301\r\n")));
+    QVERIFY(writeFile(cards() + QLatin1String("/moved/b.vcf"), card("FN:Ada Moved\r\nEMAIL:ada@example.org\r\n")));
+    QVERIFY(writeFile(cards() + QLatin1String("/moved/c.vcf"), card("FN:Ada Other\r\n")));
+    const Run merged = run({QStringLiteral("merge"), QStringLiteral("moved/a.vcf"), QStringLiteral("moved/b.vcf")});
+    QCOMPARE(merged.exitCode, 0);
+    const QString person = QString::fromUtf8(merged.out.trimmed());
+    QCOMPARE(run({QStringLiteral("apart"), QStringLiteral("moved/a.vcf"), QStringLiteral("moved/c.vcf")}).exitCode, 0);
+
+    // The whole data folder copied elsewhere, as to a new machine.
+    QTemporaryDir copy;
+    QVERIFY(copy.isValid());
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-a"), m_data.path() + QLatin1String("/."), copy.path()});
+    QVERIFY(cp.waitForFinished() && cp.exitCode() == 0);
+    QVERIFY(QFile::remove(cards() + QLatin1String("/moved/a.vcf"))); // the original no longer names it
+
+    const Run shown = run({QStringLiteral("show"), person}, copy.path());
+    QCOMPARE(shown.exitCode, 0);
+    QCOMPARE(shown.out.count("Contact:"), 2);
+    QCOMPARE(shown.out.count(QByteArray(QFile::encodeName(copy.path()) + "/amicorvcard/moved/")), 2);
+    // The mark came along.
+    const Amicor::ApartStore marks(copy.filePath(QStringLiteral("amicor/persondb")));
+    const QString copied = QLatin1String("vcard:/") + copy.path() + QLatin1String("/amicorvcard/moved/");
+    QVERIFY(marks.isApart(copied + QLatin1String("a.vcf"), copied + QLatin1String("c.vcf")));
 }
 
 QTEST_GUILESS_MAIN(ToolIdentityTest)

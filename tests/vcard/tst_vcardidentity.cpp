@@ -149,6 +149,8 @@ void VCardIdentityTest::mergeFollowsCard()
     QVERIFY(!person.isEmpty());
     QVERIFY(Amicor::ApartStore::instance()->markApart(targetUri, {uri(other)}));
     QTRY_COMPARE(m_model->rowCount(m_model->indexForPersonUri(person)), 2);
+    // The merged row itself stays through the rewrite: only its members may change.
+    const QPersistentModelIndex row = m_model->indexForPersonUri(person);
 
     if (byRename) {
         const QString aside = path(QLatin1Char('.') + file + QLatin1String(".new"));
@@ -167,6 +169,8 @@ void VCardIdentityTest::mergeFollowsCard()
         QTRY_VERIFY(m_model->indexForPersonUri(person).isValid());
         QTRY_COMPARE(m_model->rowCount(m_model->indexForPersonUri(person)), 2);
     }
+    QVERIFY(row.isValid());
+    QCOMPARE(row.data(PersonsModel::PersonUriRole).toString(), person);
     QCOMPARE(PersonManager::instance()->contactsForPersonUri(person).size(), 2);
     QVERIFY(Amicor::ApartStore::instance()->isApart(targetUri, uri(other)));
 

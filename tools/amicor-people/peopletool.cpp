@@ -177,13 +177,16 @@ bool PeopleTool::loadModel(bool quiet)
     // The libraries' warning about it is for --verbose; that some contacts may be missing is for everyone.
     if (const qsizetype skipped = PersonPluginManager::failedDataSourcePlugins().size(); skipped > 0 && !quiet)
         Output::status(QStringLiteral("amicor-people: %1 data-source plug-in file(s) skipped; see 'amicor-people sources'").arg(skipped));
+    PersonAddress::followMovedCards(*this);
     // Card files a source could not read (too large, no card, a name or a link it can't
-    // follow), each named once: its property lists them by the source's own warning.
+    // follow), and cards of rewritten files it could not tell apart, each named once: its
+    // properties list them by the source's own warnings.
     const QList<BasePersonsDataSource *> sources = quiet ? QList<BasePersonsDataSource *>() : PersonPluginManager::dataSourcePlugins();
     for (BasePersonsDataSource *source : sources) {
-        const QStringList files = source->allContactsMonitor()->property("skippedFiles").toStringList();
-        for (const QString &file : files)
-            Output::status(QStringLiteral("amicor-people: ") + file);
+        const QSharedPointer<AllContactsMonitor> monitor = source->allContactsMonitor();
+        const QStringList notes = monitor->property("skippedFiles").toStringList() + monitor->property("unclearCards").toStringList();
+        for (const QString &note : notes)
+            Output::status(QStringLiteral("amicor-people: ") + note);
     }
     const QString folder = DataFolder::cardsFolder();
     if (!quiet && m_model->rowCount() == 0 && !DataFolder::hasCards(folder))
