@@ -14,6 +14,7 @@ const QString AbstractContact::PictureProperty = QStringLiteral("picture");
 const QString AbstractContact::GroupsProperty = QStringLiteral("all-groups");
 const QString AbstractContact::PresenceProperty = QStringLiteral("presence");
 const QString AbstractContact::VCardProperty = QStringLiteral("vcard");
+const QString AbstractContact::VCardTextProperty = QStringLiteral("vcardText");
 
 AbstractContact::AbstractContact() = default;
 AbstractContact::~AbstractContact() = default;

@@ -55,6 +55,8 @@ public:
     static const QString GroupsProperty;          //!< "all-groups": names of the contact's groups
     static const QString PresenceProperty;        //!< "presence": the presence state name
     static const QString VCardProperty;           //!< "vcard": the whole contact as vCard bytes
+    //! "vcardText": the contact's card as its source stores it, byte for byte (what an editor keeps); sources that keep vCards answer it
+    static const QString VCardTextProperty;
 
 private:
     Q_DISABLE_COPY(AbstractContact)

@@ -467,7 +467,9 @@ ContactCard ContactCard::fromContact(const AbstractContact::Ptr &contact)
 {
     if (!contact)
         return fromVCard(QByteArray());
-    return fromVCard(contact->propertyValue(AbstractContact::VCardProperty).toByteArray());
+    // The card as stored keeps what a source's own rewriting of it would not.
+    const QByteArray stored = contact->propertyValue(AbstractContact::VCardTextProperty).toByteArray();
+    return fromVCard(stored.isEmpty() ? contact->propertyValue(AbstractContact::VCardProperty).toByteArray() : stored);
 }
 
 bool ContactCard::isNull() const

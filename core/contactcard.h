@@ -134,7 +134,7 @@ public:
         \a text holds no card that parses.
     */
     static ContactCard fromVCard(const QByteArray &text);
-    //! The card of \a contact's "vcard" property; a null card when it has none.
+    //! The card of \a contact as its source stores it ("vcardText"), else its "vcard" property; a null card when it has neither.
     static ContactCard fromContact(const AbstractContact::Ptr &contact);
 
     //! True for a card made from text that held no card.

@@ -88,7 +88,7 @@ VCardSummary VCardContact::summaryOf(const VxContacts::Addressee &entry)
     return summary;
 }
 
-std::optional<VxContacts::Addressee> VCardContact::readEntry() const
+std::optional<VxContacts::Addressee> VCardContact::readEntry(QByteArray *text) const
 {
     QByteArray content;
     const VCardFolderFile file(path());
@@ -98,7 +98,10 @@ std::optional<VxContacts::Addressee> VCardContact::readEntry() const
     const qsizetype index = cards ? VCardCardKeys::instance().indexOf(path(), *cards, m_cardKey) : -1;
     if (index < 0)
         return std::nullopt; // gone meanwhile: the monitor's next read tells
-    return cards->at(index).entry;
+    const VCardFile::Card &card = cards->at(index);
+    if (text)
+        *text = content.mid(card.begin, card.end - card.begin);
+    return card.entry;
 }
 
 bool VCardContact::ensureEntry() const
@@ -115,6 +118,12 @@ bool VCardContact::ensureEntry() const
 
 QVariant VCardContact::propertyValue(const QString &key) const
 {
+    if (key == AbstractContact::VCardTextProperty) {
+        // Read from the file each time: an editor wants the card as it is now, lines
+        // this system doesn't interpret included.
+        QByteArray text;
+        return readEntry(&text) ? QVariant(text) : QVariant();
+    }
     if (m_summary) {
         // The keys the summary answers; every other needs the card itself.
         const VCardSummary &summary = *m_summary;

@@ -81,7 +81,7 @@ public:
 private:
     static QVariant nameOf(const VxContacts::Addressee &entry);
     //! The card's entry as its file holds it now; nothing when it can't be read.
-    std::optional<VxContacts::Addressee> readEntry() const;
+    std::optional<VxContacts::Addressee> readEntry(QByteArray *text = nullptr) const;
     //! Parses the card from its file if only the summary is held; false when it can't be read.
     bool ensureEntry() const;
 

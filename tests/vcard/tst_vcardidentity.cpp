@@ -8,6 +8,8 @@
 #include "datahome.h"
 
 #include <apartstore.h>
+#include <abstracteditablecontact.h>
+#include <contactcard.h>
 #include <basepersonsdatasource.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
@@ -43,6 +45,7 @@ private Q_SLOTS:
     void initTestCase();
     void mergeFollowsCard_data();
     void mergeFollowsCard();
+    void editKeepsTheCardAsWritten();
 
 private:
     QString path(const QString &relative) const { return m_data.vcardFolder() + QLatin1Char('/') + relative; }
@@ -184,6 +187,35 @@ void VCardIdentityTest::mergeFollowsCard()
             QVERIFY2(!merged.contains(contact), qPrintable(contact));
     }
     QVERIFY2(PersonManager::instance()->unmergeContact(person), "clean up for the next row");
+}
+
+void VCardIdentityTest::editKeepsTheCardAsWritten()
+{
+    // A phone's export: quoted-printable text and lines no editor shows, beside other cards.
+    const QByteArray kept = card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg\r\n"
+                                 "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg M=C3=BCller\r\n"
+                                 "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Jogi;1;;;;;;;;;;;;;\r\n"
+                                 "TEL;CELL:0170 5550001\r\n");
+    QVERIFY(CardFiles::write(path(QStringLiteral("export.vcf")), aaron + kept + kai));
+    QTRY_COMPARE(urisNamed(QStringLiteral("export.vcf"), QStringLiteral("Jörg Müller")).size(), 1);
+    const QString uri = urisNamed(QStringLiteral("export.vcf"), QStringLiteral("Jörg Müller")).constFirst();
+    const AbstractContact::Ptr contact = m_monitor->contacts().value(uri);
+    QCOMPARE(contact->propertyValue(AbstractContact::VCardTextProperty).toByteArray(), kept);
+
+    Amicor::ContactCard edited = Amicor::ContactCard::fromContact(contact);
+    QCOMPARE(edited.toVCard(), kept);
+    edited.setNote(QStringLiteral("ruft abends an"));
+    auto *editable = dynamic_cast<Amicor::AbstractEditableContact *>(contact.data());
+    QVERIFY(editable);
+    QVERIFY(editable->setPropertyValue(AbstractContact::VCardProperty, edited.toVCard()));
+
+    // Only the note is new; the card's other lines and the other cards stay as written.
+    QByteArray expected = kept;
+    expected.insert(expected.indexOf("END:VCARD"), "NOTE:ruft abends an\r\n");
+    QFile file(path(QStringLiteral("export.vcf")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), aaron + expected + kai);
+    QTRY_COMPARE(m_monitor->contacts().value(uri)->propertyValue(AbstractContact::VCardTextProperty).toByteArray(), expected);
 }
 
 QTEST_MAIN(VCardIdentityTest)
