@@ -22,6 +22,8 @@ struct Fields {
     QString familyName;
     QStringList emails;
     QStringList phoneNumbers;
+    QVariantList emailTypes;
+    QVariantList phoneNumberTypes;
     Amicor::ContactCardAddress address;
     QString organization;
     QString title;
@@ -33,10 +35,14 @@ struct Fields {
         fields.formattedName = card.formattedName();
         fields.givenName = card.givenName();
         fields.familyName = card.familyName();
-        for (const Amicor::ContactCardValue &value : card.emails())
+        for (const Amicor::ContactCardValue &value : card.emails()) {
             fields.emails.append(value.text);
-        for (const Amicor::ContactCardValue &value : card.phoneNumbers())
+            fields.emailTypes.append(value.types);
+        }
+        for (const Amicor::ContactCardValue &value : card.phoneNumbers()) {
             fields.phoneNumbers.append(value.text);
+            fields.phoneNumberTypes.append(value.types);
+        }
         const QList<Amicor::ContactCardAddress> addresses = card.addresses();
         if (!addresses.isEmpty())
             fields.address = addresses.constFirst();
@@ -47,16 +53,23 @@ struct Fields {
     }
 };
 
-// The edited texts, each keeping the types of the value it replaces at its place.
-QList<Amicor::ContactCardValue> valuesOf(const QStringList &texts, const QList<Amicor::ContactCardValue> &before)
+const QString preferredType = QStringLiteral("pref");
+// The kinds an editor offers, in the order a card's value is shown by.
+const QStringList offeredKinds = {QStringLiteral("cell"), QStringLiteral("home"), QStringLiteral("work")};
+
+// The edited texts with the types given for them; where none are given, each keeps the
+// types of the value it replaces at its place.
+QList<Amicor::ContactCardValue> valuesOf(const QStringList &texts, const QVariantList &types,
+                                         const QList<Amicor::ContactCardValue> &before)
 {
     QList<Amicor::ContactCardValue> values;
-    for (const QString &text : texts) {
-        const QString trimmed = text.trimmed();
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString trimmed = texts.at(i).trimmed();
         if (trimmed.isEmpty())
             continue;
         const int at = values.size();
-        values.append({trimmed, at < before.size() ? before.at(at).types : QStringList()});
+        values.append({trimmed, i < types.size() ? types.at(i).toStringList()
+                                                 : at < before.size() ? before.at(at).types : QStringList()});
     }
     return values;
 }
@@ -92,10 +105,13 @@ bool ContactEditorPrivate::cardWithChanges(Amicor::ContactCard *result)
         edited.setGivenName(fields.givenName.trimmed());
     if (fields.familyName != original.familyName)
         edited.setFamilyName(fields.familyName.trimmed());
-    if (fields.emails != original.emails)
-        edited.setEmails(valuesOf(fields.emails, card.emails()));
-    if (fields.phoneNumbers != original.phoneNumbers)
-        edited.setPhoneNumbers(valuesOf(fields.phoneNumbers, card.phoneNumbers()));
+    // Compared as values: types set from QML come as lists of another kind than the card's.
+    const QList<Amicor::ContactCardValue> emails = valuesOf(fields.emails, fields.emailTypes, card.emails());
+    if (emails != card.emails())
+        edited.setEmails(emails);
+    const QList<Amicor::ContactCardValue> numbers = valuesOf(fields.phoneNumbers, fields.phoneNumberTypes, card.phoneNumbers());
+    if (numbers != card.phoneNumbers())
+        edited.setPhoneNumbers(numbers);
     if (fields.address != original.address) {
         QList<Amicor::ContactCardAddress> addresses = card.addresses();
         if (addresses.isEmpty())
@@ -215,6 +231,32 @@ bool ContactEditor::remove()
     return true;
 }
 
+QString ContactEditor::kindOf(const QStringList &types)
+{
+    for (const QString &kind : offeredKinds) {
+        if (types.contains(kind, Qt::CaseInsensitive))
+            return kind;
+    }
+    return QString();
+}
+
+QStringList ContactEditor::typesWithKind(const QStringList &types, const QString &kind, bool preferred)
+{
+    if (kind == kindOf(types) && preferred == types.contains(preferredType, Qt::CaseInsensitive))
+        return types;
+    // The kind chosen first, the types not offered kept, "pref" last.
+    QStringList result;
+    if (!kind.isEmpty())
+        result.append(kind);
+    for (const QString &type : types) {
+        if (!offeredKinds.contains(type, Qt::CaseInsensitive) && type.compare(preferredType, Qt::CaseInsensitive) != 0)
+            result.append(type);
+    }
+    if (preferred)
+        result.append(preferredType);
+    return result;
+}
+
 QString ContactEditor::errorString() const
 {
     return d_ptr->errorString;
@@ -250,6 +292,8 @@ AMICOR_EDITOR_FIELD(QString, givenName, setGivenName, givenName)
 AMICOR_EDITOR_FIELD(QString, familyName, setFamilyName, familyName)
 AMICOR_EDITOR_FIELD(QStringList, emails, setEmails, emails)
 AMICOR_EDITOR_FIELD(QStringList, phoneNumbers, setPhoneNumbers, phoneNumbers)
+AMICOR_EDITOR_FIELD(QVariantList, emailTypes, setEmailTypes, emailTypes)
+AMICOR_EDITOR_FIELD(QVariantList, phoneNumberTypes, setPhoneNumberTypes, phoneNumberTypes)
 AMICOR_EDITOR_FIELD(QString, street, setStreet, address.street)
 AMICOR_EDITOR_FIELD(QString, postalCode, setPostalCode, address.postalCode)
 AMICOR_EDITOR_FIELD(QString, locality, setLocality, address.locality)

@@ -5,6 +5,7 @@
 #include <QtCore/QScopedPointer>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
+#include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
 class ContactEditorPrivate;
@@ -49,6 +50,10 @@ class ContactEditor : public QObject
     Q_PROPERTY(QStringList emails READ emails WRITE setEmails NOTIFY fieldsChanged)
     //! Every phone number; empty texts are dropped when saved.
     Q_PROPERTY(QStringList phoneNumbers READ phoneNumbers WRITE setPhoneNumbers NOTIFY fieldsChanged)
+    //! The types of each e-mail address, a list of strings per entry of emails ("home", "pref").
+    Q_PROPERTY(QVariantList emailTypes READ emailTypes WRITE setEmailTypes NOTIFY fieldsChanged)
+    //! The types of each phone number, a list of strings per entry of phoneNumbers ("cell", "voice").
+    Q_PROPERTY(QVariantList phoneNumberTypes READ phoneNumberTypes WRITE setPhoneNumberTypes NOTIFY fieldsChanged)
     //! The first postal address, in its parts.
     //! The street of the first postal address.
     Q_PROPERTY(QString street READ street WRITE setStreet NOTIFY fieldsChanged)
@@ -103,6 +108,14 @@ public:
     QStringList phoneNumbers() const;
     //! Sets every phone number to \a value.
     void setPhoneNumbers(const QStringList &value);
+    //! The types of each e-mail address, in the order of emails().
+    QVariantList emailTypes() const;
+    //! Sets the types of each e-mail address; an entry missing keeps the types of the address at its place.
+    void setEmailTypes(const QVariantList &value);
+    //! The types of each phone number, in the order of phoneNumbers().
+    QVariantList phoneNumberTypes() const;
+    //! Sets the types of each phone number; an entry missing keeps the types of the number at its place.
+    void setPhoneNumberTypes(const QVariantList &value);
     //! The street of the first postal address.
     QString street() const;
     //! Sets the field to \a value; saved by save().
@@ -148,6 +161,15 @@ public:
     [[nodiscard]] Q_INVOKABLE bool remove();
     //! Reads the fields of the contact again, dropping unsaved changes.
     Q_INVOKABLE void revert();
+
+    //! The kind among \a types that an editor offers: "home", "work", "cell", or "" for other.
+    Q_INVOKABLE static QString kindOf(const QStringList &types);
+    /*!
+        \a types with the kind set to \a kind ("home", "work", "cell" or "" for other) and
+        "pref" as \a preferred says; the types an editor doesn't offer ("voice", "internet")
+        are kept. Unchanged kind and preference give \a types exactly as they were.
+    */
+    Q_INVOKABLE static QStringList typesWithKind(const QStringList &types, const QString &kind, bool preferred);
 
 Q_SIGNALS:
     //! contactUri changed, and with it every field.

@@ -19,6 +19,8 @@
     QT_TRANSLATE_NOOP("@title:column", "E-mail"),
     QT_TRANSLATE_NOOP("@title:column", "Phone"),
     QT_TRANSLATE_NOOP("@title:column", "Similar name"),
+    QT_TRANSLATE_NOOP("@title:column", "Nickname"),
+    QT_TRANSLATE_NOOP("@title:column", "compatible names"),
     QT_TRANSLATE_NOOP("@action", "Send e-mail"),
     QT_TRANSLATE_NOOP("@action", "Call %1"),
     QT_TRANSLATE_NOOP("@info:tooltip", "Write an e-mail to %1"),

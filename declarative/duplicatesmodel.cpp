@@ -16,7 +16,8 @@
 static_assert(int(DuplicatesModel::NameRule) == int(Amicor::DuplicatesFinder::NameRule)
                   && int(DuplicatesModel::EmailRule) == int(Amicor::DuplicatesFinder::EmailRule)
                   && int(DuplicatesModel::PhoneRule) == int(Amicor::DuplicatesFinder::PhoneRule)
-                  && int(DuplicatesModel::SimilarNameRule) == int(Amicor::DuplicatesFinder::NormalizedNameRule),
+                  && int(DuplicatesModel::SimilarNameRule) == int(Amicor::DuplicatesFinder::NormalizedNameRule)
+                  && int(DuplicatesModel::NicknameRule) == int(Amicor::DuplicatesFinder::NicknameRule),
               "the QML rules are the finder's");
 
 namespace

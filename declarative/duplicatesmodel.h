@@ -56,6 +56,7 @@ public:
         EmailRule = 0x2,       //!< a shared e-mail address
         PhoneRule = 0x4,       //!< a shared phone number, compared in international form
         SimilarNameRule = 0x8, //!< names equal apart from case, accents, punctuation and word order
+        NicknameRule = 0x10,   //!< equal family names, given names one through a table of nicknames ("Tom", "Thomas")
     };
     Q_ENUM(Rule)
 

@@ -3,6 +3,7 @@
 
 #include "amicortext_p.h"
 #include "amicorwidgets_debug_p.h"
+#include "contactvaluesedit_p.h"
 #include "personavatar.h"
 
 #include <abstracteditablecontact.h>
@@ -32,39 +33,6 @@ namespace
 {
 constexpr int photoSize = 64;
 
-QStringList linesOf(const QPlainTextEdit *edit)
-{
-    QStringList lines;
-    const QStringList written = edit->toPlainText().split(QLatin1Char('\n'));
-    for (const QString &line : written) {
-        if (!line.trimmed().isEmpty())
-            lines.append(line.trimmed());
-    }
-    return lines;
-}
-
-// The values of the lines, with the types of the card's values that are still there.
-QList<ContactCardValue> valuesOf(const QStringList &lines, const QList<ContactCardValue> &before)
-{
-    QList<ContactCardValue> values;
-    for (const QString &line : lines) {
-        ContactCardValue value{line, {}};
-        for (const ContactCardValue &old : before) {
-            if (old.text == line)
-                value.types = old.types;
-        }
-        values.append(value);
-    }
-    return values;
-}
-
-QString textOf(const QList<ContactCardValue> &values)
-{
-    QStringList lines;
-    for (const ContactCardValue &value : values)
-        lines.append(value.text);
-    return lines.join(QLatin1Char('\n'));
-}
 } // namespace
 
 class ContactEditorDialogPrivate
@@ -83,8 +51,8 @@ public:
     bool photoRemoved = false;
 
     QLineEdit *name = nullptr;
-    QPlainTextEdit *emails = nullptr;
-    QPlainTextEdit *phones = nullptr;
+    ContactValuesEdit *emails = nullptr;
+    ContactValuesEdit *phones = nullptr;
     QLineEdit *street = nullptr;
     QLineEdit *postalCode = nullptr;
     QLineEdit *locality = nullptr;
@@ -109,8 +77,8 @@ QPlainTextEdit *ContactEditorDialogPrivate::listEdit(const char *accessibleName)
 void ContactEditorDialogPrivate::show(const ContactCard &card)
 {
     name->setText(card.formattedName());
-    emails->setPlainText(textOf(card.emails()));
-    phones->setPlainText(textOf(card.phoneNumbers()));
+    emails->setValues(card.emails());
+    phones->setValues(card.phoneNumbers());
     const QList<ContactCardAddress> addresses = card.addresses();
     const ContactCardAddress address = addresses.value(0);
     street->setText(address.street);
@@ -146,8 +114,8 @@ ContactEditorDialog::ContactEditorDialog(QWidget *parent)
         return edit;
     };
     d->name = line(QT_TRANSLATE_NOOP("@info:accessible", "Name"));
-    d->emails = d->listEdit(QT_TRANSLATE_NOOP("@info:accessible", "E-mail addresses"));
-    d->phones = d->listEdit(QT_TRANSLATE_NOOP("@info:accessible", "Phone numbers"));
+    d->emails = new ContactValuesEdit(ContactValuesEdit::Emails, amicorText("@info:accessible", "E-mail addresses").toString());
+    d->phones = new ContactValuesEdit(ContactValuesEdit::PhoneNumbers, amicorText("@info:accessible", "Phone numbers").toString());
     d->street = line(QT_TRANSLATE_NOOP("@info:accessible", "Street"));
     d->postalCode = line(QT_TRANSLATE_NOOP("@info:accessible", "Postal code"));
     d->locality = line(QT_TRANSLATE_NOOP("@info:accessible", "City"));
@@ -208,8 +176,6 @@ ContactEditorDialog::ContactEditorDialog(QWidget *parent)
     form->addRow(amicorText("@label:textbox", "Organization:").toString(), d->organization);
     form->addRow(amicorText("@label:textbox", "Title:").toString(), d->title);
     form->addRow(amicorText("@label:textbox", "Note:").toString(), d->note);
-    d->emails->setPlaceholderText(amicorText("@info:placeholder", "One address per line").toString());
-    d->phones->setPlaceholderText(amicorText("@info:placeholder", "One number per line").toString());
 
     d->error = new QLabel;
     d->error->setObjectName(QStringLiteral("errorLabel"));
@@ -307,10 +273,10 @@ ContactCard ContactEditorDialog::card() const
         card.setGivenName(lastBlank < 0 ? QString() : name.left(lastBlank));
         card.setFamilyName(lastBlank < 0 ? name : name.mid(lastBlank + 1));
     }
-    const QList<ContactCardValue> emails = valuesOf(linesOf(d->emails), card.emails());
+    const QList<ContactCardValue> emails = d->emails->values();
     if (emails != card.emails())
         card.setEmails(emails);
-    const QList<ContactCardValue> phones = valuesOf(linesOf(d->phones), card.phoneNumbers());
+    const QList<ContactCardValue> phones = d->phones->values();
     if (phones != card.phoneNumbers())
         card.setPhoneNumbers(phones);
 

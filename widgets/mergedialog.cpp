@@ -188,6 +188,7 @@ MergeDialog::MergeDialog(QWidget *parent)
         {DuplicatesFinder::EmailRule, amicorText("duplicate rule", "Same e-mail address").toString()},
         {DuplicatesFinder::PhoneRule, amicorText("duplicate rule", "Same phone number").toString()},
         {DuplicatesFinder::NormalizedNameRule, amicorText("duplicate rule", "Similar name").toString()},
+        {DuplicatesFinder::NicknameRule, amicorText("duplicate rule", "Nickname").toString()},
     };
     for (const auto &rule : ruleTexts) {
         auto *box = new QCheckBox(rule.second, this);

@@ -26,6 +26,8 @@ PersonDetailsDialog::PersonDetailsDialog(QWidget *parent, Qt::WindowFlags flags)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // The view knows when the shown person is renamed, merged or split; the title follows it.
+    connect(d->detailsView, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
 }
 
 PersonDetailsDialog::~PersonDetailsDialog() = default;

@@ -13,8 +13,9 @@ class PersonDetailsDialogPrivate;
 
 /*!
     A dialog that shows one person in a PersonDetailsView, with an OK button. The window
-    title is the person's name when setPerson() is called; later changes of the person
-    update the view but not the title. The dialog does not own the person. GUI thread only.
+    title is the shown person's name, and follows it: a rename, or a merge or split that
+    makes the view show another person, changes the title too. The dialog does not own the
+    person. GUI thread only.
 
     \code
     Amicor::PersonData person(personUri);
@@ -31,7 +32,7 @@ public:
     explicit PersonDetailsDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~PersonDetailsDialog() override;
 
-    //! Shows \a person and takes its current name as the window title; null empties view and title.
+    //! Shows \a person, with its name as the window title; null empties view and title.
     void setPerson(PersonData *person);
 
 private:

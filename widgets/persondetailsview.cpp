@@ -25,7 +25,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QAction>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QIcon>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QGridLayout>
@@ -145,18 +144,12 @@ QWidget *PersonDetailsViewPrivate::actionsRow(const PersonData &person, QWidget 
 
 void PersonDetailsViewPrivate::runAction(QAction *action)
 {
-    // The actions hand their URL to the desktop and drop the answer: asked here, a
+    action->trigger();
+    // Action plug-ins that can tell leave a "failure" text on the action they ran: a
     // missing mail client or dialer is said in the window instead of nowhere.
-    const QUrl url = action->data().toUrl();
-    if (!url.isValid()) {
-        action->trigger();
-        return;
-    }
-    if (!QDesktopServices::openUrl(url))
-        showMessage(amicorText("", "“%1” did not start: no application on this computer handles %2 links.")
-                        .subs(action->text())
-                        .subs(url.scheme())
-                        .toString());
+    const QString failure = action->property("failure").toString();
+    if (!failure.isEmpty())
+        showMessage(failure);
 }
 
 void PersonDetailsViewPrivate::showMessage(const QString &text)
@@ -329,6 +322,7 @@ void PersonDetailsView::reload()
 
     const PersonData *person = d->currentPerson;
     d->showPresentation(person);
+    setWindowTitle(person ? person->name() : QString());
     d->shownUri = person ? person->personUri() : QString();
     d->shownContacts = person ? person->contactUris() : QStringList();
     if (!person)

@@ -24,8 +24,10 @@ class PersonDetailsViewPrivate;
 
     The rows are rebuilt whenever the person reports dataChanged(). When the person's
     contacts are merged with others or split off, the view follows: it shows the person
-    the contacts belong to now (with a PersonData of its own). The view does not own the
-    person it is given. GUI thread only.
+    the contacts belong to now (with a PersonData of its own). The view's windowTitle is
+    the shown person's name and changes with it (windowTitleChanged()), so a window that
+    holds the view can follow renames and merges. The view does not own the person it is
+    given. GUI thread only.
 
     \code
     auto *view = new Amicor::PersonDetailsView(window);

@@ -10,7 +10,7 @@
 #include <QtCore/QTranslator>
 
 // Texts that the core library and the actions plug-in write in the "amicor6" domain and
-// that the widgets show (the reasons of a match, the action buttons): listed for lupdate,
+// that the widgets show (the reasons of a match, the action buttons and their failures): listed for lupdate,
 // so that this catalogue carries them too.
 [[maybe_unused]] static const char *const shownForeignTexts[] = {
     QT_TRANSLATE_NOOP("@title:column", "Name"),
@@ -23,6 +23,7 @@
     QT_TRANSLATE_NOOP("@action", "Call %1"),
     QT_TRANSLATE_NOOP("@info:tooltip", "Write an e-mail to %1"),
     QT_TRANSLATE_NOOP("@info:tooltip", "Call %1"),
+    QT_TRANSLATE_NOOP("@info", "No application is set up to open %1 links."),
 };
 
 static void installWidgetsCatalogue()

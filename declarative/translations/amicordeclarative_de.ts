@@ -48,6 +48,14 @@
         <source>Similar name</source>
         <translation>Ähnlicher Name</translation>
     </message>
+    <message>
+        <source>Nickname</source>
+        <translation>Spitzname</translation>
+    </message>
+    <message>
+        <source>compatible names</source>
+        <translation>vereinbare Namen</translation>
+    </message>
 </context>
 <context>
     <name>ContactEditor</name>

@@ -21,7 +21,8 @@ Page {
 
     function rules(): int {
         return (nameRule.checked ? Duplicates.NameRule : 0) | (emailRule.checked ? Duplicates.EmailRule : 0)
-             | (phoneRule.checked ? Duplicates.PhoneRule : 0) | (similarRule.checked ? Duplicates.SimilarNameRule : 0);
+             | (phoneRule.checked ? Duplicates.PhoneRule : 0) | (similarRule.checked ? Duplicates.SimilarNameRule : 0)
+             | (nicknameRule.checked ? Duplicates.NicknameRule : 0);
     }
 
     Duplicates {
@@ -59,6 +60,7 @@ Page {
             CheckBox { id: emailRule; objectName: "emailRule"; text: qsTr("E-mail"); checked: true; Accessible.name: qsTr("Same e-mail address") }
             CheckBox { id: phoneRule; objectName: "phoneRule"; text: qsTr("Phone"); checked: true; Accessible.name: qsTr("Same phone number") }
             CheckBox { id: similarRule; objectName: "similarRule"; text: qsTr("Similar name"); Accessible.name: qsTr("Similar name") }
+            CheckBox { id: nicknameRule; objectName: "nicknameRule"; text: qsTr("Nickname"); Accessible.name: qsTr("Same person by nickname") }
             Item { Layout.fillWidth: true }
             BusyIndicator {
                 Layout.preferredHeight: 28

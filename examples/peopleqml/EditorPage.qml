@@ -21,7 +21,9 @@ Page {
 
     function save() {
         editor.emails = page.texts(emailList);
+        editor.emailTypes = page.types(emailList);
         editor.phoneNumbers = page.texts(phoneList);
+        editor.phoneNumberTypes = page.types(phoneList);
         if (editor.save())
             page.done();
         else
@@ -33,27 +35,36 @@ Page {
             values.push(list.get(i).text);
         return values;
     }
-    function fill(list: ListModel, values: var) {
+    // A row holds its types as one string: a list model keeps no lists of strings.
+    function types(list: ListModel): var {
+        const values = [];
+        for (let i = 0; i < list.count; ++i) {
+            const joined = list.get(i).types;
+            values.push(joined.length > 0 ? joined.split(",") : []);
+        }
+        return values;
+    }
+    function fill(list: ListModel, values: var, types: var) {
         list.clear();
         for (let i = 0; i < values.length; ++i)
-            list.append({ "text": values[i] });
+            list.append({ "text": values[i], "types": (types[i] || []).join(",") });
         if (list.count === 0)
-            list.append({ "text": "" });
+            list.append({ "text": "", "types": "" });
     }
 
     ContactEditor {
         id: editor
         objectName: "contactEditor"
         onContactUriChanged: {
-            page.fill(emailList, emails);
-            page.fill(phoneList, phoneNumbers);
+            page.fill(emailList, emails, emailTypes);
+            page.fill(phoneList, phoneNumbers, phoneNumberTypes);
         }
     }
     ListModel { id: emailList }
     ListModel { id: phoneList }
     Component.onCompleted: {
-        fill(emailList, editor.emails);
-        fill(phoneList, editor.phoneNumbers);
+        fill(emailList, editor.emails, editor.emailTypes);
+        fill(phoneList, editor.phoneNumbers, editor.phoneNumberTypes);
         nameField.forceActiveFocus();
     }
 
@@ -150,6 +161,8 @@ Page {
                 required property ListModel list
                 required property string accessibleName
                 required property string addText
+                // The kinds offered, as card types ("" is other), with their texts.
+                required property var kinds
                 property string fieldName
                 Layout.fillWidth: true
                 Repeater {
@@ -158,6 +171,17 @@ Page {
                         id: entry
                         required property int index
                         required property string text
+                        required property string types
+                        readonly property var typeList: types.length > 0 ? types.split(",") : []
+                        // Found in the kinds themselves: indexOfValue() is not bound to the model.
+                        readonly property int kindIndex: {
+                            const kind = editor.kindOf(typeList);
+                            const index = values.kinds.findIndex(offered => offered.value === kind);
+                            return index >= 0 ? index : values.kinds.length - 1;
+                        }
+                        function setKind(kind: string, preferred: bool) {
+                            values.list.setProperty(index, "types", Array.from(editor.typesWithKind(typeList, kind, preferred)).join(","));
+                        }
                         Layout.fillWidth: true
                         TextField {
                             objectName: values.fieldName
@@ -166,6 +190,23 @@ Page {
                             selectByMouse: true
                             Accessible.name: values.accessibleName
                             onTextEdited: values.list.setProperty(entry.index, "text", text)
+                        }
+                        ComboBox {
+                            objectName: values.fieldName + "Kind"
+                            model: values.kinds
+                            textRole: "text"
+                            valueRole: "value"
+                            currentIndex: entry.kindIndex
+                            Accessible.name: qsTr("Type of %1").arg(entry.text)
+                            onActivated: entry.setKind(currentValue, preferredBox.checked)
+                        }
+                        CheckBox {
+                            id: preferredBox
+                            objectName: values.fieldName + "Preferred"
+                            text: qsTr("Preferred")
+                            checked: entry.typeList.indexOf("pref") >= 0
+                            Accessible.name: qsTr("%1 is preferred").arg(entry.text)
+                            onToggled: entry.setKind(editor.kindOf(entry.typeList), checked)
                         }
                         Button {
                             text: qsTr("Remove")
@@ -182,14 +223,21 @@ Page {
                     leftPadding: 12
                     rightPadding: 12
                     Accessible.name: text
-                    onClicked: values.list.append({ "text": "" })
+                    onClicked: values.list.append({ "text": "", "types": "" })
                 }
             }
 
             FieldName { text: qsTr("E-mail"); Layout.alignment: Qt.AlignTop | Qt.AlignRight; topPadding: 10 }
-            ValueList { list: emailList; fieldName: "emailField"; accessibleName: qsTr("E-mail address"); addText: qsTr("Add an e-mail address") }
+            ValueList {
+                list: emailList; fieldName: "emailField"; accessibleName: qsTr("E-mail address"); addText: qsTr("Add an e-mail address")
+                kinds: [{ value: "home", text: qsTr("Home") }, { value: "work", text: qsTr("Work") }, { value: "", text: qsTr("Other") }]
+            }
             FieldName { text: qsTr("Phone"); Layout.alignment: Qt.AlignTop | Qt.AlignRight; topPadding: 10 }
-            ValueList { list: phoneList; fieldName: "phoneField"; accessibleName: qsTr("Phone number"); addText: qsTr("Add a phone number") }
+            ValueList {
+                list: phoneList; fieldName: "phoneField"; accessibleName: qsTr("Phone number"); addText: qsTr("Add a phone number")
+                kinds: [{ value: "cell", text: qsTr("Mobile") }, { value: "home", text: qsTr("Home") },
+                        { value: "work", text: qsTr("Work") }, { value: "", text: qsTr("Other") }]
+            }
 
             FieldName { text: qsTr("Street") }
             Field { text: editor.street; Accessible.name: qsTr("Street"); onTextEdited: editor.street = text }

@@ -5,6 +5,7 @@
 
 #include "qmltestsupport.h"
 
+#include <contactcard.h>
 #include <personmanager.h>
 
 #include <QtCore/QDir>
@@ -261,7 +262,17 @@ private Q_SLOTS:
         QVERIFY(written.contains("ORG:Royal Society"));
         QVERIFY(written.contains("X-FAVOURITE-ENGINE;X-KIND=analytical:Difference\\, then Analytical\r\n"));
         QVERIFY(written.contains("NOTE:Wrote the first program.\r\n"));
-        QVERIFY(QMetaObject::invokeMethod(item("cancelButton"), "clicked"));
+        // The mobile number made a work number on the page, saved with its button.
+        QObject *kind = visualItem(m_window->contentItem(), QStringLiteral("phoneFieldKind"));
+        QVERIFY(kind);
+        QCOMPARE(kind->property("currentText").toString(), QStringLiteral("Mobile"));
+        const int work = 2;
+        kind->setProperty("currentIndex", work);
+        QVERIFY(QMetaObject::invokeMethod(kind, "activated", Q_ARG(int, work)));
+        QVERIFY(QMetaObject::invokeMethod(item("saveButton"), "clicked"));
+        QTRY_COMPARE(Amicor::ContactCard::fromVCard(readFile(cardFolder() + QStringLiteral("/ada.vcf"))).phoneNumbers(),
+                     (QList<Amicor::ContactCardValue>{{QStringLiteral("+44 20 7946 0001"), {QStringLiteral("work")}}}));
+        QTRY_COMPARE(item("pages")->property("depth").toInt(), 1);
         QTRY_COMPARE(fieldText(item("personDetails"), "fieldOrganization"), QStringLiteral("Mathematician, Royal Society"));
 
         QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
@@ -388,6 +399,17 @@ private Q_SLOTS:
 
 private:
     QQuickItem *item(const char *name) const { return m_window->findChild<QQuickItem *>(QLatin1String(name)); }
+    // An item that a Repeater made, found through the items shown (not its object parents).
+    static QQuickItem *visualItem(QQuickItem *under, const QString &name)
+    {
+        for (QQuickItem *child : under->childItems()) {
+            if (child->objectName() == name && child->isVisible())
+                return child;
+            if (QQuickItem *found = visualItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
     // The object \a name of the page on top (pages popped before may still be alive).
     QObject *onCurrentPage(const char *name) const
     {

@@ -5,6 +5,7 @@
 #include "qmltestsupport.h"
 
 #include <apartstore.h>
+#include <contactcard.h>
 #include <personmanager.h>
 
 #include <QtCore/QJsonValue>
@@ -45,12 +46,15 @@ private Q_SLOTS:
         QVERIFY(writeFile(cardFolder() + QStringLiteral("/hedy.vcf"), richCard));
         QVERIFY(writeCard(QStringLiteral("george.vcf"), {"George Antheil", {"george@example.org"}, {}, {}}));
         QVERIFY(writeCard(QStringLiteral("georg.vcf"), {"G. Antheil", {"george@example.org"}, {}, {}}));
+        QVERIFY(writeCard(QStringLiteral("tom.vcf"), {"Tom Fischer", {}, {}, {}}));
+        QVERIFY(writeCard(QStringLiteral("thomas.vcf"), {"Thomas Fischer", {}, {}, {}}));
         m_persons.reset(create(m_engine, header + "PersonsModel {}"));
         QVERIFY(m_persons);
-        QTRY_COMPARE(qobject_cast<QAbstractItemModel *>(m_persons.get())->rowCount(), 3);
+        QTRY_COMPARE(qobject_cast<QAbstractItemModel *>(m_persons.get())->rowCount(), 5);
     }
 
-    // The rules decide: by name nobody matches, by e-mail the two Antheils do.
+    // The rules decide: by name nobody matches, by e-mail the two Antheils do, by nickname
+    // Tom and Thomas Fischer.
     void duplicatesByTheRulesChosen_data()
     {
         QTest::addColumn<QByteArray>("rules");
@@ -58,6 +62,7 @@ private Q_SLOTS:
         QTest::newRow("name") << QByteArray("Duplicates.NameRule") << 0;
         QTest::newRow("e-mail") << QByteArray("Duplicates.EmailRule") << 1;
         QTest::newRow("similar name") << QByteArray("Duplicates.SimilarNameRule") << 0;
+        QTest::newRow("nickname") << QByteArray("Duplicates.NicknameRule") << 1;
     }
     void duplicatesByTheRulesChosen()
     {
@@ -172,6 +177,51 @@ private Q_SLOTS:
         QVERIFY(withPhoto.contains("PHOTO"));
         QVERIFY(withPhoto.contains("NOTE:Spread spectrum\r\n"));
         QVERIFY(writeFile(cardFolder() + QStringLiteral("/hedy.vcf"), richCard));
+    }
+
+    // The number "TEL;TYPE=HOME,VOICE" given a kind and a preference as the app's editor does.
+    void typesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("preferred");
+        QTest::addColumn<QStringList>("types");
+        QTest::newRow("mobile, voice kept") << QStringLiteral("cell") << false << QStringList{"cell", "voice"};
+        QTest::newRow("other") << QString() << false << QStringList{"voice"};
+        QTest::newRow("preferred, last") << QStringLiteral("home") << true << QStringList{"home", "voice", "pref"};
+        QTest::newRow("untouched") << QStringLiteral("home") << false << QStringList{"home", "voice"};
+    }
+    void typesRoundTrip()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, preferred);
+        QFETCH(QStringList, types);
+        const QString file = cardFolder() + QStringLiteral("/hedy.vcf");
+        QVERIFY(writeFile(file, richCard));
+        const std::unique_ptr<QObject> editor(create(m_engine, header + "ContactEditor { contactUri: \"" + hedyUri().toUtf8() + "\"\n"
+                                                         "function setKind(kind, preferred) {\n"
+                                                         "    phoneNumberTypes = [typesWithKind(phoneNumberTypes[0], kind, preferred)];\n"
+                                                         "} }"));
+        QVERIFY(editor);
+        const auto shownTypes = [&editor] { return editor->property("phoneNumberTypes").toList().value(0).toStringList(); };
+        // The card as written, once the source has read it again.
+        QTRY_VERIFY((QMetaObject::invokeMethod(editor.get(), "revert"), shownTypes() == QStringList{"home", "voice"}));
+        QString shownKind;
+        QVERIFY(QMetaObject::invokeMethod(editor.get(), "kindOf", Q_RETURN_ARG(QString, shownKind), Q_ARG(QStringList, shownTypes())));
+        QCOMPARE(shownKind, QStringLiteral("home"));
+
+        QVERIFY(QMetaObject::invokeMethod(editor.get(), "setKind", Q_ARG(QVariant, kind), Q_ARG(QVariant, preferred)));
+        QCOMPARE(shownTypes(), types);
+        bool saved = false;
+        QVERIFY(QMetaObject::invokeMethod(editor.get(), "save", Q_RETURN_ARG(bool, saved)));
+        QVERIFY(saved);
+        const QByteArray written = readFile(file);
+        QCOMPARE(Amicor::ContactCard::fromVCard(written).phoneNumbers(),
+                 (QList<Amicor::ContactCardValue>{{QStringLiteral("+1 310 555 0100"), types}}));
+        // Whatever the number, the address keeps its line.
+        QVERIFY(written.contains("\r\nEMAIL;TYPE=INTERNET,WORK:hedy@example.org\r\n"));
+        if (QTest::currentDataTag() == QByteArray("untouched"))
+            QCOMPARE(written, richCard);
+        QVERIFY(writeFile(file, richCard));
     }
 
     void editorRefusesWhatNoSourceTakes_data()

@@ -12,7 +12,9 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QToolButton>
 
 using namespace Amicor;
 
@@ -46,6 +48,14 @@ Edit *field(ContactEditorDialog &dialog, const char *accessibleName)
     }
     return nullptr;
 }
+
+// The list of e-mail addresses or numbers named \a accessibleName gains a row: its value editor.
+QLineEdit *addRow(ContactEditorDialog &dialog, const char *accessibleName)
+{
+    QWidget *list = field<QWidget>(dialog, accessibleName);
+    list->findChild<QToolButton *>(QStringLiteral("addButton"))->click();
+    return list->findChildren<QLineEdit *>().constLast();
+}
 } // namespace
 
 class ContactEditorTest : public QObject
@@ -77,10 +87,10 @@ private Q_SLOTS:
         ContactEditorDialog editor;
         QVERIFY(editor.setContact(adaUri));
         QCOMPARE(field<QLineEdit>(editor, "Name")->text(), QStringLiteral("Ada Lovelace"));
-        QCOMPARE(field<QPlainTextEdit>(editor, "E-mail addresses")->toPlainText(), QStringLiteral("ada@example.org"));
+        QCOMPARE(field<QLineEdit>(editor, "E-mail address")->text(), QStringLiteral("ada@example.org"));
 
         field<QLineEdit>(editor, "Name")->setText(QStringLiteral("Augusta Ada King"));
-        field<QPlainTextEdit>(editor, "E-mail addresses")->setPlainText(QStringLiteral("ada@example.org\nada@work.example"));
+        addRow(editor, "E-mail addresses")->setText(QStringLiteral("ada@work.example"));
         field<QLineEdit>(editor, "City")->setText(QStringLiteral("London"));
         QVERIFY(editor.save());
 
@@ -113,7 +123,7 @@ private Q_SLOTS:
         ContactEditorDialog editor;
         QVERIFY(editor.contactUri().isEmpty());
         field<QLineEdit>(editor, "Name")->setText(QStringLiteral("Bea Lindqvist"));
-        field<QPlainTextEdit>(editor, "Phone numbers")->setPlainText(QStringLiteral("+46 8 123 456"));
+        addRow(editor, "Phone numbers")->setText(QStringLiteral("+46 8 123 456"));
         QTemporaryDir dir;
         const QString photo = dir.filePath(QStringLiteral("bea.png"));
         QImage image(40, 40, QImage::Format_RGB32);
@@ -128,6 +138,44 @@ private Q_SLOTS:
         QCOMPARE(card.formattedName(), QStringLiteral("Bea Lindqvist"));
         QCOMPARE(card.phoneNumbers().value(0).text, QStringLiteral("+46 8 123 456"));
         QCOMPARE(card.photo().size(), QSize(40, 40));
+    }
+
+    // The number's row "TEL;TYPE=work,voice": what the type controls write back.
+    void typesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("preferred");
+        QTest::addColumn<QStringList>("types");
+        QTest::newRow("mobile chosen, voice kept") << QStringLiteral("Mobile") << false << QStringList{"cell", "voice"};
+        QTest::newRow("other chosen") << QStringLiteral("Other") << false << QStringList{"voice"};
+        QTest::newRow("preferred, last") << QStringLiteral("Work") << true << QStringList{"work", "voice", "pref"};
+        QTest::newRow("choice undone") << QStringLiteral("Work") << false << QStringList{"work", "voice"};
+    }
+    void typesRoundTrip()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, preferred);
+        QFETCH(QStringList, types);
+        ContactEditorDialog editor;
+        QVERIFY(editor.setContact(adaUri));
+        QWidget *numbers = field<QWidget>(editor, "Phone numbers");
+        auto *kindBox = numbers->findChild<QComboBox *>();
+        QCOMPARE(kindBox->currentText(), QStringLiteral("Work"));
+        kindBox->setCurrentIndex(kindBox->findText(QStringLiteral("Home")));
+        kindBox->setCurrentIndex(kindBox->findText(kind));
+        numbers->findChild<QCheckBox *>()->setChecked(preferred);
+        // A new address of the kind chosen, and the address that was there untouched.
+        addRow(editor, "E-mail addresses")->setText(QStringLiteral("ada@work.example"));
+        auto *emailKind = field<QWidget>(editor, "E-mail addresses")->findChildren<QComboBox *>().constLast();
+        emailKind->setCurrentIndex(emailKind->findText(QStringLiteral("Work")));
+        QVERIFY(editor.save());
+
+        const QByteArray written = m_ada->propertyValue(AbstractContact::VCardProperty).toByteArray();
+        const ContactCard card = ContactCard::fromVCard(written);
+        QCOMPARE(card.phoneNumbers(), (QList<ContactCardValue>{{QStringLiteral("+44 20 7946 0002"), types}}));
+        QCOMPARE(card.emails().value(1), (ContactCardValue{QStringLiteral("ada@work.example"), {QStringLiteral("work")}}));
+        QVERIFY(written.contains("\r\nEMAIL;TYPE=home:ada@example.org\r\n"));
+        QCOMPARE(written.contains("\r\nTEL;TYPE=work,voice:+44 20 7946 0002\r\n"), (types == QStringList{"work", "voice"}));
     }
 
     void refusedSaveKeepsTheDialogOpen_data()

@@ -7,6 +7,7 @@
 #include <peoplewindow.h>
 #include <personmanager.h>
 #include <personsmodel.h>
+#include <vxtranslatabletext.h>
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -38,7 +39,7 @@ private Q_SLOTS:
         QStringList rules;
         for (const QCheckBox *box : merge.findChildren<QCheckBox *>())
             rules.append(box->text());
-        QCOMPARE(rules, (QStringList{"Gleicher Name", "Gleiche E-Mail-Adresse", "Gleiche Telefonnummer", "Ähnlicher Name"}));
+        QCOMPARE(rules, (QStringList{"Gleicher Name", "Gleiche E-Mail-Adresse", "Gleiche Telefonnummer", "Ähnlicher Name", "Spitzname"}));
         // Qt's own catalogue: the standard buttons.
         QCOMPARE(merge.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
 
@@ -48,6 +49,10 @@ private Q_SLOTS:
         for (const QLineEdit *edit : editor.findChildren<QLineEdit *>())
             names.append(edit->accessibleName());
         QVERIFY2(names.contains(QStringLiteral("Straße")), qPrintable(names.join(u',')));
+
+        // Written by the actions plug-in, shown by the person view.
+        QCOMPARE(vxTranslatableInContext("amicor6", "@info", "No application is set up to open %1 links.").subs(QStringLiteral("mailto")).toString(),
+                 QStringLiteral("Kein Programm ist eingerichtet, um mailto-Verweise zu öffnen."));
     }
 
     void appSpeaksGerman()

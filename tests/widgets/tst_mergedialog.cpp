@@ -307,6 +307,21 @@ private Q_SLOTS:
         QVERIFY(ruleBox(dialog, "Same phone number")->isChecked());
     }
 
+    void nicknameRuleChosenByTheUser()
+    {
+        const auto model = makeModel(QVariantList{"Tom Fischer", "Thomas Fischer"});
+        MergeDialog dialog;
+        search(dialog, model.get());
+        QVERIFY(groups(dialog).isEmpty());
+
+        QCheckBox *nickname = ruleBox(dialog, "Nickname");
+        QVERIFY(nickname);
+        QVERIFY(!nickname->isChecked());
+        nickname->click();
+        QCOMPARE(dialog.duplicateRules(), DuplicatesFinder::NameRule | DuplicatesFinder::NicknameRule);
+        QTRY_COMPARE(groups(dialog), (QList<Group>{{0, {1}}}));
+    }
+
     void notTheSamePerson_data()
     {
         QTest::addColumn<bool>("wholeGroup");

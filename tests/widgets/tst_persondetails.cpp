@@ -209,7 +209,7 @@ private Q_SLOTS:
         email->click();
         auto *message = view.findChild<QLabel *>(QStringLiteral("messageLabel"));
         QVERIFY(!message->isHidden());
-        QCOMPARE(message->text(), QStringLiteral("“Send e-mail” did not start: no application on this computer handles mailto links."));
+        QCOMPARE(message->text(), QStringLiteral("No application is set up to open mailto links."));
     }
 
     void contactsAndLiveFollow()
@@ -343,12 +343,22 @@ private Q_SLOTS:
         QVERIFY(view);
         QCOMPARE(view->parent(), &dialog);
 
-        // The view follows the new name, the title keeps the old one.
+        // A rename reaches view and title alike.
         m_ada->setProperty(AbstractContact::NameProperty, QStringLiteral("Augusta Ada King"));
         m_source->monitor()->change(adaUri);
         QCOMPARE(view->findChild<QLabel *>(QStringLiteral("nameLabel"))->text(), QStringLiteral("Augusta Ada King"));
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Augusta Ada King"));
         m_ada->setProperty(AbstractContact::NameProperty, QStringLiteral("Ada Lovelace"));
+        m_source->monitor()->change(adaUri);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Ada Lovelace"));
+
+        // Merged with Bob, the title is the merged person's name; split again, Ada's once more.
+        // Ada's person, as an earlier test may have left her in one.
+        const QString merged = PersonManager::instance()->mergeContacts({bobUri, person.personUri()});
+        QVERIFY(!merged.isEmpty());
+        QCOMPARE(dialog.windowTitle(), PersonData(merged).name());
+        QVERIFY(PersonManager::instance()->unmergeContact(bobUri));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Ada Lovelace"));
 
         auto *buttons = dialog.findChild<QDialogButtonBox *>();
         QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok);

@@ -20,10 +20,6 @@
         <translation>Bild</translation>
     </message>
     <message>
-        <source>“%1” did not start: no application on this computer handles %2 links.</source>
-        <translation>„%1“ ließ sich nicht starten: Auf diesem Rechner öffnet keine Anwendung %2-Links.</translation>
-    </message>
-    <message>
         <source>This contact cannot be edited.</source>
         <translation>Dieser Kontakt kann nicht bearbeitet werden.</translation>
     </message>
@@ -97,12 +93,31 @@
         <source>Separate</source>
         <translation>Abtrennen</translation>
     </message>
+    <message>
+        <source>Add E-mail Address</source>
+        <translation>E-Mail-Adresse hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Phone Number</source>
+        <translation>Telefonnummer hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
 </context>
 <context>
     <name>@action:merge</name>
     <message>
         <source>Not the same person</source>
         <translation>Nicht dieselbe Person</translation>
+    </message>
+</context>
+<context>
+    <name>@info</name>
+    <message>
+        <source>No application is set up to open %1 links.</source>
+        <translation>Kein Programm ist eingerichtet, um %1-Verweise zu öffnen.</translation>
     </message>
 </context>
 <context>
@@ -175,6 +190,18 @@
         <source>Mark the contact %1 as somebody else</source>
         <translation>Den Kontakt %1 als andere Person markieren</translation>
     </message>
+    <message>
+        <source>E-mail address</source>
+        <translation>E-Mail-Adresse</translation>
+    </message>
+    <message>
+        <source>Phone number</source>
+        <translation>Telefonnummer</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Art</translation>
+    </message>
 </context>
 <context>
     <name>@info:placeholder</name>
@@ -185,14 +212,6 @@
     <message>
         <source>City</source>
         <translation>Ort</translation>
-    </message>
-    <message>
-        <source>One address per line</source>
-        <translation>Eine Adresse pro Zeile</translation>
-    </message>
-    <message>
-        <source>One number per line</source>
-        <translation>Eine Nummer pro Zeile</translation>
     </message>
 </context>
 <context>
@@ -372,6 +391,10 @@
         <source>Similar name</source>
         <translation>Ähnlicher Name</translation>
     </message>
+    <message>
+        <source>Nickname</source>
+        <translation>Spitzname</translation>
+    </message>
 </context>
 <context>
     <name>field caption</name>
@@ -436,6 +459,29 @@
     <message>
         <source>, </source>
         <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>value type</name>
+    <message>
+        <source>Mobile</source>
+        <translation>Mobil</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Privat</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <translation>Geschäftlich</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Andere</translation>
+    </message>
+    <message>
+        <source>Preferred</source>
+        <translation>Bevorzugt</translation>
     </message>
 </context>
 </TS>

@@ -186,6 +186,14 @@
         <source>%1 is not the same person as the others</source>
         <translation>%1 ist nicht dieselbe Person wie die anderen</translation>
     </message>
+    <message>
+        <source>Nickname</source>
+        <translation>Spitzname</translation>
+    </message>
+    <message>
+        <source>Same person by nickname</source>
+        <translation>Dieselbe Person nach Spitzname</translation>
+    </message>
 </context>
 <context>
     <name>EditorPage</name>
@@ -296,6 +304,38 @@
     <message>
         <source>Choose…</source>
         <translation>Auswählen …</translation>
+    </message>
+    <message>
+        <source>Remove %1</source>
+        <translation>%1 entfernen</translation>
+    </message>
+    <message>
+        <source>Type of %1</source>
+        <translation>Art von %1</translation>
+    </message>
+    <message>
+        <source>Preferred</source>
+        <translation>Bevorzugt</translation>
+    </message>
+    <message>
+        <source>%1 is preferred</source>
+        <translation>%1 ist bevorzugt</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Privat</translation>
+    </message>
+    <message>
+        <source>Work</source>
+        <translation>Dienstlich</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Andere</translation>
+    </message>
+    <message>
+        <source>Mobile</source>
+        <translation>Mobil</translation>
     </message>
 </context>
 <context>
