@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "amicorcore_debug_p.h"
 #include "global.h"
+#include "movedcards_p.h"
 #include "personmanager.h"
 #include "personsmodel.h"
 #include "personsmodel_p.h"
@@ -57,6 +58,7 @@ void PersonsModelPrivate::loadPersons()
         }
     }
 
+    followMovedCards(contacts);
     const QMultiHash<QString, QString> merges = PersonManager::instance()->allPersons();
     personOfContact.reserve(merges.size());
     const QStringList personUris = merges.uniqueKeys();

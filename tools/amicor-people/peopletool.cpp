@@ -177,7 +177,6 @@ bool PeopleTool::loadModel(bool quiet)
     // The libraries' warning about it is for --verbose; that some contacts may be missing is for everyone.
     if (const qsizetype skipped = PersonPluginManager::failedDataSourcePlugins().size(); skipped > 0 && !quiet)
         Output::status(QStringLiteral("amicor-people: %1 data-source plug-in file(s) skipped; see 'amicor-people sources'").arg(skipped));
-    PersonAddress::followMovedCards(*this);
     // Card files a source could not read (too large, no card, a name or a link it can't
     // follow), and cards of rewritten files it could not tell apart, each named once: its
     // properties list them by the source's own warnings.

@@ -154,43 +154,6 @@ QString PersonAddress::describe(const QModelIndex &person) const
     return parts.join(QLatin1String("  "));
 }
 
-void PersonAddress::followMovedCards(const PeopleTool &tool)
-{
-    // A stored card URI names its card by the absolute path of the folder it was made in;
-    // below the folder's name, the path is the same in a copy or on another machine.
-    const QString folderName = QStringLiteral("/amicorvcard/");
-    const QString scheme = DataFolder::cardUri(QString());
-    const QString here = DataFolder::cardUri(DataFolder::cardsFolder() + QLatin1Char('/'));
-    PersonManager *store = PersonManager::instance();
-    ApartStore *apart = ApartStore::instance();
-    QStringList stored = store->allPersons().values();
-    const QMultiHash<QString, QString> pairs = apart->allApart();
-    stored.append(pairs.keys());
-    stored.append(pairs.values());
-    stored.removeDuplicates();
-    int kept = 0;
-    for (const QString &uri : std::as_const(stored)) {
-        if (!uri.startsWith(scheme) || uri.startsWith(here) || tool.isContactUri(uri))
-            continue;
-        QString moved;
-        for (qsizetype at = uri.indexOf(folderName); at >= 0 && moved.isEmpty(); at = uri.indexOf(folderName, at + 1)) {
-            const QString candidate = here + uri.mid(at + folderName.size());
-            if (tool.isContactUri(candidate) && store->personUriForContact(candidate).isEmpty())
-                moved = candidate;
-        }
-        if (moved.isEmpty())
-            continue;
-        bool done = store->renameContact(uri, moved);
-        const QStringList others = apart->contactsApartFrom(uri);
-        if (!others.isEmpty())
-            done = apart->markApart(moved, others) && apart->unmarkApart(uri, others) && done;
-        kept += done ? 1 : 0;
-    }
-    if (kept > 0)
-        Output::status(QStringLiteral("amicor-people: the card folder was moved; the merges and marks of %1 cards now name "
-                                      "them in \"%2\"").arg(kept).arg(DataFolder::cardsFolder()));
-}
-
 bool PersonAddress::resolveAll(const QStringList &arguments, QStringList *uris) const
 {
     for (const QString &argument : arguments) {

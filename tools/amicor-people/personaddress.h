@@ -44,13 +44,6 @@ public:
     */
     QSet<QString> personsNamed(const QString &term) const;
 
-    /*!
-        Keeps the merges and apart marks of vCard cards stored under another location of the
-        card folder (a copied data folder, another home) with the same cards here, found by
-        their path below the folder's name. Old URIs that still name a card are left alone.
-    */
-    static void followMovedCards(const PeopleTool &tool);
-
     //! True for an argument in URI form ("scheme:/..."): it is looked up, never searched for.
     static bool looksLikeUri(const QString &argument);
     //! The contacts a resolved URI stands for: those of a merged person, or the contact itself.
