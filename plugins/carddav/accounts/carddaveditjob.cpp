@@ -3,11 +3,21 @@
 
 #include "carddavengine_p.h"
 
+#include <vxjob_p.h>
+
 namespace Amicor
 {
-class CardDavEditJobPrivate
+class CardDavEditJobPrivate : public VxJobPrivate
 {
 public:
+    CardDavEditJobPrivate(CardDavEngine::Edit operation, const QString &uri, const QByteArray &vcard, const QUrl &addressBook)
+        : operation(operation)
+        , uri(uri)
+        , vcard(vcard)
+        , addressBook(addressBook)
+    {
+    }
+
     CardDavEngine::Edit operation;
     QString uri;
     QByteArray vcard;
@@ -17,8 +27,7 @@ public:
 
 CardDavEditJob::CardDavEditJob(int operation, const QString &uri, const QByteArray &vcard, const QUrl &addressBook,
                                QObject *parent)
-    : VxJob(parent)
-    , d(new CardDavEditJobPrivate{CardDavEngine::Edit(operation), uri, vcard, addressBook, {}})
+    : VxJob(*new CardDavEditJobPrivate(CardDavEngine::Edit(operation), uri, vcard, addressBook), parent)
 {
 }
 
@@ -44,11 +53,11 @@ void CardDavEditJob::start()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            CardDavEngine::instance()->edit(d->operation, d->uri, d->vcard, d->addressBook, this,
+            CardDavEngine::instance()->edit(d_func()->operation, d_func()->uri, d_func()->vcard, d_func()->addressBook, this,
                                             [this](int error, const QString &text, const QString &uri, const QString &copyUri) {
                                                 if (!uri.isEmpty())
-                                                    d->uri = uri;
-                                                d->copyUri = copyUri;
+                                                    d_func()->uri = uri;
+                                                d_func()->copyUri = copyUri;
                                                 setError(error);
                                                 setErrorDetails(text);
                                                 emitResult();
@@ -59,12 +68,12 @@ void CardDavEditJob::start()
 
 QString CardDavEditJob::uri() const
 {
-    return d->uri;
+    return d_func()->uri;
 }
 
 QString CardDavEditJob::copyUri() const
 {
-    return d->copyUri;
+    return d_func()->copyUri;
 }
 } // namespace Amicor
 

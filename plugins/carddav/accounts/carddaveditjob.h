@@ -5,7 +5,6 @@
 
 #include "vxjob.h"
 
-#include <QtCore/QScopedPointer>
 #include <QtCore/QUrl>
 
 namespace Amicor
@@ -72,6 +71,6 @@ public:
 
 private:
     CardDavEditJob(int operation, const QString &uri, const QByteArray &vcard, const QUrl &addressBook, QObject *parent);
-    QScopedPointer<CardDavEditJobPrivate> d;
+    Q_DECLARE_PRIVATE(CardDavEditJob)
 };
 } // namespace Amicor

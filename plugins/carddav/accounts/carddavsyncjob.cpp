@@ -4,11 +4,13 @@
 #include "carddavaccounts.h"
 #include "carddavengine_p.h"
 
+#include <vxjob_p.h>
+
 #include <QtCore/QSet>
 
 namespace Amicor
 {
-class CardDavSyncJobPrivate
+class CardDavSyncJobPrivate : public VxJobPrivate
 {
 public:
     QString accountId;
@@ -18,10 +20,9 @@ public:
 };
 
 CardDavSyncJob::CardDavSyncJob(const QString &accountId, QObject *parent)
-    : VxJob(parent)
-    , d(new CardDavSyncJobPrivate)
+    : VxJob(*new CardDavSyncJobPrivate, parent)
 {
-    d->accountId = accountId;
+    d_func()->accountId = accountId;
 }
 
 CardDavSyncJob::~CardDavSyncJob() = default;
@@ -32,50 +33,50 @@ void CardDavSyncJob::start()
         this,
         [this] {
             CardDavEngine *engine = CardDavEngine::instance();
-            const QStringList ids = d->accountId.isEmpty() ? engine->accountIds() : QStringList{d->accountId};
+            const QStringList ids = d_func()->accountId.isEmpty() ? engine->accountIds() : QStringList{d_func()->accountId};
             for (const QString &id : ids) {
                 if (engine->accountIds().contains(id))
-                    d->pending.insert(id);
+                    d_func()->pending.insert(id);
                 else
-                    d->failures.append(QStringLiteral("%1: no such account").arg(id));
+                    d_func()->failures.append(QStringLiteral("%1: no such account").arg(id));
             }
             connect(engine, &CardDavEngine::accountSyncFinished, this,
                     [this](const QString &id, bool, const QStringList &errors) {
-                        if (!d->pending.remove(id))
+                        if (!d_func()->pending.remove(id))
                             return;
                         const CardDavAccount account = CardDavAccounts::account(id);
                         const QString who = QStringLiteral("%1 at %2").arg(account.userName(), account.serverUrl().toString());
                         for (const QString &error : errors)
-                            d->failures.append(who + QLatin1String(": ") + error);
-                        if (d->pending.isEmpty())
+                            d_func()->failures.append(who + QLatin1String(": ") + error);
+                        if (d_func()->pending.isEmpty())
                             finish();
                     });
-            if (d->pending.isEmpty())
+            if (d_func()->pending.isEmpty())
                 return finish();
             // Copied: a sync that fails at once reports inside the call.
-            const QSet<QString> started = d->pending;
+            const QSet<QString> started = d_func()->pending;
             for (const QString &id : started)
-                engine->syncAccount(id, d->rediscover);
+                engine->syncAccount(id, d_func()->rediscover);
         },
         Qt::QueuedConnection);
 }
 
 void CardDavSyncJob::setRediscovery(bool rediscover)
 {
-    d->rediscover = rediscover;
+    d_func()->rediscover = rediscover;
 }
 
 void CardDavSyncJob::finish()
 {
-    if (!d->failures.isEmpty()) {
+    if (!d_func()->failures.isEmpty()) {
         setError(SyncFailed);
-        setErrorDetails(d->failures.join(QLatin1Char('\n')));
+        setErrorDetails(d_func()->failures.join(QLatin1Char('\n')));
     }
     emitResult();
 }
 
 QStringList CardDavSyncJob::failures() const
 {
-    return d->failures;
+    return d_func()->failures;
 }
 } // namespace Amicor

@@ -5,7 +5,6 @@
 
 #include "vxjob.h"
 
-#include <QtCore/QScopedPointer>
 #include <QtCore/QStringList>
 
 namespace Amicor
@@ -49,6 +48,6 @@ public:
 private:
     void finish();
 
-    QScopedPointer<CardDavSyncJobPrivate> d;
+    Q_DECLARE_PRIVATE(CardDavSyncJob)
 };
 } // namespace Amicor
