@@ -6,6 +6,8 @@
 #include "matchnicknames_p.h"
 #include "personsmodel.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 
 namespace Amicor
@@ -143,6 +145,21 @@ void RuleMatcher::read(PersonsModel *model)
     // Parsing is by far the dearest step. Only numbers whose tail another row shares can
     // match, and of those, numbers written alike by all are one number without parsing:
     // their digits are their key.
+    const auto needsParsing = [&](int i) {
+        const MatchKeys::PhoneTail &tail = tails.at(i);
+        const TailHolders &holders = *holdersOfTail.constFind(tail.tail);
+        return holders.rows >= 2 && !(holders.oneForm && tail.digits >= 8) && !parsedKeys.contains(i);
+    };
+    // Each number parses alone: on the pool, into its own place.
+    QList<int> toParse;
+    for (int i = 0; i < numbers.size(); ++i) {
+        if (needsParsing(i))
+            toParse.append(i);
+    }
+    QStringList poolKeys(numbers.size());
+    QString *poolKey = poolKeys.data();
+    QtConcurrent::blockingMap(toParse, [&](int i) { poolKey[i] = MatchKeys::phoneKey(numbers.at(i), m_region); });
+
     QHash<QString, QList<int>> namedHolders; // of each number, the rows of a name that hold it
     for (int row = 0; row < rows; ++row) {
         Row &r = m_rows[row];
@@ -155,7 +172,7 @@ void RuleMatcher::read(PersonsModel *model)
             const auto parsed = parsedKeys.constFind(i);
             const QString key = parsed != parsedKeys.cend() ? *parsed
                 : holders.oneForm && tail.digits >= 8   ? QStringLiteral("=%1").arg(tail.fingerprint, 0, 16)
-                                                        : MatchKeys::phoneKey(numbers.at(i), m_region);
+                                                        : poolKeys.at(i);
             if (key.isEmpty() || runContains(m_phones, r.phones, key))
                 continue;
             m_phones.append(key);
