@@ -15,6 +15,7 @@
 #include <QtCore/QTimer>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace Amicor;
 
@@ -81,26 +82,47 @@ bool DuplicateGroup::find(PersonsModel *model, const DuplicateRules &rules, QLis
 
 QList<DuplicateGroup> DuplicateGroup::fromFinder(const QList<DuplicatesFinder::Group> &found)
 {
-    QList<DuplicateGroup> groups;
-    groups.reserve(found.size());
-    for (const DuplicatesFinder::Group &group : found) {
-        DuplicateGroup &shown = groups.emplace_back();
-        shown.members = group.members;
+    // Each member's name and URI are read once: the model makes a person's URI anew on
+    // every call, and sorting would ask for both in every comparison.
+    struct Member {
+        QPersistentModelIndex index;
+        QString name;
+        QString uri;
+    };
+    const QCollator collator = PeopleTool::nameCollator();
+    const auto before = [&](const Member &a, const Member &b) {
+        const int order = collator.compare(a.name, b.name);
+        return order != 0 ? order < 0 : a.uri < b.uri;
+    };
+
+    QList<DuplicateGroup> groups(found.size());
+    QList<Member> firsts; // of each group, its first member once sorted
+    firsts.reserve(found.size());
+    QList<Member> members;
+    for (qsizetype g = 0; g < found.size(); ++g) {
+        const DuplicatesFinder::Group &group = found.at(g);
+        DuplicateGroup &shown = groups[g];
+        members.clear();
         for (qsizetype i = 0; i < group.members.size(); ++i) {
-            QStringList &texts = shown.reasons[uriOf(group.members.at(i))];
+            const QPersistentModelIndex &index = group.members.at(i);
+            const Member &member = members.emplace_back(Member{index, index.data().toString(), uriOf(index)});
+            QStringList &texts = shown.reasons[member.uri];
             for (Match::MatchReason reason : group.reasons.at(i))
                 texts.append(Match::reasonText(reason));
         }
+        std::sort(members.begin(), members.end(), before);
+        shown.members.reserve(members.size());
+        for (const Member &member : std::as_const(members))
+            shown.members.append(member.index);
+        firsts.append(members.constFirst());
     }
 
-    const QCollator collator = PeopleTool::nameCollator();
-    const auto before = [&](const QPersistentModelIndex &a, const QPersistentModelIndex &b) {
-        const int order = collator.compare(a.data().toString(), b.data().toString());
-        return order != 0 ? order < 0 : uriOf(a) < uriOf(b);
-    };
-    for (DuplicateGroup &group : groups)
-        std::sort(group.members.begin(), group.members.end(), before);
-    std::sort(groups.begin(), groups.end(),
-              [&](const DuplicateGroup &a, const DuplicateGroup &b) { return before(a.members.constFirst(), b.members.constFirst()); });
-    return groups;
+    QList<qsizetype> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return before(firsts.at(a), firsts.at(b)); });
+    QList<DuplicateGroup> sorted;
+    sorted.reserve(groups.size());
+    for (qsizetype group : std::as_const(order))
+        sorted.append(std::move(groups[group]));
+    return sorted;
 }
