@@ -76,6 +76,8 @@ private Q_SLOTS:
     void personsModelMergesWithAVCardContact();
     void certificates_data();
     void certificates();
+    void bookDeletedOnTheServer_data();
+    void bookDeletedOnTheServer();
     void removingTheAccountRemovesItsContacts();
 
 private:
@@ -440,6 +442,43 @@ void TestCardDavSync::certificates()
         QCOMPARE(job->error(), int(CardDavDiscoveryJob::ServerError));
         QVERIFY2(job->errorString().contains(QLatin1String("certificate")), qPrintable(job->errorString()));
     }
+}
+
+void TestCardDavSync::bookDeletedOnTheServer_data()
+{
+    QTest::addColumn<bool>("behindTheServersBack"); // its folder removed from the storage; else a WebDAV DELETE
+    QTest::newRow("deleted through WebDAV") << false;
+    QTest::newRow("its folder removed from the storage") << true;
+}
+
+void TestCardDavSync::bookDeletedOnTheServer()
+{
+    QFETCH(bool, behindTheServersBack);
+    // A book made on the server comes with "account sync", and goes with it once deleted there.
+    const QString path = QStringLiteral("/alice/short-lived-%1/").arg(behindTheServersBack ? QLatin1String("storage") : QLatin1String("webdav"));
+    const QString card = path + QStringLiteral("card.vcf");
+    QVERIFY(m_server.makeAddressBook(path));
+    QVERIFY(m_server.putCard(card, makeCard(QStringLiteral("short-lived"), QStringLiteral("Short"), QStringLiteral("Lived"))));
+    QCOMPARE(syncAccounts(true), QStringList());
+    QVERIFY(CardDavAccounts::account(m_account.id()).addressBooks().contains(m_server.url(path)));
+    QVERIFY(contact(card));
+
+    if (behindTheServersBack)
+        QVERIFY(QDir(m_server.storageFolder(path)).removeRecursively());
+    else
+        QCOMPARE(m_server.request("DELETE", path), 200);
+    QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("%1 is no longer listed .*; it is removed with its cards")
+                                                              .arg(QRegularExpression::escape(path))));
+    const QStringList failures = syncAccounts(true);
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains(QLatin1String("removed with its cards")), qPrintable(failures.first()));
+    QTRY_VERIFY(!CardDavAccounts::account(m_account.id()).addressBooks().contains(m_server.url(path)));
+    QCOMPARE(removed.size(), 1);
+    QVERIFY(!contact(card));
+    // The other books sync on, and the next sync has nothing to say.
+    QVERIFY(contact(cardPath(7)));
+    QCOMPARE(syncAccounts(true), QStringList());
 }
 
 void TestCardDavSync::removingTheAccountRemovesItsContacts()
