@@ -37,7 +37,8 @@ namespace
     A session bus and a secret service of the test's own: dbus-daemon on a socket in a
     temporary folder, gnome-keyring-daemon unlocked with a password of the test's, both
     with a home of their own, and both killed with the test's process, however it ends.
-    The test's DBUS_SESSION_BUS_ADDRESS points at that bus, never at the user's.
+    The test's DBUS_SESSION_BUS_ADDRESS points at that bus, never at the user's, from
+    start() on, whether the service starts or not.
 */
 class SecretService
 {
@@ -53,6 +54,9 @@ public:
     //! Starts both; empty when the secret service answers, else why the test is skipped.
     QString start()
     {
+        // Never the user's bus, not even when the service can't start here: read by QtDBus at its first use, after this.
+        const QString address = QLatin1String("unix:path=") + m_dir.filePath(QStringLiteral("bus"));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toLocal8Bit());
         for (const char *program : {"dbus-daemon", "gnome-keyring-daemon"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
                 return QStringLiteral("%1 is not installed (Debian packages \"dbus-daemon\" and \"gnome-keyring\"): no secret service to test against")
@@ -67,14 +71,12 @@ public:
                 return QStringLiteral("cannot make the folder %1").arg(path);
             environment.insert(QString::fromLatin1(folder), path);
         }
-        const QString address = QLatin1String("unix:path=") + m_dir.filePath(QStringLiteral("bus"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        // Read by QtDBus when the test first asks for the session bus, after this.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toLocal8Bit());
 
         for (QProcess *process : {&m_bus, &m_keyring}) {
             process->setProcessEnvironment(environment);
-            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            // Their chatter would read as the test's; kept for the reason of a skip.
+            process->setStandardErrorFile(m_dir.filePath(QStringLiteral("errors.log")), QIODevice::Append);
             process->setChildProcessModifier([] {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             });
@@ -83,11 +85,11 @@ public:
         m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                     QStringLiteral("--address=") + address, QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted(5000) || !m_bus.waitForReadyRead(10000))
-            return QStringLiteral("dbus-daemon did not start: %1").arg(m_bus.errorString());
+            return QStringLiteral("dbus-daemon did not start: %1 %2").arg(m_bus.errorString(), errors());
         m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
                         {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
         if (!m_keyring.waitForStarted(5000))
-            return QStringLiteral("gnome-keyring-daemon did not start: %1").arg(m_keyring.errorString());
+            return QStringLiteral("gnome-keyring-daemon did not start: %1 %2").arg(m_keyring.errorString(), errors());
         // --unlock reads the keyring's password from standard input, up to its end.
         m_keyring.write("the test's keyring password");
         m_keyring.closeWriteChannel();
@@ -98,7 +100,7 @@ public:
         QDeadlineTimer deadline(10000);
         while (!bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value()) {
             if (deadline.hasExpired() || m_keyring.state() != QProcess::Running)
-                return QStringLiteral("gnome-keyring-daemon gave no secret service on the test's bus");
+                return QStringLiteral("gnome-keyring-daemon gave no secret service on the test's bus %1").arg(errors());
             QTest::qWait(50);
         }
         return {};
@@ -108,6 +110,12 @@ public:
     QString folder() const { return m_dir.path(); }
 
 private:
+    QString errors() const
+    {
+        QFile log(m_dir.filePath(QStringLiteral("errors.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll().right(500)).simplified() : QString();
+    }
+
     QTemporaryDir m_dir;
     QProcess m_bus;
     QProcess m_keyring;
