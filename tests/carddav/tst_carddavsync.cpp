@@ -78,6 +78,7 @@ private Q_SLOTS:
     void certificates();
     void bookDeletedOnTheServer_data();
     void bookDeletedOnTheServer();
+    void bookAddedByItsOwnUrl();
     void removingTheAccountRemovesItsContacts();
 
 private:
@@ -479,6 +480,43 @@ void TestCardDavSync::bookDeletedOnTheServer()
     // The other books sync on, and the next sync has nothing to say.
     QVERIFY(contact(cardPath(7)));
     QCOMPARE(syncAccounts(true), QStringList());
+}
+
+void TestCardDavSync::bookAddedByItsOwnUrl()
+{
+    // An account of one book, added by the book's own URL: no listing speaks for it, so it
+    // stays while it answers, and the account that lists its home leaves it alone.
+    const QString path = QStringLiteral("/alice/solo/");
+    const QString card = path + QStringLiteral("card.vcf");
+    QVERIFY(m_server.makeAddressBook(path));
+    QVERIFY(m_server.putCard(card, makeCard(QStringLiteral("solo"), QStringLiteral("Solo"), QStringLiteral("Book"))));
+    auto *discovery = new CardDavDiscoveryJob(m_server.url(path), QString::fromLatin1(RadicaleServer::userName),
+                                              QString::fromLatin1(RadicaleServer::password));
+    QSignalSpy discovered(discovery, &VxJob::result);
+    discovery->start();
+    QVERIFY(discovered.wait(10000));
+    const CardDavAccount solo = discovery->account();
+    QCOMPARE(solo.addressBooks(), QList<QUrl>{m_server.url(path)});
+    QVERIFY(CardDavAccounts::addAccount(solo));
+    CardDavAccounts::setPassword(solo.id(), QString::fromLatin1(RadicaleServer::password));
+    const QString uri = solo.contactUriPrefix() + card;
+
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(syncAccounts(true), QStringList());
+        QVERIFY(m_monitor->contacts().contains(uri));
+        QVERIFY(!contact(card)); // listed once, under the account that syncs it
+        QCOMPARE(CardDavAccounts::account(solo.id()).addressBooks(), QList<QUrl>{m_server.url(path)});
+        QVERIFY(!CardDavAccounts::account(m_account.id()).addressBooks().contains(m_server.url(path)));
+    }
+
+    // Gone from the server, it answers 404 and goes.
+    QCOMPARE(m_server.request("DELETE", path), 200);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("%1 is gone from the server \\(404\\)").arg(QRegularExpression::escape(path))));
+    const QStringList failures = syncAccounts(true);
+    QCOMPARE(failures.size(), 1);
+    QTRY_VERIFY(CardDavAccounts::account(solo.id()).addressBooks().isEmpty());
+    QVERIFY(!m_monitor->contacts().contains(uri));
+    QVERIFY(CardDavAccounts::removeAccount(solo.id()));
 }
 
 void TestCardDavSync::removingTheAccountRemovesItsContacts()
