@@ -624,6 +624,44 @@ private Q_SLOTS:
         QVERIFY(CardDavAccounts::account(m_account.id()).addressBooks().contains(url("/alice/other/")));
     }
 
+    // Only the answers that mean "no sync report here" or "unknown token" fall back to listing every ETag.
+    void fallbackOnlyOnTheStatusesThatMeanIt_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("byEtags");
+        QTest::newRow("501: by ETags") << 501 << QByteArray() << true;
+        QTest::newRow("403 naming valid-sync-token: by ETags") << 403 << QByteArray("<d:error xmlns:d=\"DAV:\"><d:valid-sync-token/></d:error>") << true;
+        QTest::newRow("409 naming supported-report: by ETags") << 409 << QByteArray("<d:error xmlns:d=\"DAV:\"><d:supported-report/></d:error>") << true;
+        QTest::newRow("403 for another reason: fails") << 403 << QByteArray("<html>no</html>") << false;
+        QTest::newRow("400 for another reason: fails") << 400 << QByteArray() << false;
+        QTest::newRow("500: fails") << 500 << QByteArray() << false;
+    }
+
+    void fallbackOnlyOnTheStatusesThatMeanIt()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, byEtags);
+        m_server.answer = [=](const Request &request) -> Reply {
+            if (!request.path.startsWith("/alice/book/"))
+                return multiStatus(QByteArray(), "token-other");
+            if (request.method == "PROPFIND")
+                return multiStatus(QByteArray());
+            Reply refused(body);
+            refused.status = status;
+            return refused;
+        };
+        m_server.requests.clear();
+        if (!byEtags)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^account .*%1").arg(status)));
+        const QStringList failures = syncAccounts();
+        QCOMPARE(failures.isEmpty(), byEtags);
+        const bool listedEtags = std::any_of(m_server.requests.cbegin(), m_server.requests.cend(),
+                                             [](const Request &request) { return request.method == "PROPFIND"; });
+        QCOMPARE(listedEtags, byEtags);
+    }
+
 private:
     QString uri(const QString &href) const { return m_account.contactUriPrefix() + href; }
     QUrl url(const char *path) const { return m_account.serverUrl().resolved(QUrl(QString::fromLatin1(path))); }
