@@ -229,7 +229,7 @@ CommandFamily mergeCommands()
 {
     CommandFamily family;
     family.options = {
-        {{QStringLiteral("y"), CommandOption::yes}, QStringLiteral("Do not ask before merging, unmerging all or deleting.")},
+        {{QStringLiteral("y"), CommandOption::yes}, QStringLiteral("Do not ask before merging, unmerging all, deleting, moving or removing an account.")},
         {{QStringLiteral("n"), CommandOption::dryRun}, QStringLiteral("With merge --duplicates: only show what would be merged.")},
         {CommandOption::duplicates, QStringLiteral("With merge: merge every group of duplicates.")},
         {CommandOption::all, QStringLiteral("With unmerge: undo every merge.")},
