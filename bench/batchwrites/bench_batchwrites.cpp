@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // amicor-people's batch writes, each a whole process as a user starts it, on a generated
-// book of realistic cards in which about one card in ten repeats an earlier name (6,750
-// cards: about 675 groups of duplicates): `merge --duplicates` of every group, then
+// book of realistic cards in which some repeat an earlier name (8,900 cards: 683 groups
+// of duplicates): `merge --duplicates` of every group, then
 // `unmerge --all` of every merge, against `list` of the same book in the same round. Each
 // round starts from an empty merge store; the first warms up (the folder's index, the page
 // cache) and is not kept.
@@ -73,5 +73,5 @@ int run(DataHome &home, const Options &options, QTextStream &err)
 
 int main(int argc, char **argv)
 {
-    return runBenchmark(argc, argv, {6750}, run);
+    return runBenchmark(argc, argv, {8900}, run);
 }

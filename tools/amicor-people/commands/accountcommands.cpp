@@ -343,9 +343,9 @@ CommandFamily accountCommands()
          QStringLiteral("add a CardDAV account, its address books found from URL; password on stdin or by --password-command"), 2, 2,
          {s_caFile, s_trustFingerprint, s_passwordCommand, CommandOption::yes}, addAccount},
         {QStringLiteral("account list"), QString(), QStringLiteral("the CardDAV accounts: id, user, server, default book, address books"), 0, 0, {}, listAccounts},
-        {QStringLiteral("account default"), QStringLiteral("BOOK"), QStringLiteral("make BOOK its account's default: where add, new and add-email put new cards"), 1, 1, {}, setDefaultBook},
         {QStringLiteral("account remove"), QStringLiteral("ID"), QStringLiteral("remove an account with its cached contacts (asks)"), 1, 1, {CommandOption::yes}, removeAccount},
         {QStringLiteral("account sync"), QString(), QStringLiteral("sync every account now; one line per failure"), 0, 0, {}, syncAccounts},
+        {QStringLiteral("account default"), QStringLiteral("BOOK"), QStringLiteral("make BOOK its account's default: where add, new and add-email put new cards"), 1, 1, {}, setDefaultBook},
     };
     return family;
 }
