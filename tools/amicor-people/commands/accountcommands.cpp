@@ -105,9 +105,10 @@ void writeAccount(PeopleTool &tool, const CardDavAccount &account)
 
 /*
     Syncs \a accounts at once and waits for all of them; appends the ids of the accounts
-    synced in full to \a synced. The failures, one line each.
+    synced in full to \a synced. With \a rediscover, books that came on the server come
+    with it. The failures, one line each.
 */
-QStringList syncAll(const QList<CardDavAccount> &accounts, QStringList *synced)
+QStringList syncAll(const QList<CardDavAccount> &accounts, QStringList *synced, bool rediscover = true)
 {
     QEventLoop loop;
     int running = 0;
@@ -115,8 +116,7 @@ QStringList syncAll(const QList<CardDavAccount> &accounts, QStringList *synced)
     results.reserve(accounts.size());
     for (const CardDavAccount &account : accounts) {
         auto *job = new CardDavSyncJob(account.id());
-        // Asked for by the user: books that came on the server come with it.
-        job->setRediscovery(true);
+        job->setRediscovery(rediscover);
         const qsizetype slot = results.size();
         results.append({account.id(), {}});
         QObject::connect(job, &VxJob::result, &loop, [&results, slot, job] { results[slot].second = job->failures(); });
@@ -326,7 +326,7 @@ QStringList CardDavCommands::sync(const QString &accountId)
         return {QStringLiteral("no account \"%1\"").arg(accountId)};
     askForPassword(account);
     QStringList synced;
-    return syncAll({account}, &synced);
+    return syncAll({account}, &synced, false);
 }
 
 CommandFamily accountCommands()

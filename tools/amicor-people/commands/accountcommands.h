@@ -41,8 +41,8 @@ struct Outcome {
 */
 Outcome run(Amicor::CardDavEditJob *job, const QString &accountId);
 /*!
-    Syncs the account \a accountId and waits for its end, asking for the password as run()
-    does; the failures, one line each.
+    Syncs the known books of the account \a accountId and waits for the end, asking for the
+    password as run() does; the failures, one line each.
 */
 QStringList sync(const QString &accountId);
 }
