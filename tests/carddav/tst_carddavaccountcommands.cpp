@@ -81,6 +81,10 @@ void TestCardDavAccountCommands::script_data()
                                                       << "^$" << "the default book is one of a CardDAV account's";
     QTest::newRow("add goes to the default book") << QString() << QStringList{"add", "{card}"} << right << 0
                                                   << "^carddav://{id}/alice/other/[-0-9a-f]+\\.vcf\n$" << QString();
+    QTest::newRow("new goes to the default book") << QString() << QStringList{"new", "--name", "Nadia Haddad"} << right << 0
+                                                  << "^carddav://{id}/alice/other/[-0-9a-f]+\\.vcf\n$" << QString();
+    QTest::newRow("new into the vCard folder") << QString() << QStringList{"new", "--book", "vcard", "--name", "Nadia Haddad"} << QByteArray() << 0
+                                               << "^vcard:/[^\n]*/amicorvcard/own/[^\n]+\n$" << QString();
     QTest::newRow("add to the vCard folder by name") << QString() << QStringList{"add", "--book", "vcard", "{card}"} << QByteArray() << 0
                                                      << "^vcard:/[^\n]*/amicorvcard/own/[^\n]+\n$" << QString();
     QTest::newRow("list shows the server's contacts") << QString() << QStringList{"list"} << QByteArray() << 0

@@ -336,7 +336,7 @@ CommandFamily accountCommands()
         {s_caFile, QStringLiteral("With account add: trust the certificate authorities in <file> (PEM) for this account too."), QStringLiteral("file")},
         {s_trustFingerprint, QStringLiteral("With account add: trust the server certificate with this SHA-256 fingerprint (asks)."), QStringLiteral("sha256")},
         {s_passwordCommand, QStringLiteral("With account add: run <command> (no shell; words split at blanks, double quotes keep them together) for the password."), QStringLiteral("command")},
-        {CardDavCommands::book, QStringLiteral("With add: add the cards to <book> (as sources lists it, \"vcard\", or a CardDAV book's URL or path)."), QStringLiteral("book")},
+        {CardDavCommands::book, QStringLiteral("With add, new and add-email: put the new cards into <book> (as sources lists it, \"vcard\", or a CardDAV book's URL or path)."), QStringLiteral("book")},
     };
     family.commands = {
         {QStringLiteral("account add"), QStringLiteral("URL USER"),

@@ -107,6 +107,9 @@ bool newCardOf(const QByteArray &text, ContactCard *card, QString *error)
 
 int newContact(PeopleTool &tool, const Invocation &call)
 {
+    const AddressBook book = bookForNewCards(call);
+    if (!book.isValid())
+        return PeopleTool::Failure;
     const QString fields = fieldsOfOptions(call);
     if (call.isSet(Option::from) && !fields.isEmpty())
         return PeopleTool::usageError(QStringLiteral("new takes fields as options or --from FILE, not both"));
@@ -138,7 +141,7 @@ int newContact(PeopleTool &tool, const Invocation &call)
             return PeopleTool::Failure;
         }
     }
-    return addContacts(tool, card.toVCard(), QStringLiteral("the new card"));
+    return addContacts(tool, card.toVCard(), QStringLiteral("the new card"), book);
 }
 
 // Keeps \a card, an edit that could not be written, in a file of the user's alone; its path, empty when that failed too.
@@ -301,6 +304,9 @@ QString askForPerson(const MailSender &sender)
 
 int addEmail(PeopleTool &tool, const Invocation &call)
 {
+    const AddressBook book = bookForNewCards(call);
+    if (!book.isValid())
+        return PeopleTool::Failure;
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return PeopleTool::fail(QStringLiteral("cannot read the mail from standard input"));
@@ -338,7 +344,7 @@ int addEmail(PeopleTool &tool, const Invocation &call)
     card.setFormattedName(sender.name);
     completeName(&card);
     card.setEmails({{sender.address, {}}});
-    return addContacts(tool, card.toVCard(), QStringLiteral("the mail's sender"));
+    return addContacts(tool, card.toVCard(), QStringLiteral("the mail's sender"), book);
 }
 } // namespace
 
@@ -359,9 +365,11 @@ CommandFamily cardCommands()
     };
     family.commands = {
         {QStringLiteral("new"), QString(), QStringLiteral("a new contact: from options, --from FILE, or a template in $EDITOR"), 0, 0,
-         {Option::name, Option::email, Option::phone, Option::address, Option::organization, Option::birthday, Option::note, Option::from}, newContact},
+         {Option::name, Option::email, Option::phone, Option::address, Option::organization, Option::birthday, Option::note, Option::from,
+          CardDavCommands::book}, newContact},
         {QStringLiteral("edit"), QStringLiteral("CONTACT"), QStringLiteral("edit a contact's card in $EDITOR (--vcard: as vCard text)"), 1, 1, {CommandOption::vcard}, edit},
-        {QStringLiteral("add-email"), QString(), QStringLiteral("the sender of the mail on standard input: a new contact, or --to PERSON"), 0, 0, {CommandOption::to}, addEmail},
+        {QStringLiteral("add-email"), QString(), QStringLiteral("the sender of the mail on standard input: a new contact, or --to PERSON"), 0, 0,
+         {CommandOption::to, CardDavCommands::book}, addEmail},
     };
     return family;
 }

@@ -69,6 +69,17 @@ int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from, c
     return PeopleTool::Success;
 }
 
+AddressBook bookForNewCards(const Invocation &call)
+{
+    if (!call.isSet(CardDavCommands::book))
+        return AddressBook::forNewContacts();
+    QString error;
+    const AddressBook book = AddressBook::named(call.value(CardDavCommands::book), &error);
+    if (!book.isValid())
+        PeopleTool::fail(error);
+    return book;
+}
+
 namespace
 {
 int add(PeopleTool &tool, const Invocation &call)
@@ -78,13 +89,9 @@ int add(PeopleTool &tool, const Invocation &call)
     const bool opened = file == QLatin1String("-") ? input.open(stdin, QIODevice::ReadOnly) : (input.setFileName(file), input.open(QIODevice::ReadOnly));
     if (!opened || QFileInfo(file).isDir())
         return PeopleTool::fail(QStringLiteral("cannot read \"%1\": %2").arg(file, opened ? QStringLiteral("is a folder") : input.errorString()));
-    AddressBook book = AddressBook::forNewContacts();
-    if (call.isSet(CardDavCommands::book)) {
-        QString error;
-        book = AddressBook::named(call.value(CardDavCommands::book), &error);
-        if (!book.isValid())
-            return PeopleTool::fail(error);
-    }
+    const AddressBook book = bookForNewCards(call);
+    if (!book.isValid())
+        return PeopleTool::Failure;
     return addContacts(tool, input.readAll(), QStringLiteral("\"%1\"").arg(file), book);
 }
 

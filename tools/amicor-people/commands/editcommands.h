@@ -18,3 +18,9 @@ CommandFamily editCommands();
     Returns the exit code.
 */
 int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from, const AddressBook &book = AddressBook::forNewContacts());
+/*!
+    The book that new cards of \a call go to: the one --book names, else
+    AddressBook::forNewContacts(); an invalid one, with the reason written, when --book
+    names none.
+*/
+AddressBook bookForNewCards(const Invocation &call);
