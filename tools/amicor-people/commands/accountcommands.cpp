@@ -247,9 +247,9 @@ int removeAccount(PeopleTool &tool, const Invocation &call)
         Output::status(QStringLiteral("Nothing removed."));
         return PeopleTool::Failure;
     }
-    if (!CardDavAccounts::removeAccount(id))
-        return PeopleTool::fail(QStringLiteral("the account \"%1\" could not be removed: its password stays in the secret store, "
-                                               "or the accounts file \"%2\" can't be written").arg(id, CardDavAccounts::settingsPath()));
+    QString why;
+    if (!CardDavAccounts::removeAccount(id, &why))
+        return PeopleTool::fail(QStringLiteral("the account \"%1\" could not be removed: %2").arg(id, why));
     tool.out().beginList(QStringLiteral("removed"), {QStringLiteral("REMOVED")});
     tool.out().record([&] { return QJsonValue(id); }, [&] { return QStringList{id}; });
     return PeopleTool::Success;
