@@ -57,6 +57,8 @@ public:
     QVariant contactData(const QString &personUri, const AbstractContact::Ptr &contact, int role) const;
 
     void handleContactAdded(const QString &contactUri, const Amicor::AbstractContact::Ptr &contact);
+    // A batch of additions: the new persons' rows as one block, children of persons with a row each.
+    void handleContactsAdded(const QStringList &contactUris, const Amicor::AbstractContact::List &contacts);
     void handleContactChanged(const QString &contactUri, const Amicor::AbstractContact::Ptr &contact);
     void handleContactRemoved(const QString &contactUri);
     void handleContactMerged(const QString &contactUri, const QString &newPersonUri);

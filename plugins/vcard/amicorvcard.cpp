@@ -69,7 +69,8 @@ bool isAboveFolder(const QString &path)
 }
 
 AmicorVCard::AmicorVCard()
-    : m_watcher(new VxDirWatch(this))
+    : AllContactsMonitor(Announcement::Batches)
+    , m_watcher(new VxDirWatch(this))
 {
     const QString folder = vcardsLocation();
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
@@ -171,6 +172,7 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
     scan.useIndex(m_startIndex);
     ::close(scanFolderAt(scan, fd, path));
     scan.finish();
+    announceBatch();
     VCardCardKeys::instance().save();
 }
 
@@ -302,6 +304,7 @@ void AmicorVCard::readCard(const QString &path)
     content.clear();
     VCardCardKeys::instance().refresh();
     takeCards(file);
+    announceBatch();
     VCardCardKeys::instance().save();
 }
 
@@ -339,6 +342,14 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         return;
     }
     unskip(path);
+
+    // The start's scan takes each file once, into a set that holds none of its cards: a file
+    // of one card that keeps the file's URI, nearly every file, needs no comparison.
+    if (!m_started && cards.size() == 1 && cardAt(0)->cardKey().isEmpty() && !m_files.contains(path)
+        && !VCardCardKeys::instance().keeps(path)) {
+        addContact(cardAt(0)->uri(), cards.constFirst());
+        return;
+    }
 
     if (file.fromIndex) {
         // Unchanged since the index was written, with the keys they were given then.
@@ -390,14 +401,9 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const QString &uri = read.at(i).uri;
         // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
-        // A scan hands the files over in about the order of their URIs: a URI past the last
-        // is appended without a search. Otherwise the place found is the insertion's hint.
-        const bool last = m_contacts.isEmpty() || m_contacts.lastKey() < uri;
-        const auto it = last ? std::as_const(m_contacts).cend() : std::as_const(m_contacts).lowerBound(uri);
-        if (it == m_contacts.cend() || it.key() != uri) {
-            // The contact, the map and the announcement share the one URI string.
-            m_contacts.insert(it, uri, cards.at(i));
-            Q_EMIT contactAdded(uri, cards.at(i));
+        const auto it = std::as_const(m_contacts).constFind(uri);
+        if (it == m_contacts.cend()) {
+            addContact(uri, cards.at(i));
             continue;
         }
         auto *contact = static_cast<VCardContact *>(it.value().data());
@@ -408,6 +414,7 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         if (cards.size() > 1 && known != before.cend() && known->textHash == read.at(i).textHash)
             continue;
         contact->setSummary(cardAt(i)->summary());
+        announceBatch();
         Q_EMIT contactChanged(uri, it.value());
     }
 }
@@ -485,8 +492,23 @@ bool AmicorVCard::removeContact(const QString &uri)
         return false;
     m_contacts.remove(uri);
     indexChanged();
+    announceBatch();
     Q_EMIT contactRemoved(uri);
     return true;
+}
+
+void AmicorVCard::addContact(const QString &uri, const AbstractContact::Ptr &contact)
+{
+    // A scan hands the files over in about the order of their URIs: a URI past the last is
+    // appended without a search. Otherwise the place found is the insertion's hint.
+    const bool last = m_contacts.isEmpty() || m_contacts.lastKey() < uri;
+    const auto it = last ? std::as_const(m_contacts).cend() : std::as_const(m_contacts).lowerBound(uri);
+    Q_ASSERT(it == m_contacts.cend() || it.key() != uri);
+    // The contact, the map and the announcement share the one URI string.
+    m_contacts.insert(it, uri, contact);
+    // Nobody can listen while the constructor reads the folder.
+    if (m_started)
+        announceAdded(uri, contact);
 }
 
 void AmicorVCard::indexChanged()

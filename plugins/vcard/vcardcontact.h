@@ -67,7 +67,7 @@ public:
     }
 
     //! The contact's URI (see AmicorVCard::contactUri()).
-    QString uri() const { return m_uri; }
+    const QString &uri() const { return m_uri; }
     //! The file that holds the card.
     QString path() const;
     //! The file, as a local-file URL, made on demand.
