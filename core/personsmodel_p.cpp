@@ -81,13 +81,15 @@ void PersonsModelPrivate::loadPersons()
     const qsizetype slots = persons.size() + contacts.size();
     persons.reserve(slots);
     slotIndex.reserve(slots);
-    slotOfPerson.reserve(slots);
     // Without merges, no URI is hashed to look for one.
     const bool merged = !personOfContact.isEmpty();
+    const int firstLoose = int(persons.size());
     for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
         if (!merged || !personOfContact.contains(it.key()))
-            addPerson(MetaContact(it.key(), it.value()));
+            addSlot(MetaContact(it.key(), it.value()));
     }
+    if (persons.size() > firstLoose)
+        firstUnfiledSlot = firstLoose;
 
     for (const QSharedPointer<AllContactsMonitor> &monitor : std::as_const(monitors)) {
         AllContactsMonitor *m = monitor.data();
@@ -115,9 +117,21 @@ void PersonsModelPrivate::addPerson(const MetaContact &person)
     addSlot(person);
 }
 
+QHash<QString, int> &PersonsModelPrivate::slotTable() const
+{
+    if (firstUnfiledSlot < 0)
+        return slotOfPerson;
+    // Slots are killed and compacted only once filed: the unfiled ones are all live.
+    slotOfPerson.reserve(slotOfPerson.size() + persons.size() - firstUnfiledSlot);
+    for (int slot = firstUnfiledSlot; slot < persons.size(); ++slot)
+        slotOfPerson.insert(persons.at(slot).personUri(), slot);
+    firstUnfiledSlot = -1;
+    return slotOfPerson;
+}
+
 void PersonsModelPrivate::removePersonRow(const QString &personUri)
 {
-    const auto it = slotOfPerson.constFind(personUri);
+    const auto it = slotTable().constFind(personUri);
     if (it == slotOfPerson.cend())
         return;
     const int slot = *it;
@@ -176,7 +190,8 @@ void PersonsModelPrivate::compactSlots()
         ++kept;
     }
     persons.resize(kept);
-    for (auto it = slotOfPerson.begin(); it != slotOfPerson.end(); ++it)
+    QHash<QString, int> &table = slotTable();
+    for (auto it = table.begin(); it != table.end(); ++it)
         *it = newSlot.at(*it);
 }
 
