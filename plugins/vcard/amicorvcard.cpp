@@ -35,6 +35,20 @@ bool isAscii(const QByteArray &bytes)
     return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
+// The first 16 bytes of the ASCII \a name, letters folded, big-endian, so that comparing
+// the numbers compares the names as qstricmp() does, as far as they reach.
+std::pair<quint64, quint64> foldedStart(const QByteArray &name)
+{
+    quint64 parts[2] = {0, 0};
+    const qsizetype length = qMin(name.size(), qsizetype(16));
+    for (qsizetype i = 0; i < length; ++i) {
+        const char c = name.at(i);
+        const quint64 folded = uchar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        parts[i / 8] |= folded << (8 * (7 - i % 8));
+    }
+    return {parts[0], parts[1]};
+}
+
 const QLatin1String uriPrefix("vcard:/");
 
 bool isCardName(const QString &name)
@@ -283,14 +297,18 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
                  QStringLiteral("skipping a file whose name is not valid in the file-name encoding:"));
             continue;
         }
-        entries.append({name, decoded, isDir, ascii});
+        entries.append({name, decoded, isDir, ascii, ascii ? foldedStart(name) : std::pair<quint64, quint64>()});
     }
     ::closedir(dir);
     // Two ASCII names compare as their bytes with the case of letters folded, which is what
     // the text comparison gives them, without its tables.
+    // Their folded starts tell most of them apart without a look at the tables.
     std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
-        if (a.ascii && b.ascii)
+        if (a.ascii && b.ascii) {
+            if (a.foldedStart != b.foldedStart)
+                return a.foldedStart < b.foldedStart;
             return qstricmp(a.name.constData(), b.name.constData()) < 0;
+        }
         return a.decodedName.compare(b.decodedName, Qt::CaseInsensitive) < 0;
     });
     return entries;

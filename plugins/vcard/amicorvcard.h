@@ -104,6 +104,8 @@ private:
         QString decodedName;
         bool isDir;
         bool ascii; //!< the name is ASCII only
+        //! An ASCII name's first 16 bytes with letters folded, packed to compare as numbers.
+        std::pair<quint64, quint64> foldedStart;
     };
 
     //! Reads the folder tree \a folder; \a recheck as for VCardScan.
