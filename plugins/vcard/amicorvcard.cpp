@@ -542,8 +542,11 @@ void AmicorVCard::writeIndex()
     m_indexWrite.stop();
     VCardIndex::Builder index(VCardIndex::location(), vcardsLocation());
     const auto addCard = [&index](const VCardContact *contact) {
-        const VCardSummary summary = contact->summary();
-        index.addCard(contact->cardKey(), contact->textHash(), summary);
+        // Read in place where it is held: copying its texts would touch each one's count.
+        if (const VCardSummary *held = contact->heldSummary())
+            index.addCard(contact->cardKey(), contact->textHash(), *held);
+        else
+            index.addCard(contact->cardKey(), contact->textHash(), contact->summary());
     };
     // A file of several cards is written whole where its first contact comes.
     QSet<QString> written;

@@ -265,7 +265,13 @@ std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &f
         return std::nullopt;
     }
     VCardIndex index;
-    index.m_bytes = file.readAll();
+    // In one read, into a buffer of the file's size: readAll() grows its buffer step by step.
+    const qint64 size = file.size();
+    if (size > 0 && size < (qint64(1) << 31)) {
+        index.m_bytes.resize(qsizetype(size));
+        const qint64 got = file.read(index.m_bytes.data(), size);
+        index.m_bytes.resize(qsizetype(qMax(got, qint64(0))));
+    }
     index.m_folder = folder;
     const QByteArray &bytes = index.m_bytes;
     const auto unusable = [&](const char *why) {
