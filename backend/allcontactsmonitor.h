@@ -73,8 +73,9 @@ protected Q_SLOTS:
     void emitInitialFetchComplete(bool success);
 
 protected:
-    //! A monitor that announces additions in batches (see announceAdded()).
+    //! How a monitor announces additions: each on its own, or also in batches (see announceAdded()).
     enum class Announcement { EachContact, Batches };
+    //! Makes a monitor whose initial fetch is pending and that announces additions as \a announcement says.
     explicit AllContactsMonitor(Announcement announcement);
     //! Announces \a contact, added under \a contactUri, with contactAdded(), and keeps it for the batch.
     void announceAdded(const QString &contactUri, const AbstractContact::Ptr &contact);
