@@ -4,7 +4,7 @@
 // with it, the warm load (a second model in the same process), each against the plain
 // POSIX walk-and-read on one thread and on as many threads as the load's worker pool (the
 // floors, measured in the same run on the same tree, page cache warm); then the tool's
-// commands and the desktop app's first full window as whole processes (time and peak
+// commands and both people apps' first full window as whole processes (time and peak
 // memory), against the whole process that only loads the model.
 
 #include <benchmain.h>
@@ -22,6 +22,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -73,12 +74,37 @@ QString emailOf(const CardGenerator &generator, int i)
     return email.match(QString::fromUtf8(generator.card(i))).captured(1);
 }
 
+// An app's first full window: the app started on the tree, quitting once it has drawn the
+// loaded persons (its --screenshot).
+struct AppWindow {
+    QString program;
+    Command command;
+};
+
+QList<AppWindow> appWindows(const QString &binDir, const DataHome &home)
+{
+    // No GPU under the offscreen platform: Qt Quick draws in software, as in the tests.
+    qputenv("QT_QUICK_BACKEND", "software");
+    const auto window = [&](const QString &name, const char *program) {
+        return AppWindow{binDir + QLatin1Char('/') + QLatin1String(program),
+                         {name,
+                          {QStringLiteral("--data-dir"), home.dataPath(), QStringLiteral("--screenshot"),
+                           home.dataPath() + QLatin1String("/window.png")},
+                          1.3, 0, {}, {}}};
+    };
+    QList<AppWindow> windows{window(QStringLiteral("desktop app, first full window"), "amicor-people-app"),
+                             window(QStringLiteral("QML app, first full window"), "amicor-people-qml")};
+    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                 [](const AppWindow &window) { return !QFileInfo(window.program).isExecutable(); }),
+                  windows.end());
+    return windows;
+}
+
 int run(DataHome &home, const Options &options, QTextStream &err)
 {
     const QString self = QCoreApplication::applicationFilePath();
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString tool = binDir + QLatin1String("/amicor-people");
-    const QString app = binDir + QLatin1String("/amicor-people-app");
     const QString index = home.dataPath() + QLatin1String("/amicor/vcardindex");
     const int threads = VCardScan::workerCount();
     QHash<int, double> coldOf;
@@ -109,11 +135,8 @@ int run(DataHome &home, const Options &options, QTextStream &err)
         };
         for (Command &command : commands)
             command.arguments = QStringList{QStringLiteral("--data-dir"), home.dataPath()} + command.arguments;
-        Command window{QStringLiteral("desktop app, first full window"),
-                       {QStringLiteral("--data-dir"), home.dataPath(), QStringLiteral("--screenshot"),
-                        home.dataPath() + QLatin1String("/window.png")}, 1.3, 0, {}, {}};
+        QList<AppWindow> windows = appWindows(binDir, home);
         const bool haveTool = QFileInfo(tool).isExecutable();
-        const bool haveApp = QFileInfo(app).isExecutable();
 
         Figures figures;
         const auto loadChild = [&](bool twice, double *first, double *warm) {
@@ -168,8 +191,8 @@ int run(DataHome &home, const Options &options, QTextStream &err)
                 for (Command &command : commands)
                     measure(command, tool, keep);
             }
-            if (haveApp)
-                measure(window, app, keep);
+            for (AppWindow &window : windows)
+                measure(window.command, window.program, keep);
         }
 
         const double floor = median(figures.floor);
@@ -214,7 +237,8 @@ int run(DataHome &home, const Options &options, QTextStream &err)
                 report(peak);
             }
         }
-        reportCommand(window);
+        for (const AppWindow &window : std::as_const(windows))
+            reportCommand(window.command);
         // The mail client's query runs for every recipient: its own limit, in time.
         const Command &email = commands.at(1);
         if (!email.msecs.isEmpty()) {
