@@ -368,8 +368,8 @@ bool PersonsSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIn
 bool PersonsSortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
     Q_D(const PersonsSortFilterProxyModel);
-    if (!isSortLocaleAware() || sortRole() != Qt::DisplayRole || left.column() != 0 || right.column() != 0
-        || left.parent().isValid() || right.parent().isValid())
+    // The base class compares siblings only: what holds for one index holds for both.
+    if (!isSortLocaleAware() || sortRole() != Qt::DisplayRole || left.column() != 0 || left.parent().isValid())
         return QSortFilterProxyModel::lessThan(left, right);
     d->prepareCollator();
     // The first comparison of a sort ranks every row.

@@ -84,12 +84,13 @@ struct AppWindow {
 QList<AppWindow> appWindows(const QString &binDir, const DataHome &home)
 {
     // No GPU under the offscreen platform: Qt Quick draws in software, as in the tests.
+    // The picture is written uncompressed: encoding it is no part of showing the window.
     qputenv("QT_QUICK_BACKEND", "software");
     const auto window = [&](const QString &name, const char *program) {
         return AppWindow{binDir + QLatin1Char('/') + QLatin1String(program),
                          {name,
                           {QStringLiteral("--data-dir"), home.dataPath(), QStringLiteral("--screenshot"),
-                           home.dataPath() + QLatin1String("/window.png")},
+                           home.dataPath() + QLatin1String("/window.bmp")},
                           1.3, 0, {}, {}}};
     };
     QList<AppWindow> windows{window(QStringLiteral("desktop app, first full window"), "amicor-people-app"),
