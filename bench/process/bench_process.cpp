@@ -14,6 +14,8 @@
 
 #include "processrun.h"
 
+#include <xvfbserver.h>
+
 #include <personsmodel.h>
 
 #include <QtCore/QDir>
@@ -75,30 +77,70 @@ QString emailOf(const CardGenerator &generator, int i)
 }
 
 // An app's first full window: the app started on the tree, quitting once it has drawn the
-// loaded persons (its --screenshot).
+// loaded persons (its --screenshot), under the offscreen platform or, where Xvfb runs,
+// on a real X server too.
 struct AppWindow {
     QString program;
     Command command;
+    QByteArray display; //!< the X display to show it on; empty for the offscreen platform
 };
 
-QList<AppWindow> appWindows(const QString &binDir, const DataHome &home)
+// The X server of the apps' rows; none where Xvfb can't start (the reason is printed once).
+const QByteArray &xDisplay(QTextStream &err)
+{
+    static QProcess server;
+    static const QByteArray display = [&err] {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        QString whyNot;
+        if (!XvfbServer::startXvfb(&server, &whyNot)) {
+            err << "no X server for the apps: " << whyNot << Qt::endl;
+            return QByteArray();
+        }
+        // Only the apps' own rows go to it.
+        qputenv("QT_QPA_PLATFORM", platform);
+        const QByteArray started = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        return started;
+    }();
+    return display;
+}
+
+QList<AppWindow> appWindows(const QString &binDir, const DataHome &home, QTextStream &err)
 {
     // No GPU under the offscreen platform: Qt Quick draws in software, as in the tests.
     // The picture is written uncompressed: encoding it is no part of showing the window.
     qputenv("QT_QUICK_BACKEND", "software");
-    const auto window = [&](const QString &name, const char *program) {
-        return AppWindow{binDir + QLatin1Char('/') + QLatin1String(program),
-                         {name,
-                          {QStringLiteral("--data-dir"), home.dataPath(), QStringLiteral("--screenshot"),
-                           home.dataPath() + QLatin1String("/window.bmp")},
-                          1.3, 0, {}, {}}};
-    };
-    QList<AppWindow> windows{window(QStringLiteral("desktop app, first full window"), "amicor-people-app"),
-                             window(QStringLiteral("QML app, first full window"), "amicor-people-qml")};
-    windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                 [](const AppWindow &window) { return !QFileInfo(window.program).isExecutable(); }),
-                  windows.end());
+    const QByteArray &display = xDisplay(err);
+    QList<AppWindow> windows;
+    for (const auto &[name, program] : {std::pair{"desktop app", "amicor-people-app"}, std::pair{"QML app", "amicor-people-qml"}}) {
+        const QString path = binDir + QLatin1Char('/') + QLatin1String(program);
+        if (!QFileInfo(path).isExecutable())
+            continue;
+        const QStringList arguments{QStringLiteral("--data-dir"), home.dataPath(), QStringLiteral("--screenshot"),
+                                    home.dataPath() + QLatin1String("/window.bmp")};
+        windows.append({path, {QLatin1String(name) + QLatin1String(", first full window"), arguments, 1.3, 0, {}, {}}, {}});
+        if (!display.isEmpty())
+            windows.append({path, {QLatin1String(name) + QLatin1String(", first full window under Xvfb"), arguments, 1.3, 0, {}, {}}, display});
+    }
     return windows;
+}
+
+void measureWindow(AppWindow &window, bool keep)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!window.display.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", window.display);
+    }
+    const ProcessCost cost = runProcess(window.program, window.command.arguments);
+    qputenv("QT_QPA_PLATFORM", platform);
+    qunsetenv("DISPLAY");
+    if (!cost.ok)
+        qWarning("%s failed", qPrintable(window.command.name));
+    else if (keep) {
+        window.command.msecs.append(cost.msecs);
+        window.command.peaks.append(double(cost.peakKiB));
+    }
 }
 
 int run(DataHome &home, const Options &options, QTextStream &err)
@@ -136,7 +178,7 @@ int run(DataHome &home, const Options &options, QTextStream &err)
         };
         for (Command &command : commands)
             command.arguments = QStringList{QStringLiteral("--data-dir"), home.dataPath()} + command.arguments;
-        QList<AppWindow> windows = appWindows(binDir, home);
+        QList<AppWindow> windows = appWindows(binDir, home, err);
         const bool haveTool = QFileInfo(tool).isExecutable();
 
         Figures figures;
@@ -193,7 +235,7 @@ int run(DataHome &home, const Options &options, QTextStream &err)
                     measure(command, tool, keep);
             }
             for (AppWindow &window : windows)
-                measure(window.command, window.program, keep);
+                measureWindow(window, keep);
         }
 
         const double floor = median(figures.floor);
