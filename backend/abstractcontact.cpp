@@ -15,6 +15,7 @@ const QString AbstractContact::GroupsProperty = QStringLiteral("all-groups");
 const QString AbstractContact::PresenceProperty = QStringLiteral("presence");
 const QString AbstractContact::VCardProperty = QStringLiteral("vcard");
 const QString AbstractContact::VCardTextProperty = QStringLiteral("vcardText");
+const QString AbstractContact::VCardEntryProperty = QStringLiteral("vcardEntry");
 
 AbstractContact::AbstractContact() = default;
 AbstractContact::~AbstractContact() = default;

@@ -57,6 +57,12 @@ public:
     static const QString VCardProperty;           //!< "vcard": the whole contact as vCard bytes
     //! "vcardText": the contact's card as its source stores it, byte for byte (what an editor keeps); sources that keep vCards answer it
     static const QString VCardTextProperty;
+    /*!
+        "vcardEntry": the contact's card parsed, a VxContacts::Addressee, for readers that
+        link the vCard library and read every field (an export, a listing of all fields);
+        read when asked and not kept. Sources built on that library answer it.
+    */
+    static const QString VCardEntryProperty;
 
 private:
     Q_DISABLE_COPY(AbstractContact)

@@ -502,6 +502,11 @@ ContactCard ContactCard::fromContact(const AbstractContact::Ptr &contact)
     return fromVCard(stored.isEmpty() ? contact->propertyValue(AbstractContact::VCardProperty).toByteArray() : stored);
 }
 
+QDate ContactCard::dateOf(const QString &value, bool *hasYear)
+{
+    return parseDate(value, hasYear);
+}
+
 bool ContactCard::isNull() const
 {
     return d->null;

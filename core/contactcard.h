@@ -208,6 +208,12 @@ public:
     bool birthdayHasYear() const;
     //! Sets (or, with an invalid date, removes) the birthday.
     void setBirthday(const QDate &date, bool hasYear = true);
+    /*!
+        The date of a vCard date value as birthday() reads it ("1950-01-01", "19500101",
+        "--0101", "--01-01", with or without a time); \a hasYear as birthdayHasYear(). An
+        invalid date for a text that is no date.
+    */
+    static QDate dateOf(const QString &value, bool *hasYear);
 
     //! The photo held in the card, decoded; null when it has none or it is given by URL.
     QImage photo() const;

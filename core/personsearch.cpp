@@ -39,6 +39,10 @@ PersonSearch::PersonSearch(const QString &term, const QString &phoneRegion)
 
 QString PersonSearch::folded(const QString &text)
 {
+    // ASCII has no decompositions and no marks: only its case is folded (most addresses and
+    // many names, searched through in every row of a large book).
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toCaseFolded();
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString result;
     result.reserve(decomposed.size());

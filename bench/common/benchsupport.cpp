@@ -166,11 +166,17 @@ void report(const Result &result)
 void reportRatio(const QString &scenario, int n, double value, const QString &baseline, double baselineValue,
                  double allowed)
 {
+    reportRatio(scenario, n, value, QStringLiteral("ms"), baseline, baselineValue, allowed);
+}
+
+void reportRatio(const QString &scenario, int n, double value, const QString &unit, const QString &baseline,
+                 double baselineValue, double allowed)
+{
     Result result;
     result.scenario = scenario;
     result.n = n;
     result.value = value;
-    result.unit = QStringLiteral("ms");
+    result.unit = unit;
     result.baseline = baseline;
     result.baselineValue = baselineValue;
     result.informative = allowed <= 0;

@@ -79,6 +79,9 @@ void report(const Result &result);
 */
 void reportRatio(const QString &scenario, int n, double value, const QString &baseline, double baselineValue,
                  double allowed);
+//! As reportRatio() above, for a figure in \a unit (memory in "MiB").
+void reportRatio(const QString &scenario, int n, double value, const QString &unit, const QString &baseline,
+                 double baselineValue, double allowed);
 
 /*!
     Times a persons model, with the data sources found by discovery, from its construction

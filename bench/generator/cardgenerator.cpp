@@ -11,6 +11,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
+#include <cmath>
 #include <iterator>
 
 namespace AmicorBench
@@ -290,9 +291,10 @@ QByteArray CardGenerator::photo(int i) const
         return bytes;
 
     // A noisy gradient: smooth enough to look like a picture, noisy enough that JPEG
-    // needs about 10 KB for it.
+    // needs about 10 KB for it at 160 pixels square; larger, about 0.34 bytes a pixel, so
+    // that a side of 1756 makes a camera photo of 1 MiB.
     CardRandom random(m_options.seed, slot, PhotoStream);
-    constexpr int size = 160;
+    const int size = m_options.photoKiB > 0 ? int(std::sqrt(m_options.photoKiB * 1024.0 / 0.34)) : 160;
     QImage image(size, size, QImage::Format_RGB32);
     const QColor from = QColor::fromHsv(random.bounded(360), 120 + random.bounded(100), 200);
     const QColor to = QColor::fromHsv(random.bounded(360), 80 + random.bounded(100), 90);
@@ -546,6 +548,8 @@ QString CardGenerator::treeName() const
                        .arg(m_options.cardsPerFolder > 0 ? QStringLiteral("f%1").arg(m_options.cardsPerFolder)
                                                          : QStringLiteral("flat"))
                        .arg(m_options.seed);
+    if (m_options.photos && m_options.photoKiB > 0)
+        name += QStringLiteral("-p%1k").arg(m_options.photoKiB);
     return name;
 }
 

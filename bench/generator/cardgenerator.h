@@ -17,9 +17,9 @@ namespace AmicorBench
     numbers, mostly an organisation with a title, an address and a note with escaped
     separators, sometimes a birthday and categories, and the X- properties address book
     programs add (X-ABUID, X-SOCIALPROFILE, X-JABBER, ...). About one card in twenty
-    embeds a JPEG photo of about 10 KB
-    (the photo line is the only part that differs between a tree with and without photos),
-    and about one in ten repeats the name of an earlier card.
+    embeds a JPEG photo of about 10 KB (or of photoKiB, for books of camera photos; the
+    photo line is the only part that differs between a tree with and without photos), and
+    about one in ten repeats the name of an earlier card.
 */
 class CardGenerator
 {
@@ -35,6 +35,8 @@ public:
         int count = 1000;
         Version version = Version::V30;
         bool photos = true;
+        //! The size of each photo's JPEG file in KiB, about; 0 for the phones' small ones (about 10 KB).
+        int photoKiB = 0;
         //! Cards per folder; 0 puts every card straight into the root folder.
         int cardsPerFolder = 250;
         quint32 seed = 20240611;

@@ -19,12 +19,15 @@ int main(int argc, char **argv)
                                            QStringLiteral("vCard version: 2.1, 3.0, 4.0 or mixed (default 3.0)."),
                                            QStringLiteral("version"), QStringLiteral("3.0"));
     const QCommandLineOption noPhotosOption(QStringLiteral("no-photos"), QStringLiteral("Embed no photos."));
+    const QCommandLineOption photoSizeOption(QStringLiteral("photo-kib"),
+                                             QStringLiteral("Size of each photo's JPEG in KiB, about (default: about 10 KB)."),
+                                             QStringLiteral("kib"), QStringLiteral("0"));
     const QCommandLineOption perFolderOption(QStringLiteral("per-folder"),
                                              QStringLiteral("Cards per subfolder; 0 for one flat folder (default 250)."),
                                              QStringLiteral("count"), QStringLiteral("250"));
     const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the generator."),
                                         QStringLiteral("seed"), QString::number(CardGenerator::Options().seed));
-    parser.addOptions({versionOption, noPhotosOption, perFolderOption, seedOption});
+    parser.addOptions({versionOption, noPhotosOption, photoSizeOption, perFolderOption, seedOption});
     parser.addPositionalArgument(QStringLiteral("count"), QStringLiteral("Number of cards."));
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Folder to create; must not exist."));
     parser.process(app);
@@ -35,12 +38,14 @@ int main(int argc, char **argv)
     bool countOk = false;
     bool perFolderOk = false;
     bool seedOk = false;
+    bool photoSizeOk = false;
     if (arguments.size() == 2)
         options.count = arguments.at(0).toInt(&countOk);
     options.cardsPerFolder = parser.value(perFolderOption).toInt(&perFolderOk);
     options.seed = parser.value(seedOption).toUInt(&seedOk);
     options.photos = !parser.isSet(noPhotosOption);
-    if (!countOk || options.count < 0 || !perFolderOk || options.cardsPerFolder < 0 || !seedOk
+    options.photoKiB = parser.value(photoSizeOption).toInt(&photoSizeOk);
+    if (!countOk || options.count < 0 || !perFolderOk || options.cardsPerFolder < 0 || !seedOk || !photoSizeOk || options.photoKiB < 0
         || !CardGenerator::parseVersion(parser.value(versionOption), &options.version)) {
         err << parser.helpText();
         return 2;

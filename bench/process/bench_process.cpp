@@ -10,9 +10,8 @@
 #include <benchmain.h>
 #include <cardgenerator.h>
 #include <posixfloor.h>
+#include <processrun.h>
 #include <vcardscan.h>
-
-#include "processrun.h"
 
 #include <xvfbserver.h>
 
@@ -21,6 +20,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QMap>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 
@@ -68,6 +68,31 @@ struct Command {
     QList<double> msecs;
     QList<double> peaks;
 };
+
+/*!
+    Whether `--json list` streams: the peak memory it takes beyond `list`'s (which holds
+    the book) at the largest size against that at the smallest. A document held whole, or
+    anything kept per record, grows with the book; streamed, it stays the size of a record.
+*/
+void reportJsonGrowth(const QMap<int, double> &beyondListMiB)
+{
+    if (beyondListMiB.size() < 2)
+        return;
+    const int small = beyondListMiB.firstKey();
+    const int large = beyondListMiB.lastKey();
+    // Measured as the difference of two peaks: a few MiB either way is noise, not growth.
+    constexpr double noiseMiB = 8;
+    Result result;
+    result.scenario = QStringLiteral("--json list, peak memory beyond list's");
+    result.n = large;
+    result.value = beyondListMiB.value(large);
+    result.unit = QStringLiteral("MiB");
+    result.baseline = QStringLiteral("the same at %1").arg(small);
+    result.baselineValue = beyondListMiB.value(small);
+    result.target = QStringLiteral("<= 1.5x or %1 MiB more").arg(noiseMiB);
+    result.met = result.value <= std::max(1.5 * result.baselineValue, result.baselineValue + noiseMiB);
+    report(result);
+}
 
 // The first e-mail address of card \a i, as a query term the tool must answer for one person.
 QString emailOf(const CardGenerator &generator, int i)
@@ -151,6 +176,7 @@ int run(DataHome &home, const Options &options, QTextStream &err)
     const QString index = home.dataPath() + QLatin1String("/amicor/vcardindex");
     const int threads = VCardScan::workerCount();
     QHash<int, double> coldOf;
+    QMap<int, double> jsonBeyondList;
 
     for (const int size : options.sizes) {
         CardGenerator::Options generatorOptions;
@@ -267,18 +293,12 @@ int run(DataHome &home, const Options &options, QTextStream &err)
         };
         for (const Command &command : std::as_const(commands)) {
             reportCommand(command);
-            if (command.peakAllowed > 0 && !command.peaks.isEmpty()) {
-                Result peak;
-                peak.scenario = command.name + QLatin1String(", peak memory");
-                peak.n = size;
-                peak.value = median(command.peaks) / 1024;
-                peak.unit = QStringLiteral("MiB");
-                peak.baseline = QStringLiteral("list's peak");
-                peak.baselineValue = median(commands.constFirst().peaks) / 1024;
-                peak.target = QStringLiteral("<= %1x").arg(command.peakAllowed);
-                peak.met = peak.value <= command.peakAllowed * peak.baselineValue;
-                report(peak);
-            }
+            if (command.peakAllowed > 0 && !command.peaks.isEmpty())
+                reportRatio(command.name + QLatin1String(", peak memory"), size, median(command.peaks) / 1024,
+                            QStringLiteral("MiB"), QStringLiteral("list's peak"), median(commands.constFirst().peaks) / 1024,
+                            command.peakAllowed);
+            if (command.name == QLatin1String("--json list") && !command.peaks.isEmpty() && !commands.constFirst().peaks.isEmpty())
+                jsonBeyondList.insert(size, (median(command.peaks) - median(commands.constFirst().peaks)) / 1024);
         }
         for (const AppWindow &window : std::as_const(windows))
             reportCommand(window.command);
@@ -299,6 +319,7 @@ int run(DataHome &home, const Options &options, QTextStream &err)
             report(result);
         }
     }
+    reportJsonGrowth(jsonBeyondList);
     if (coldOf.contains(50000) && coldOf.contains(200000))
         reportRatio(QStringLiteral("first load growth 50,000 -> 200,000"), 200000, coldOf.value(200000),
                   QStringLiteral("first load at 50,000"), coldOf.value(50000), 4.2);

@@ -124,6 +124,12 @@ QVariant VCardContact::propertyValue(const QString &key) const
         QByteArray text;
         return readEntry(&text) ? QVariant(text) : QVariant();
     }
+    if (key == AbstractContact::VCardEntryProperty) {
+        // For a reader of every card: parsed from the file when only the summary is held,
+        // and not kept, so that it holds one card at a time, not the whole book.
+        const std::optional<VxContacts::Addressee> entry = m_summary ? readEntry() : std::optional(m_entry);
+        return entry ? QVariant::fromValue(*entry) : QVariant();
+    }
     if (m_summary) {
         // The keys the summary answers; every other needs the card itself.
         const VCardSummary &summary = *m_summary;
@@ -145,7 +151,9 @@ QVariant VCardContact::propertyValue(const QString &key) const
             const QImage image = entry ? entry->photo().data() : QImage();
             return image.isNull() ? QVariant() : QVariant(image);
         }
-        if (!ensureEntry())
+        // Of the other keys only the card's rewrite has an answer in the entry: asking for
+        // one it has none for ("all-groups") must not parse and keep the card.
+        if (key != AbstractContact::VCardProperty || !ensureEntry())
             return {};
     }
     if (key == AbstractContact::NameProperty)

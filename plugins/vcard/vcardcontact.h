@@ -20,11 +20,11 @@
     values at the same moment the monitor announces them.
 
     A contact the monitor makes holds only the card's summary (see VCardSummary): its name,
-    e-mail addresses, numbers and whether it has a photo answer from it; the first key
-    beyond those reads and parses the card from its file, once, and keeps the entry. The
-    photo, the largest part of a card by far, stays in the file: a picture asked for is
-    decoded from the file each time and not kept (the model's photo cache keeps its
-    decoded form, within its budget).
+    e-mail addresses, numbers and whether it has a photo answer from it; "vcard" reads and
+    parses the card from its file, once, and keeps the entry ("vcardEntry" and "vcardText"
+    read the file each time and keep nothing). The photo, the largest part of a card by
+    far, stays in the file: a picture asked for is decoded from the file each time and not
+    kept (the model's photo cache keeps its decoded form, within its budget).
 */
 class VCardContact : public Amicor::AbstractEditableContact
 {

@@ -4,6 +4,7 @@
 #include <global.h>
 #include <vcardconverter.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
 #include <QtTest/QTest>
@@ -1604,6 +1606,53 @@ private Q_SLOTS:
             QVERIFY2(process.readAllStandardError().contains("there is no data folder"), command);
             QVERIFY2(!QFileInfo::exists(missing), command);
         }
+    }
+
+    // A photo's size is read from the image's header, whatever the card declares it to be.
+    void photoSizesFromTheImageHeader_data()
+    {
+        QTest::addColumn<QByteArray>("photoLine");
+        QTest::addColumn<QJsonValue>("size");
+        const auto encoded = [](int width, int height, const char *format) {
+            QImage image(width, height, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return bytes.toBase64();
+        };
+        QTest::newRow("JPEG") << "PHOTO;ENCODING=b;TYPE=JPEG:" + encoded(31, 17, "JPEG") << QJsonValue(QJsonArray{31, 17});
+        QTest::newRow("PNG declared as JPEG") << "PHOTO;ENCODING=b;TYPE=JPEG:" + encoded(9, 40, "PNG") << QJsonValue(QJsonArray{9, 40});
+        QTest::newRow("BMP") << "PHOTO;ENCODING=b;TYPE=BMP:" + encoded(12, 5, "BMP") << QJsonValue(QJsonArray{12, 5});
+        QTest::newRow("bytes that are no image") << "PHOTO;ENCODING=b;TYPE=JPEG:" + QByteArray("no picture at all").toBase64()
+                                                 << QJsonValue(QJsonValue::Null);
+        QTest::newRow("linked") << QByteArray("PHOTO;VALUE=uri:https://example.org/p.jpg") << QJsonValue(QJsonValue::Null);
+    }
+    void photoSizesFromTheImageHeader()
+    {
+        QFETCH(QByteArray, photoLine);
+        QFETCH(QJsonValue, size);
+        writeCardOf(QStringLiteral("b-pictured.vcf"), "FN:Petra Pictured\r\nEMAIL:petra@example.org\r\n" + photoLine + "\r\n");
+        // Her first card has no photo: the person's photo is the other card's.
+        writeCardOf(QStringLiteral("a-plain.vcf"), "FN:Petra Pictured\r\nEMAIL:petra@example.org\r\n");
+        QCOMPARE(run({QStringLiteral("merge"), uriOf("a-plain.vcf"), uriOf("b-pictured.vcf")}).exitCode, 0);
+        const Run shown = run({QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("Petra Pictured")});
+        QCOMPARE(shown.exitCode, 0);
+        const QJsonObject person = shown.object().value(QLatin1String("person")).toObject();
+        QCOMPARE(person.value(QLatin1String("photoSize")), size);
+        QJsonObject contactSizes;
+        for (const QJsonValue &contact : person.value(QLatin1String("contacts")).toArray())
+            contactSizes.insert(QFileInfo(contact[QLatin1String("file")].toString()).fileName(), contact[QLatin1String("photoSize")]);
+        QCOMPARE(contactSizes, (QJsonObject{{QStringLiteral("a-plain.vcf"), QJsonValue::Null}, {QStringLiteral("b-pictured.vcf"), size}}));
+        // The listing of everyone says the same.
+        QCOMPARE(personNamed(run({QStringLiteral("--json"), QStringLiteral("list")}).json("persons"), QStringLiteral("Petra Pictured"))
+                     .value(QLatin1String("photoSize")),
+                 size);
+        const Run text = run({QStringLiteral("show"), QStringLiteral("Petra Pictured")});
+        static const QRegularExpression photoLineShown(QStringLiteral("^Photo: +(\\d+x\\d+)$"), QRegularExpression::MultilineOption);
+        QCOMPARE(photoLineShown.match(QString::fromUtf8(text.out)).captured(1),
+                 size.isArray() ? QStringLiteral("%1x%2").arg(size[0].toInt()).arg(size[1].toInt()) : QString());
     }
 
     // Dates as dates, whatever form the card gives them; a linked photo has its line.

@@ -4,6 +4,8 @@
 #include "output.h"
 #include "tableformatter.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <QtTest/QTest>
 
 class TestTableFormatter : public QObject
@@ -28,6 +30,29 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(Output::escaped(text), shown);
+    }
+
+    // A value as it stands inside the document at a depth of nesting: its first line where
+    // the key or the list put it, every further line indented four spaces a level.
+    void jsonValueText_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("a string") << QJsonValue(QStringLiteral("Zoë")) << 1 << QByteArray("\"Zoë\"");
+        QTest::newRow("a number, nested") << QJsonValue(48) << 3 << QByteArray("48");
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null) << 2 << QByteArray("null");
+        QTest::newRow("an object in a listing")
+            << QJsonValue(QJsonObject{{QStringLiteral("k"), QJsonArray{1}}}) << 2
+            << QByteArray("{\n            \"k\": [\n                1\n            ]\n        }");
+        QTest::newRow("a bidi override, escaped") << QJsonValue(QStringLiteral("a") + QChar(0x202e)) << 1 << QByteArray("\"a\\u202e\"");
+    }
+    void jsonValueText()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(int, depth);
+        QFETCH(QByteArray, text);
+        QCOMPARE(Output::jsonValueText(value, depth), text);
     }
 
     void widths_data()

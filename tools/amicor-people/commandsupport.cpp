@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "commandsupport.h"
 
+#include "contactentry.h"
 #include "peopletool.h"
+#include "poolbatches.h"
 
 #include <abstractcontact.h>
 #include <contactcard.h>
@@ -121,29 +123,6 @@ QByteArray mergedCardOf(PeopleTool &tool, const QModelIndex &person)
 }
 } // namespace
 
-QByteArray cardsOf(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, int *count, bool merged)
-{
-    const VxContacts::VCardConverter converter;
-    VxContacts::Addressee::List entries;
-    const auto add = [&](const QByteArray &card) {
-        const VxContacts::Addressee entry = converter.parseVCard(card);
-        if (!entry.isEmpty())
-            entries.append(entry);
-    };
-    for (const QModelIndex &person : persons) {
-        if (merged) {
-            add(mergedCardOf(tool, person));
-            continue;
-        }
-        for (int row = 0; row < tool.model()->rowCount(person); ++row) {
-            const auto contact = tool.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-            add(contact->propertyValue(AbstractContact::VCardProperty).toByteArray());
-        }
-    }
-    *count = int(entries.size());
-    return converter.createVCards(entries, version);
-}
-
 std::optional<VxContacts::VCardConverter::Version> vcardVersion(const Invocation &call)
 {
     const QString wanted = call.isSet(CommandOption::vcardVersion) ? call.value(CommandOption::vcardVersion) : QStringLiteral("4.0");
@@ -157,16 +136,39 @@ std::optional<VxContacts::VCardConverter::Version> vcardVersion(const Invocation
 
 int writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, bool merged)
 {
+    // Card by card, each written from its parsed entry: an export of the whole book holds
+    // a batch of cards at a time. The entries are read here, the cards written on the pool.
     int count = 0;
-    const QByteArray cards = cardsOf(tool, persons, version, &count, merged);
+    const auto eachCard = [&](const Output::BytesWriter &write) {
+        count = 0;
+        PoolBatches<VxContacts::Addressee, QByteArray> cards(
+            [version](const VxContacts::Addressee &entry) { return VxContacts::VCardConverter().createVCard(entry, version); }, write);
+        const auto add = [&](const VxContacts::Addressee &entry) {
+            if (entry.isEmpty())
+                return;
+            ++count;
+            cards.add(entry);
+        };
+        for (const QModelIndex &person : persons) {
+            if (merged) {
+                add(VxContacts::VCardConverter().parseVCard(mergedCardOf(tool, person)));
+                continue;
+            }
+            for (int row = 0; row < tool.model()->rowCount(person); ++row)
+                add(ContactEntry(tool.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>()).entry());
+        }
+        cards.finish();
+    };
     tool.out().document(
         QStringLiteral("export"),
         [&] {
+            QByteArray cards;
+            eachCard([&cards](const QByteArray &card) { cards += card; });
             return QJsonObject{{QStringLiteral("vcardVersion"), version == VxContacts::VCardConverter::VCard40 ? QStringLiteral("4.0") : QStringLiteral("3.0")},
                                {QStringLiteral("cards"), count},
                                {QStringLiteral("vcard"), QString::fromUtf8(cards)}};
         },
-        [&] { return cards; });
+        eachCard);
     return count;
 }
 

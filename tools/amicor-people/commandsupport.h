@@ -72,13 +72,11 @@ const QStringList &personHeaders();
 //! The version --vcard-version asks for; none, with the reason written, for one the writer lacks.
 std::optional<VxContacts::VCardConverter::Version> vcardVersion(const Invocation &call);
 /*!
-    The persons' cards as one vCard stream; \a count is set to the number of cards. With
-    \a merged, one card per person: its first contact's, with every e-mail address, number
-    and address of the others once, preferred ones first, and the fields it lacks.
+    Writes the persons' cards as one vCard stream, the document "export"; returns the
+    number of cards. With \a merged, one card per person: its first contact's, with every
+    e-mail address, number and address of the others once, preferred ones first, and the
+    fields it lacks.
 */
-QByteArray cardsOf(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, int *count,
-                   bool merged = false);
-//! Writes the persons' cards (see cardsOf()) as the document "export"; returns the number of cards.
 int writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, bool merged = false);
 //! One listing of duplicate groups, as duplicates prints them and merge --dry-run.
 void writeGroups(PeopleTool &tool, const QList<DuplicateGroup> &groups);

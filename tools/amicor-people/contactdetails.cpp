@@ -3,12 +3,9 @@
 
 #include <contactcard.h>
 
-#include <addressee.h>
-#include <vcardconverter.h>
-
 #include <QtCore/QJsonArray>
 
-using namespace Amicor;
+using Amicor::ContactCard;
 
 namespace
 {
@@ -71,23 +68,22 @@ QString joinedParts(const QStringList &parts)
 namespace
 {
 // The birthday as a date ("1950-01-01", "--01-01" without the year), however the card writes it.
-QString birthdayText(const QByteArray &card, const VxContacts::Addressee &entry)
+QString birthdayText(const VxContacts::Addressee &entry)
 {
     const QStringList written = entry.customValues(QStringLiteral("BDAY"));
-    if (written.isEmpty())
-        return QString();
-    const ContactCard fields = ContactCard::fromVCard(card);
-    const QDate date = fields.birthday();
-    if (!date.isValid())
-        return written.constFirst(); // free text ("circa 1800"): shown as written
-    return fields.birthdayHasYear() ? date.toString(Qt::ISODate) : date.toString(QStringLiteral("--MM-dd"));
+    // The first that is a date, as ContactCard takes it.
+    for (const QString &value : written) {
+        bool hasYear = true;
+        const QDate date = ContactCard::dateOf(value, &hasYear);
+        if (date.isValid())
+            return hasYear ? date.toString(Qt::ISODate) : date.toString(QStringLiteral("--MM-dd"));
+    }
+    return written.value(0); // free text ("circa 1800"): shown as written
 }
 } // namespace
 
-ContactDetails::ContactDetails(const AbstractContact::Ptr &contact)
+ContactDetails::ContactDetails(const VxContacts::Addressee &entry)
 {
-    const QByteArray card = contact ? contact->propertyValue(AbstractContact::VCardProperty).toByteArray() : QByteArray();
-    const VxContacts::Addressee entry = card.isEmpty() ? VxContacts::Addressee() : VxContacts::VCardConverter().parseVCard(card);
 
     const QString organization = joinedParts(QStringList{entry.organization()} + entry.organizationalUnits());
     QStringList addresses;
@@ -115,7 +111,7 @@ ContactDetails::ContactDetails(const AbstractContact::Ptr &contact)
         {"nicknames", "Nickname", nicknames, false},
         {"im", "IM", im, false},
         {"urls", "URL", unescapedAll(entry.customValues(QStringLiteral("URL"))), false},
-        {"birthday", "Birthday", single(birthdayText(card, entry)), true},
+        {"birthday", "Birthday", single(birthdayText(entry)), true},
         {"photoUrl", "Photo", single(entry.photo().isIntern() ? QString() : entry.photo().url()), true},
     };
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
-#include <abstractcontact.h>
+#include <addressee.h>
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -10,13 +10,13 @@
 
 /*!
     The fields of a contact beyond name, e-mail and phone: organisation, title, addresses,
-    notes, nicknames, IM addresses, URLs and birthday, read from the contact's vCard
-    ("vcard" property) with the vCard library. A contact without one has none of them.
+    notes, nicknames, IM addresses, URLs and birthday, read from the contact's parsed card
+    (see ContactEntry). A contact without one has none of them.
 */
 class ContactDetails
 {
 public:
-    explicit ContactDetails(const Amicor::AbstractContact::Ptr &contact);
+    explicit ContactDetails(const VxContacts::Addressee &entry);
 
     //! Every field, empty ones as null or an empty list.
     QJsonObject toJson() const;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "output.h"
 
+#include "poolbatches.h"
 #include "tableformatter.h"
 
 #include <QtCore/QFile>
@@ -27,6 +28,7 @@ bool Output::redirect(const QString &path, QString *error)
         *error = file->errorString();
         return false;
     }
+    flushJson();
     m_out.flush();
     m_out.setDevice(file.get());
     m_file = std::move(file);
@@ -38,6 +40,7 @@ void Output::discardFile()
 {
     if (!m_file)
         return;
+    m_jsonPending.clear();
     m_out.setDevice(nullptr);
     m_file->cancelWriting();
     m_file.reset();
@@ -54,7 +57,7 @@ void Output::beginList(const QString &key, const QStringList &headers, const QSt
     m_listKey = key;
     if (m_form == Form::Json) {
         openKey(key);
-        m_out << '[';
+        writeJson("[");
         m_inList = true;
         m_listEmpty = true;
         return;
@@ -71,12 +74,39 @@ QString Output::shownCell(const QString &cell) const
     return escaped(shown);
 }
 
+void Output::recordLater(const std::function<JsonMaker()> &json, const CellsMaker &cells)
+{
+    if (m_form != Form::Json) {
+        record({}, cells);
+        return;
+    }
+    // Made and written as text on the pool, while this thread reads the next records.
+    if (!m_laterRecords) {
+        m_laterRecords = std::make_unique<PoolBatches<JsonMaker, QByteArray>>(
+            [](const JsonMaker &make) { return jsonValueText(make(), 2); }, [this](const QByteArray &text) { writeRecord(text); });
+    }
+    m_laterRecords->add(json());
+}
+
+void Output::writeLaterRecords()
+{
+    if (m_laterRecords)
+        m_laterRecords->finish();
+}
+
+void Output::writeRecord(const QByteArray &text)
+{
+    writeJson(m_listEmpty ? "\n        " : ",\n        ");
+    writeJson(text);
+    m_listEmpty = false;
+}
+
 void Output::record(const JsonMaker &json, const CellsMaker &cells)
 {
     if (m_form == Form::Json) {
         // Written at once: the document of a large book is never held whole.
-        m_out << (m_listEmpty ? "\n        " : ",\n        ") << jsonValueText(json(), 2);
-        m_listEmpty = false;
+        writeLaterRecords();
+        writeRecord(jsonValueText(json(), 2));
         return;
     }
     QStringList shown = cells();
@@ -109,7 +139,7 @@ void Output::details(const QString &key, const JsonMaker &json, const std::funct
 {
     if (m_form == Form::Json) {
         openKey(key);
-        m_out << jsonValueText(json());
+        writeJson(jsonValueText(json()));
         return;
     }
     flushTable();
@@ -127,15 +157,15 @@ void Output::details(const QString &key, const JsonMaker &json, const std::funct
     }
 }
 
-void Output::document(const QString &key, const JsonMaker &json, const std::function<QByteArray()> &text)
+void Output::document(const QString &key, const JsonMaker &json, const std::function<void(const BytesWriter &)> &text)
 {
     if (m_form == Form::Json) {
         openKey(key);
-        m_out << jsonValueText(json());
+        writeJson(jsonValueText(json()));
         return;
     }
     m_out.flush();
-    m_out.device()->write(text());
+    text([this](const QByteArray &bytes) { writeBytes(bytes); });
 }
 
 void Output::event(const QString &kind, const JsonMaker &json, const CellsMaker &cells)
@@ -145,7 +175,8 @@ void Output::event(const QString &kind, const JsonMaker &json, const CellsMaker 
         const QJsonObject data = json().toObject();
         for (auto it = data.constBegin(); it != data.constEnd(); ++it)
             object.insert(it.key(), it.value());
-        m_out << jsonText(QJsonDocument(object), QJsonDocument::Compact) << '\n';
+        writeJson(jsonText(QJsonDocument(object), QJsonDocument::Compact) + '\n');
+        flushJson();
     } else {
         QStringList shown{kind};
         shown += cells();
@@ -154,20 +185,49 @@ void Output::event(const QString &kind, const JsonMaker &json, const CellsMaker 
         m_out << shown.join(QLatin1Char('\t')) << '\n';
     }
     m_out.flush();
+    // Past the file's own buffer too: a reader waits for the event now.
+    if (auto *file = qobject_cast<QFileDevice *>(m_out.device()))
+        file->flush();
+}
+
+void Output::writeJson(const QByteArray &bytes)
+{
+    // Bytes, not text: the document is UTF-8 already, and a text stream would decode and
+    // encode every record again.
+    m_jsonPending.append(bytes);
+    if (m_jsonPending.size() >= s_jsonChunk)
+        flushJson();
+}
+
+void Output::flushJson()
+{
+    if (m_jsonPending.isEmpty())
+        return;
+    writeBytes(m_jsonPending);
+    m_jsonPending.clear();
+}
+
+void Output::writeBytes(const QByteArray &bytes)
+{
+    QIODevice *device = m_out.device();
+    if (!device || device->write(bytes) != bytes.size())
+        m_writeFailed = true;
 }
 
 void Output::openKey(const QString &key)
 {
     closeList();
-    m_out << (m_jsonOpen ? ",\n    " : "{\n    ") << jsonValueText(key) << ": ";
+    writeJson(m_jsonOpen ? ",\n    " : "{\n    ");
+    writeJson(jsonValueText(key) + ": ");
     m_jsonOpen = true;
 }
 
 void Output::closeList()
 {
+    writeLaterRecords();
     if (!m_inList)
         return;
-    m_out << (m_listEmpty ? "]" : "\n    ]");
+    writeJson(m_listEmpty ? "]" : "\n    ]");
     m_inList = false;
 }
 
@@ -197,27 +257,28 @@ void Output::note(const QString &key, const QJsonValue &value)
         return;
     }
     openKey(key);
-    m_out << jsonValueText(value);
+    writeJson(jsonValueText(value));
 }
 
 bool Output::finish()
 {
     for (auto it = m_pendingNotes.constBegin(); it != m_pendingNotes.constEnd(); ++it) {
         openKey(it.key());
-        m_out << jsonValueText(it.value());
+        writeJson(jsonValueText(it.value()));
     }
     m_pendingNotes = QJsonObject();
     if (m_jsonOpen) {
         closeList();
-        m_out << ",\n    \"version\": " << JsonVersion << "\n}\n";
+        writeJson(",\n    \"version\": " + QByteArray::number(JsonVersion) + "\n}\n");
         m_jsonOpen = false;
     }
     flushTable();
+    flushJson();
     m_out.flush();
     // Text written past the stream (document()) waits in the file's own buffer: flushed
     // here, so that a failure to write it is reported rather than met at destruction.
     auto *device = qobject_cast<QFileDevice *>(m_out.device());
-    bool written = (!device || device->flush()) && m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
+    bool written = !m_writeFailed && (!device || device->flush()) && m_out.status() == QTextStream::Ok && std::fflush(stdout) == 0;
     if (m_file) {
         m_out.setDevice(nullptr);
         if (written)
@@ -251,13 +312,20 @@ bool Output::isUnsafeCharacter(char32_t c)
 
 QByteArray Output::jsonValueText(const QJsonValue &value, int depth)
 {
-    // QJsonDocument holds arrays and objects only: a value goes through an array of one,
-    // whose element QJsonDocument indents by one level.
-    const QByteArray array = jsonText(QJsonDocument(QJsonArray{value}), QJsonDocument::Indented);
-    QByteArray text = array.mid(2, array.size() - 4).trimmed(); // without "[\n" and "\n]\n"
-    if (depth > 1)
-        text.replace(QByteArrayView("\n"), QByteArray("\n").append(QByteArray((depth - 1) * 4, ' ')));
-    return text;
+    // QJsonDocument holds arrays and objects only, and indents four spaces a level: the
+    // value goes in \a depth arrays of one, whose lines are then cut off. Before the value
+    // stand a line "[" per level and its own indentation, after it a line "]" per level.
+    QJsonArray nested{value};
+    for (int level = 1; level < depth; ++level)
+        nested = QJsonArray{nested};
+    const QByteArray text = jsonText(QJsonDocument(nested), QJsonDocument::Indented);
+    qsizetype head = 4 * depth;
+    qsizetype tail = 1;
+    for (int level = 0; level < depth; ++level) {
+        head += 4 * level + 2;
+        tail += 4 * level + 2;
+    }
+    return text.mid(head, text.size() - head - tail);
 }
 
 QByteArray Output::jsonText(const QJsonDocument &document, QJsonDocument::JsonFormat format)

@@ -15,6 +15,8 @@
 
 class QSaveFile;
 class TableFormatter;
+template<typename In, typename Out>
+class PoolBatches;
 
 /*!
     The one place where amicor-people writes its results: either as text or as one JSON
@@ -42,6 +44,8 @@ public:
 
     using JsonMaker = std::function<QJsonValue()>;
     using CellsMaker = std::function<QStringList()>;
+    //! Takes one piece of a text document, written as it comes.
+    using BytesWriter = std::function<void(const QByteArray &)>;
     //! Label and value of one line of a details view; an empty label continues the previous line.
     using Detail = QPair<QString, QString>;
 
@@ -54,14 +58,23 @@ public:
     void beginList(const QString &key, const QStringList &headers, const QString &statusLine);
     //! One record of the current listing.
     void record(const JsonMaker &json, const CellsMaker &cells);
+    /*!
+        One record whose JSON is made on the thread pool: \a json is called here and
+        returns the maker, which must be safe to call on any thread. Records of a listing
+        are made a batch at a time, while the next batch is read, and written in order.
+    */
+    void recordLater(const std::function<JsonMaker()> &json, const CellsMaker &cells);
     //! One record whose text form takes several lines (a group of persons).
     void recordRows(const JsonMaker &json, const std::function<QList<QStringList>()> &rows);
     //! Ends a group of records: on a terminal, a blank line follows it.
     void endGroup();
     //! One object, held in JSON under \a key; its text form is a column of labelled lines.
     void details(const QString &key, const JsonMaker &json, const std::function<QList<Detail>()> &lines);
-    //! Bytes written as they are in text (a vCard stream), or \a json under \a key.
-    void document(const QString &key, const JsonMaker &json, const std::function<QByteArray()> &text);
+    /*!
+        Bytes written as they are in text (a vCard stream), piece by piece as \a text hands
+        them to its writer, or \a json under \a key.
+    */
+    void document(const QString &key, const JsonMaker &json, const std::function<void(const BytesWriter &)> &text);
     //! \a value held in the JSON document under \a key; the text form leaves it to a status message.
     void note(const QString &key, const QJsonValue &value);
     //! One event, written and flushed at once: a JSON object per line, or one text record.
@@ -97,9 +110,17 @@ public:
 
 private:
     void flushTable();
+    //! Appends \a bytes to the JSON document, written to the device in chunks.
+    void writeJson(const QByteArray &bytes);
+    void flushJson();
+    //! Writes \a bytes to the device past the text stream (flushed before); a failure is kept for finish().
+    void writeBytes(const QByteArray &bytes);
     //! Begins the document's member \a key, ending the listing before it.
     void openKey(const QString &key);
     void closeList();
+    //! Writes the records of recordLater() given so far, waiting for them.
+    void writeLaterRecords();
+    void writeRecord(const QByteArray &text);
 
     Form m_form;
     bool m_terminal;
@@ -112,6 +133,10 @@ private:
     bool m_inList = false;
     bool m_listEmpty = true;
     QJsonObject m_pendingNotes;
+    static constexpr qsizetype s_jsonChunk = 64 * 1024;
+    std::unique_ptr<PoolBatches<JsonMaker, QByteArray>> m_laterRecords;
+    QByteArray m_jsonPending;
+    bool m_writeFailed = false;
     QScopedPointer<TableFormatter> m_table;
     QStringList m_summary;
     bool m_wroteTable = false;

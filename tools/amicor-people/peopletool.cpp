@@ -2,11 +2,13 @@
 #include "peopletool.h"
 
 #include "contactdetails.h"
+#include "contactentry.h"
 #include "datafolder.h"
 #include "personaddress.h"
 
 #include <apartstore.h>
 #include <basepersonsdatasource.h>
+#include <global.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
@@ -21,9 +23,6 @@
 #include <QtCore/QMetaEnum>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
-#include <QtCore/QUrl>
-#include <QtGui/QImage>
-#include <QtGui/QImageReader>
 
 #include <algorithm>
 #include <atomic>
@@ -102,25 +101,107 @@ QJsonArray uniqueStrings(const QVariant &value)
     return QJsonArray::fromStringList(list);
 }
 
-// The size of a picture property, or an invalid size when there is no picture.
-QSize pictureSize(const QVariant &picture)
-{
-    if (picture.canConvert<QImage>()) {
-        const QImage image = picture.value<QImage>();
-        if (!image.isNull())
-            return image.size();
-    }
-    if (picture.canConvert<QUrl>()) {
-        const QUrl url = picture.toUrl();
-        if (url.isLocalFile())
-            return QImageReader(url.toLocalFile()).size();
-    }
-    return {};
-}
-
 QJsonValue sizeValue(const QSize &size)
 {
     return size.isValid() ? QJsonValue(QJsonArray{size.width(), size.height()}) : QJsonValue(QJsonValue::Null);
+}
+
+// What the JSON of a contact is made of: read from the model and the source on the model's
+// thread, made into JSON on any (the card's fields and the photo's size are most of it).
+struct ContactFacts {
+    QString uri;
+    QString file;
+    QString personUri;
+    QVariant name;
+    QVariant email;
+    QVariant emails;
+    QVariant phoneNumbers;
+    ContactEntry card;
+};
+
+struct PersonFacts {
+    QString personUri;
+    QVariant name;
+    QVariant email;
+    QVariant emails;
+    QVariant phoneNumbers;
+    QVariant groups;
+    QVariant presence;
+    QList<ContactFacts> contacts;
+};
+
+ContactFacts contactFacts(const PeopleTool &tool, const QModelIndex &contactIndex)
+{
+    const AbstractContact::Ptr contact = contactIndex.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    const QString uri = tool.contactUriOfRow(contactIndex);
+    // The card is parsed once for all of the record, and let go with it.
+    return {uri,
+            DataFolder::cardFile(uri),
+            contactIndex.data(PersonsModel::PersonUriRole).toString(),
+            contact->propertyValue(AbstractContact::NameProperty),
+            contact->propertyValue(AbstractContact::EmailProperty),
+            contact->propertyValue(AbstractContact::AllEmailsProperty),
+            contact->propertyValue(AbstractContact::AllPhoneNumbersProperty),
+            ContactEntry(contact)};
+}
+
+PersonFacts personFacts(const PeopleTool &tool, const QModelIndex &personIndex)
+{
+    const PersonsModel *model = tool.model();
+    const auto property = [&](const QString &key) { return model->contactCustomProperty(personIndex, key); };
+    PersonFacts facts{personIndex.data(PersonsModel::PersonUriRole).toString(),
+                      property(AbstractContact::NameProperty),
+                      property(AbstractContact::EmailProperty),
+                      property(AbstractContact::AllEmailsProperty),
+                      property(AbstractContact::AllPhoneNumbersProperty),
+                      property(AbstractContact::GroupsProperty),
+                      property(AbstractContact::PresenceProperty),
+                      {}};
+    for (int row = 0; row < model->rowCount(personIndex); ++row)
+        facts.contacts.append(contactFacts(tool, model->index(row, 0, personIndex)));
+    return facts;
+}
+
+QJsonObject contactJson(const ContactFacts &facts, QSize *photoSize)
+{
+    const QSize photo = facts.card.photoSize();
+    if (photoSize)
+        *photoSize = photo;
+    QJsonObject object;
+    object.insert(QStringLiteral("uri"), facts.uri);
+    object.insert(QStringLiteral("file"), facts.file.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(facts.file));
+    object.insert(QStringLiteral("personUri"), facts.personUri);
+    object.insert(QStringLiteral("name"), optionalString(facts.name));
+    object.insert(QStringLiteral("email"), optionalString(facts.email));
+    object.insert(QStringLiteral("emails"), stringArray(facts.emails));
+    object.insert(QStringLiteral("phoneNumbers"), stringArray(facts.phoneNumbers));
+    object.insert(QStringLiteral("photoSize"), sizeValue(photo));
+    object.insert(QStringLiteral("details"), ContactDetails(facts.card.entry()).toJson());
+    return object;
+}
+
+QJsonObject personJson(const PersonFacts &facts)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("personUri"), facts.personUri);
+    object.insert(QStringLiteral("name"), optionalString(facts.name));
+    object.insert(QStringLiteral("email"), optionalString(facts.email));
+    object.insert(QStringLiteral("emails"), uniqueStrings(facts.emails));
+    object.insert(QStringLiteral("phoneNumbers"), uniqueStrings(facts.phoneNumbers));
+    object.insert(QStringLiteral("groups"), uniqueStrings(facts.groups));
+    object.insert(QStringLiteral("presence"), optionalString(facts.presence));
+    // The person's photo is that of its first contact with one, as its merged contact answers.
+    QSize photo;
+    QJsonArray contacts;
+    for (const ContactFacts &contact : facts.contacts) {
+        QSize contactPhoto;
+        contacts.append(contactJson(contact, &contactPhoto));
+        if (!photo.isValid())
+            photo = contactPhoto;
+    }
+    object.insert(QStringLiteral("photoSize"), sizeValue(photo));
+    object.insert(QStringLiteral("contacts"), contacts);
+    return object;
 }
 
 }
@@ -244,6 +325,30 @@ void PeopleTool::readContactUris() const
     }
 }
 
+bool PeopleTool::isContactUri(const QString &uri) const
+{
+    // A contact URI begins with its source's scheme: a name or an address is told at once.
+    if (!uri.contains(u':'))
+        return false;
+    const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
+    return std::any_of(sources.cbegin(), sources.cend(),
+                       [&uri](BasePersonsDataSource *source) { return source->allContactsMonitor()->contacts().contains(uri); });
+}
+
+QStringList PeopleTool::contactUrisStartingWith(const QString &prefix) const
+{
+    // The maps are sorted by URI: those with the prefix stand together, from its lower bound on.
+    QStringList uris;
+    const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
+    for (BasePersonsDataSource *source : sources) {
+        const QMap<QString, AbstractContact::Ptr> contacts = source->allContactsMonitor()->contacts();
+        for (auto it = contacts.lowerBound(prefix); it != contacts.cend() && it.key().startsWith(prefix); ++it)
+            uris.append(it.key());
+    }
+    uris.sort();
+    return uris;
+}
+
 const QSet<QString> &PeopleTool::contactUris() const
 {
     readContactUris();
@@ -254,6 +359,26 @@ QString PeopleTool::contactUriOf(const AbstractContact::Ptr &contact) const
 {
     readContactUris();
     return m_uriOfContact.value(contact.data());
+}
+
+QString PeopleTool::contactUriOfRow(const QModelIndex &contactRow) const
+{
+    const AbstractContact::Ptr contact = contactRow.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    if (m_contactUrisRead)
+        return m_uriOfContact.value(contact.data());
+    // A person never merged is named by its one contact's URI; a merged one's contacts are
+    // among those the merge store gives it (unless their cards moved since).
+    const QString personUri = contactRow.data(PersonsModel::PersonUriRole).toString();
+    if (!Amicor::isPersonUri(personUri))
+        return personUri;
+    const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
+    for (const QString &uri : PersonManager::instance()->contactsForPersonUri(personUri)) {
+        for (BasePersonsDataSource *source : sources) {
+            if (uri.startsWith(source->sourceIdentifier() + u':') && source->allContactsMonitor()->contacts().value(uri) == contact)
+                return uri;
+        }
+    }
+    return contactUriOf(contact);
 }
 
 QList<PersonSearch> PeopleTool::searchesFor(const QStringList &terms) const
@@ -272,25 +397,51 @@ QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
     QList<QSet<QString>> named;
     for (const QString &term : terms)
         named.append(address.personsNamed(term));
-    const QList<PersonSearch> searches = searchesFor(terms);
-    QList<QPair<QModelIndex, QString>> rows;
+    QList<PersonSearch> searches;
+    const QList<PersonSearch> allSearches = searchesFor(terms);
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        if (named.at(i).isEmpty() && !allSearches.at(i).isEmpty())
+            searches.append(allSearches.at(i));
+    }
+    const bool numbers = std::any_of(searches.cbegin(), searches.cend(), [](const PersonSearch &search) { return search.isNumber(); });
+
+    // What the search reads of a row is read here, where the model lives; the search itself
+    // (accents and case folded out of every name and address) runs on the pool.
+    struct Candidate {
+        QModelIndex person;
+        QString uri;
+        bool matched = false;
+        QString name;
+        QStringList emails;
+        QStringList numbers;
+    };
+    QList<Candidate> candidates;
+    candidates.reserve(m_model->rowCount());
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QModelIndex person = m_model->index(row, 0);
-        const QString uri = person.data(PersonsModel::PersonUriRole).toString();
-        const auto found = [&](qsizetype i) {
-            if (!named.at(i).isEmpty())
-                return named.at(i).contains(uri);
-            const PersonSearch &search = searches.at(i);
-            const auto values = [&](const QString &property) { return m_model->contactCustomProperty(person, property).toStringList(); };
-            return !search.isEmpty()
-                && search.matches(person.data().toString(), values(AbstractContact::AllEmailsProperty),
-                                  search.isNumber() ? values(AbstractContact::AllPhoneNumbersProperty) : QStringList());
-        };
-        bool matched = terms.isEmpty();
-        for (qsizetype i = 0; !matched && i < terms.size(); ++i)
-            matched = found(i);
-        if (matched)
-            rows.append({person, uri});
+        Candidate candidate;
+        candidate.person = m_model->index(row, 0);
+        candidate.uri = candidate.person.data(PersonsModel::PersonUriRole).toString();
+        candidate.matched = terms.isEmpty()
+            || std::any_of(named.cbegin(), named.cend(), [&](const QSet<QString> &persons) { return persons.contains(candidate.uri); });
+        if (!candidate.matched && !searches.isEmpty()) {
+            candidate.name = candidate.person.data().toString();
+            candidate.emails = m_model->contactCustomProperty(candidate.person, AbstractContact::AllEmailsProperty).toStringList();
+            if (numbers)
+                candidate.numbers = m_model->contactCustomProperty(candidate.person, AbstractContact::AllPhoneNumbersProperty).toStringList();
+        }
+        candidates.append(std::move(candidate));
+    }
+    if (!searches.isEmpty()) {
+        QtConcurrent::blockingMap(candidates, [&searches](Candidate &candidate) {
+            candidate.matched = candidate.matched || std::any_of(searches.cbegin(), searches.cend(), [&](const PersonSearch &search) {
+                return search.matches(candidate.name, candidate.emails, candidate.numbers);
+            });
+        });
+    }
+    QList<QPair<QModelIndex, QString>> rows;
+    for (const Candidate &candidate : std::as_const(candidates)) {
+        if (candidate.matched)
+            rows.append({candidate.person, candidate.uri});
     }
     return sortedByName(rows);
 }
@@ -335,63 +486,52 @@ QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QStri
 
 AbstractContact::Ptr PeopleTool::contactOf(const QString &contactUri) const
 {
-    const QModelIndex person = personOfContact(contactUri);
+    const QModelIndex row = contactRowOf(personOfContact(contactUri), contactUri);
+    return row.isValid() ? row.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>() : AbstractContact::Ptr();
+}
+
+QModelIndex PeopleTool::contactRowOf(const QModelIndex &person, const QString &contactUri) const
+{
+    if (!person.isValid())
+        return {};
     for (int child = 0; child < m_model->rowCount(person); ++child) {
-        const auto contact = m_model->index(child, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-        if (contactUriOf(contact) == contactUri)
-            return contact;
+        const QModelIndex row = m_model->index(child, 0, person);
+        if (contactUriOfRow(row) == contactUri)
+            return row;
     }
     return {};
 }
 
 QModelIndex PeopleTool::personOfContact(const QString &contactUri) const
 {
+    // A contact never merged is a person of its own; a merged one is in the person the merge
+    // store names. Only a card that moved since its merge is looked for row by row.
+    for (const QString &personUri : {contactUri, PersonManager::instance()->personUriForContact(contactUri)}) {
+        const QModelIndex person = personUri.isEmpty() ? QModelIndex() : m_model->indexForPersonUri(personUri);
+        if (contactRowOf(person, contactUri).isValid())
+            return person;
+    }
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex person = m_model->index(row, 0);
-        for (int child = 0; child < m_model->rowCount(person); ++child) {
-            const auto contact = m_model->index(child, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-            if (contactUriOf(contact) == contactUri)
-                return person;
-        }
+        if (contactRowOf(person, contactUri).isValid())
+            return person;
     }
     return {};
 }
 
 QJsonObject PeopleTool::contactObject(const QModelIndex &contactIndex) const
 {
-    const AbstractContact::Ptr contact = contactIndex.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-    const QString uri = contactUriOf(contact);
-    QJsonObject object;
-    object.insert(QStringLiteral("uri"), uri);
-    const QString file = DataFolder::cardFile(uri);
-    object.insert(QStringLiteral("file"), file.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(file));
-    object.insert(QStringLiteral("personUri"), contactIndex.data(PersonsModel::PersonUriRole).toString());
-    object.insert(QStringLiteral("name"), optionalString(contact->propertyValue(AbstractContact::NameProperty)));
-    object.insert(QStringLiteral("email"), optionalString(contact->propertyValue(AbstractContact::EmailProperty)));
-    object.insert(QStringLiteral("emails"), stringArray(contact->propertyValue(AbstractContact::AllEmailsProperty)));
-    object.insert(QStringLiteral("phoneNumbers"), stringArray(contact->propertyValue(AbstractContact::AllPhoneNumbersProperty)));
-    object.insert(QStringLiteral("photoSize"), sizeValue(pictureSize(contact->propertyValue(AbstractContact::PictureProperty))));
-    object.insert(QStringLiteral("details"), ContactDetails(contact).toJson());
-    return object;
+    return contactJson(contactFacts(*this, contactIndex), nullptr);
 }
 
 QJsonObject PeopleTool::personObject(const QModelIndex &personIndex) const
 {
-    const auto property = [&](const QString &key) { return m_model->contactCustomProperty(personIndex, key); };
-    QJsonObject object;
-    object.insert(QStringLiteral("personUri"), personIndex.data(PersonsModel::PersonUriRole).toString());
-    object.insert(QStringLiteral("name"), optionalString(property(AbstractContact::NameProperty)));
-    object.insert(QStringLiteral("email"), optionalString(property(AbstractContact::EmailProperty)));
-    object.insert(QStringLiteral("emails"), uniqueStrings(property(AbstractContact::AllEmailsProperty)));
-    object.insert(QStringLiteral("phoneNumbers"), uniqueStrings(property(AbstractContact::AllPhoneNumbersProperty)));
-    object.insert(QStringLiteral("groups"), uniqueStrings(property(AbstractContact::GroupsProperty)));
-    object.insert(QStringLiteral("presence"), optionalString(property(AbstractContact::PresenceProperty)));
-    object.insert(QStringLiteral("photoSize"), sizeValue(pictureSize(property(AbstractContact::PictureProperty))));
-    QJsonArray contacts;
-    for (int row = 0; row < m_model->rowCount(personIndex); ++row)
-        contacts.append(contactObject(m_model->index(row, 0, personIndex)));
-    object.insert(QStringLiteral("contacts"), contacts);
-    return object;
+    return personJson(personFacts(*this, personIndex));
+}
+
+Output::JsonMaker PeopleTool::personObjectLater(const QModelIndex &personIndex) const
+{
+    return [facts = personFacts(*this, personIndex)] { return QJsonValue(personJson(facts)); };
 }
 
 QLocale PeopleTool::nameLocale()

@@ -73,16 +73,31 @@ public:
     static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows);
     //! The row of the person that \a contactUri belongs to, or an invalid index.
     QModelIndex personOfContact(const QString &contactUri) const;
+    //! The contact row of \a contactUri among the contacts of \a person, or an invalid index.
+    QModelIndex contactRowOf(const QModelIndex &person, const QString &contactUri) const;
 
     QString contactUriOf(const Amicor::AbstractContact::Ptr &contact) const;
+    /*!
+        The URI of the contact of \a contactRow, a contact row of the model: as
+        contactUriOf(), but without a map of every contact where the row's person tells it.
+    */
+    QString contactUriOfRow(const QModelIndex &contactRow) const;
     //! The contact of \a contactUri, or null.
     Amicor::AbstractContact::Ptr contactOf(const QString &contactUri) const;
-    bool isContactUri(const QString &uri) const { return contactUris().contains(uri); }
+    //! Whether \a uri is one of contactUris(), looked up in the sources' own maps.
+    bool isContactUri(const QString &uri) const;
+    //! The contact URIs that begin with \a prefix, sorted, looked up in the sources' own maps.
+    QStringList contactUrisStartingWith(const QString &prefix) const;
     //! Every contact URI the sources hold.
     const QSet<QString> &contactUris() const;
 
     //! A person row as JSON (see docs/tool-json.md).
     QJsonObject personObject(const QModelIndex &personIndex) const;
+    /*!
+        personObject(), its values read now, on the model's thread, and made into JSON when
+        called, on any thread (see Output::recordLater()).
+    */
+    Output::JsonMaker personObjectLater(const QModelIndex &personIndex) const;
     //! A contact row as JSON (see docs/tool-json.md).
     QJsonObject contactObject(const QModelIndex &contactIndex) const;
 

@@ -187,7 +187,7 @@ QStringList PersonAddress::cardsOfFile(const QString &argument) const
     for (const QString &path : std::as_const(wanted)) {
         const QString fileUri = DataFolder::cardUri(path);
         const QString cardPrefix = fileUri + QLatin1Char('#');
-        for (const QString &uri : m_tool.contactUris()) {
+        for (const QString &uri : m_tool.contactUrisStartingWith(fileUri)) {
             if (uri == fileUri || uri.startsWith(cardPrefix))
                 cards.append(uri);
         }

@@ -5,6 +5,7 @@
 #include "peopletool.h"
 #include "personaddress.h"
 #include "contactdetails.h"
+#include "contactentry.h"
 #include "matchcommands.h"
 
 #include <basepersonsdatasource.h>
@@ -62,7 +63,7 @@ int list(PeopleTool &tool, const Invocation &call)
         tool.out().summary(QStringLiteral("No person matches \"%1\".").arg(call.arguments.join(QLatin1String("\", \""))));
     tool.out().beginList(QStringLiteral("persons"), personHeaders());
     for (const QModelIndex &person : persons)
-        tool.out().record([&] { return tool.personObject(person); }, [&] { return personCells(tool, person); });
+        tool.out().recordLater([&] { return tool.personObjectLater(person); }, [&] { return personCells(tool, person); });
     return PeopleTool::Success;
 }
 
@@ -74,7 +75,7 @@ int contacts(PeopleTool &tool, const Invocation &call)
     for (const QModelIndex &person : tool.personsMatching(call.arguments)) {
         for (int row = 0; row < tool.model()->rowCount(person); ++row) {
             const QModelIndex contact = tool.model()->index(row, 0, person);
-            rows.append({contact, tool.contactUriOf(contact.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>())});
+            rows.append({contact, tool.contactUriOfRow(contact)});
         }
     }
     tool.out().beginList(QStringLiteral("contacts"),
@@ -83,7 +84,7 @@ int contacts(PeopleTool &tool, const Invocation &call)
         tool.out().record([&] { return tool.contactObject(contact); },
                           [&] {
                               const auto pointer = contact.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-                              return QStringList{tool.contactUriOf(pointer), uriOf(contact), contact.data().toString(),
+                              return QStringList{tool.contactUriOfRow(contact), uriOf(contact), contact.data().toString(),
                                                  pointer->propertyValue(AbstractContact::EmailProperty).toString()};
                           });
     }
@@ -150,20 +151,25 @@ QList<Output::Detail> personLines(PeopleTool &tool, const QModelIndex &person)
     add(QStringLiteral("Phone"), uniqueList(property(AbstractContact::AllPhoneNumbersProperty)));
     add(QStringLiteral("Groups"), {uniqueList(property(AbstractContact::GroupsProperty)).join(QLatin1String(", "))});
     add(QStringLiteral("Presence"), {property(AbstractContact::PresenceProperty).toString()});
-    const QJsonValue photo = tool.personObject(person).value(QLatin1String("photoSize"));
-    if (photo.isArray())
-        add(QStringLiteral("Photo"), {QStringLiteral("%1x%2").arg(photo[0].toInt()).arg(photo[1].toInt())});
+    // Each card parsed once; the person's photo is its first contact's that has one.
+    const qsizetype photoLine = lines.size();
+    QSize photo;
     for (int row = 0; row < model->rowCount(person); ++row) {
         const QModelIndex index = model->index(row, 0, person);
         const auto contact = index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+        const ContactEntry card(contact);
+        if (!photo.isValid())
+            photo = card.photoSize();
         lines.append({QString(), QString()});
-        lines.append({QStringLiteral("Contact"), tool.contactUriOf(contact)});
+        lines.append({QStringLiteral("Contact"), tool.contactUriOfRow(index)});
         add(QStringLiteral("  Name"), {index.data().toString()});
         add(QStringLiteral("  E-mail"), contact->propertyValue(AbstractContact::AllEmailsProperty).toStringList());
         add(QStringLiteral("  Phone"), contact->propertyValue(AbstractContact::AllPhoneNumbersProperty).toStringList());
-        for (const auto &line : ContactDetails(contact).lines())
+        for (const auto &line : ContactDetails(card.entry()).lines())
             lines.append({line.first.isEmpty() ? QString() : QStringLiteral("  ") + line.first, line.second});
     }
+    if (photo.isValid())
+        lines.insert(photoLine, {QStringLiteral("Photo"), QStringLiteral("%1x%2").arg(photo.width()).arg(photo.height())});
     // Empty fields are left out.
     lines.erase(std::remove_if(lines.begin() + 2, lines.end(),
                                [](const Output::Detail &line) { return !line.first.isEmpty() && line.second.isEmpty(); }),

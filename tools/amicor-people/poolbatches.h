@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#pragma once
+
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtCore/QFuture>
+#include <QtCore/QList>
+
+#include <functional>
+
+/*!
+    Values made on the thread pool a batch at a time, while the caller reads the next
+    batch, and handed back in the order they were added: the records of a listing or the
+    cards of an export, whose reading must stay on the model's thread but whose making
+    need not.
+
+    The maker runs on pool threads, so it must only read what it is given; the taker runs
+    on the caller's thread, in add() and finish().
+*/
+template<typename In, typename Out>
+class PoolBatches
+{
+public:
+    using Make = std::function<Out(const In &)>;
+    using Take = std::function<void(const Out &)>;
+
+    PoolBatches(Make make, Take take)
+        : m_make(std::move(make))
+        , m_take(std::move(take))
+    {
+    }
+    ~PoolBatches() { m_made.waitForFinished(); }
+    PoolBatches(const PoolBatches &) = delete;
+    PoolBatches &operator=(const PoolBatches &) = delete;
+
+    void add(In value)
+    {
+        m_pending.append(std::move(value));
+        if (m_pending.size() >= s_batch)
+            start();
+    }
+
+    //! Hands back everything added so far, waiting for it to be made.
+    void finish()
+    {
+        start();
+        takeMade();
+    }
+
+private:
+    // Large enough to keep the pool's threads busy, small enough to hold little.
+    static constexpr qsizetype s_batch = 256;
+
+    // Hands back the batch made before and starts on the one read since.
+    void start()
+    {
+        takeMade();
+        if (m_pending.isEmpty())
+            return;
+        m_made = QtConcurrent::mapped(std::move(m_pending), m_make);
+        m_pending = {};
+        m_running = true;
+    }
+
+    void takeMade()
+    {
+        if (!m_running)
+            return;
+        m_running = false;
+        const QList<Out> made = m_made.results();
+        for (const Out &value : made)
+            m_take(value);
+    }
+
+    Make m_make;
+    Take m_take;
+    QList<In> m_pending;
+    QFuture<Out> m_made;
+    bool m_running = false;
+};
