@@ -27,7 +27,7 @@ packages=(
     qml6-module-qtqml-workerscript qml6-module-qtqml qml6-module-qtcore qml6-module-qtqml-models
     qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
     qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
-    radicale qtkeychain-qt6-dev
+    radicale qtkeychain-qt6-dev dbus-daemon gnome-keyring
     libphonenumber-dev zlib1g-dev
     qt6-l10n-tools qt6-tools-dev qt6-translations-l10n xvfb xdotool
 )

@@ -43,6 +43,11 @@ QUrl RadicaleServer::url(const QString &path) const
     return url;
 }
 
+QString RadicaleServer::storageFolder(const QString &path) const
+{
+    return m_dir.filePath(QStringLiteral("collections/collection-root") + path);
+}
+
 bool RadicaleServer::start(bool tls)
 {
     const QString dir = m_dir.path();

@@ -40,6 +40,8 @@ public:
     QUrl url() const { return m_url; }
     //! \a path on the server.
     QUrl url(const QString &path) const;
+    //! The folder in the server's storage that holds the collection \a path, to change behind the server's back.
+    QString storageFolder(const QString &path) const;
 
     //! Sends \a verb with \a body to \a path as the user (or with \a userPassword); the status, 0 without answer.
     int request(const QByteArray &verb, const QString &path, const QByteArray &body = {}, QByteArray *answer = nullptr,

@@ -5,10 +5,14 @@
 
 #include <QtTest/QSignalSpy>
 
-//! Syncs every CardDAV account of the process and waits for the end; the failure lines.
-inline QStringList syncAccounts()
+/*!
+    Syncs every CardDAV account of the process and waits for the end; the failure lines.
+    With \a rediscover the accounts' address books are looked for first, as "account sync" does.
+*/
+inline QStringList syncAccounts(bool rediscover = false)
 {
     auto *job = new Amicor::CardDavSyncJob;
+    job->setRediscovery(rediscover);
     QSignalSpy done(job, &VxJob::result);
     QStringList failures;
     QObject::connect(job, &VxJob::result, [&] { failures = job->failures(); });

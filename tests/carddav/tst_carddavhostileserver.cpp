@@ -25,8 +25,10 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Amicor;
 
@@ -46,6 +48,7 @@ struct Reply {
     qint64 endless = 0;    //!< after the body, this many bytes of listing more, sent as the client takes them
     bool oneBytePerSecond = false;
     bool declareLength = true;
+    bool hangUp = false; //!< the connection is closed without an answer, as by a network that is down
 
     Reply(const QByteArray &body = {}) // NOLINT: a body is the common reply
         : body(body)
@@ -91,6 +94,8 @@ private:
         m_buffers.remove(socket);
         requests.append(request);
         const Reply reply = answer(request);
+        if (reply.hangUp)
+            return socket->abort();
         QByteArray answerHead = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nContent-Type: application/xml\r\n"
                                 "Connection: close\r\n" + reply.headers;
         if (reply.declareLength)
@@ -163,6 +168,32 @@ QByteArray withoutData(const QByteArray &href)
 bool isListing(const Request &request)
 {
     return request.body.contains("sync-collection");
+}
+
+QByteArray withProps(const QByteArray &href, const QByteArray &props)
+{
+    return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop>" + props
+        + "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
+}
+
+const QByteArray collectionType = "<d:resourcetype><d:collection/></d:resourcetype>";
+const QByteArray addressBookType = "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype>";
+
+Reply withStatus(int status)
+{
+    Reply reply;
+    reply.status = status;
+    return reply;
+}
+
+// The discovery's first two steps: the well-known URL names the principal, the principal its home "/alice/".
+std::optional<Reply> discoveryStep(const Request &request)
+{
+    if (request.path == "/.well-known/carddav")
+        return Reply(multiStatus(withProps("/", "<d:current-user-principal><d:href>/principals/alice/</d:href></d:current-user-principal>")));
+    if (request.path == "/principals/alice/")
+        return Reply(multiStatus(withProps("/principals/alice/", "<c:addressbook-home-set><d:href>/alice/</d:href></c:addressbook-home-set>")));
+    return std::nullopt;
 }
 
 }
@@ -470,22 +501,13 @@ private Q_SLOTS:
     void booksComeAndGo()
     {
         m_server.answer = [](const Request &request) -> Reply {
-            const auto response = [](const QByteArray &href, const QByteArray &props) -> QByteArray {
-                return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop>" + props
-                    + "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>";
-            };
-            if (request.path == "/.well-known/carddav")
-                return multiStatus(response("/", "<d:current-user-principal><d:href>/principals/alice/</d:href></d:current-user-principal>"));
-            if (request.path == "/principals/alice/")
-                return multiStatus(response("/principals/alice/", "<c:addressbook-home-set><d:href>/alice/</d:href></c:addressbook-home-set>"));
+            if (const std::optional<Reply> step = discoveryStep(request))
+                return *step;
             if (request.path == "/alice/")
-                return multiStatus(response("/alice/", "<d:resourcetype><d:collection/></d:resourcetype>")
-                                   + response("/alice/other/", "<d:resourcetype><d:collection/><c:addressbook/></d:resourcetype>"));
-            if (request.path == "/alice/book/") {
-                Reply gone;
-                gone.status = 404;
-                return gone;
-            }
+                return multiStatus(withProps("/alice/", collectionType) + withProps("/alice/book/", addressBookType)
+                                   + withProps("/alice/other/", addressBookType));
+            if (request.path == "/alice/book/")
+                return withStatus(404);
             if (isListing(request))
                 return multiStatus(listed("/alice/other/new.vcf"), "token-other");
             return multiStatus(card("/alice/other/new.vcf", "Newcomer"));
@@ -495,21 +517,15 @@ private Q_SLOTS:
         for (const QString &uri : before)
             QVERIFY(uri.startsWith(this->uri(QStringLiteral("/alice/book/"))));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("/alice/book/ is gone from the server \\(404\\); it is removed with its cards")));
-        auto *job = new CardDavSyncJob(m_account.id());
-        job->setRediscovery(true);
-        QSignalSpy done(job, &VxJob::result);
-        QStringList failures;
-        connect(job, &VxJob::result, this, [&] { failures = job->failures(); });
-        job->start();
-        QVERIFY(done.wait(30000));
+        const QStringList failures = syncAccounts(true);
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures.first().contains(QLatin1String("gone from the server")), qPrintable(failures.first()));
         QTRY_VERIFY(!m_monitor->contacts().contains(before.constFirst()));
         for (const QString &uri : before)
             QVERIFY(!m_monitor->contacts().contains(uri));
         QVERIFY(m_monitor->contacts().contains(uri("/alice/other/new.vcf")));
-        QTRY_VERIFY(!CardDavAccounts::account(m_account.id()).addressBooks().contains(m_account.serverUrl().resolved(QUrl(QStringLiteral("/alice/book/")))));
-        QVERIFY(CardDavAccounts::account(m_account.id()).addressBooks().contains(m_account.serverUrl().resolved(QUrl(QStringLiteral("/alice/other/")))));
+        QTRY_VERIFY(!CardDavAccounts::account(m_account.id()).addressBooks().contains(url("/alice/book/")));
+        QVERIFY(CardDavAccounts::account(m_account.id()).addressBooks().contains(url("/alice/other/")));
         // The next sync asks only the book that is there.
         m_server.requests.clear();
         QCOMPARE(syncAccounts(), QStringList());
@@ -517,8 +533,138 @@ private Q_SLOTS:
             QCOMPARE(request.path, QByteArray("/alice/other/"));
     }
 
+    /*
+        A book missing from its home's listing goes only after a complete discovery, and
+        only when the book itself, asked, is no address book any more: while it answers as
+        one it stays, since its own answer is the surer one (a server may leave a shared
+        book out of the listing). A failed, cut short or redirected discovery, or none at
+        all (offline), removes nothing.
+    */
+    void bookMissingFromTheListing_data()
+    {
+        QTest::addColumn<QString>("discovery"); // "complete", "cut short", "redirected", "failed" or "offline"
+        QTest::addColumn<QString>("book");      // how the book answers: "address book", "collection" or an HTTP status
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("complete, the book answers 404: removed") << "complete" << "404" << true << 1;
+        QTest::newRow("complete, the book refuses access: removed") << "complete" << "403" << true << 1;
+        QTest::newRow("complete, no address book any more: removed") << "complete" << "collection" << true << 1;
+        QTest::newRow("complete, the book still answers: kept") << "complete" << "address book" << false << 0;
+        QTest::newRow("complete, the book is busy: kept") << "complete" << "503" << false << 1;
+        QTest::newRow("listing cut short (507): kept") << "cut short" << "403" << false << 1;
+        QTest::newRow("listing redirected: kept") << "redirected" << "403" << false << 1;
+        QTest::newRow("discovery failed: kept") << "failed" << "403" << false << 1;
+        QTest::newRow("offline: kept") << "offline" << "403" << false << 2;
+    }
+
+    void bookMissingFromTheListing()
+    {
+        QFETCH(QString, discovery);
+        QFETCH(QString, book);
+        QFETCH(bool, removed);
+        QFETCH(int, warnings);
+        // The book with a card, and the one its home still lists.
+        CardDavAccount account = m_account;
+        account.setAddressBooks({url("/alice/book/"), url("/alice/other/")});
+        QVERIFY(CardDavAccounts::addAccount(account));
+        m_server.answer = [](const Request &request) -> Reply {
+            if (!request.path.startsWith("/alice/book/"))
+                return multiStatus(QByteArray(), "token-other");
+            if (isListing(request))
+                return multiStatus(listed("/alice/book/keep.vcf"), "token-keep");
+            return multiStatus(card("/alice/book/keep.vcf", "Keep"));
+        };
+        QCOMPARE(syncAccounts(), QStringList());
+        const QString kept = uri("/alice/book/keep.vcf");
+        QVERIFY(m_monitor->contacts().contains(kept));
+
+        m_server.answer = [=](const Request &request) -> Reply {
+            if (discovery == QLatin1String("offline")) {
+                Reply down;
+                down.hangUp = true;
+                return down;
+            }
+            if (request.path == "/principals/alice/" && discovery == QLatin1String("failed"))
+                return withStatus(500);
+            if (const std::optional<Reply> step = discoveryStep(request))
+                return *step;
+            if (request.path == "/alice/") {
+                if (discovery == QLatin1String("redirected")) {
+                    Reply moved = withStatus(301);
+                    moved.headers = "Location: /moved/\r\n";
+                    return moved;
+                }
+                const QByteArray home = discovery == QLatin1String("cut short")
+                    ? "<d:response><d:href>/alice/</d:href><d:status>HTTP/1.1 507 Insufficient Storage</d:status></d:response>"
+                    : withProps("/alice/", collectionType);
+                return multiStatus(home + withProps("/alice/other/", addressBookType));
+            }
+            if (request.path == "/moved/")
+                return multiStatus(withProps("/moved/", collectionType) + withProps("/moved/other/", addressBookType));
+            if (request.path != "/alice/book/")
+                return multiStatus(QByteArray(), "token-other");
+            if (book == QLatin1String("address book"))
+                return request.method == "PROPFIND" ? multiStatus(withProps("/alice/book/", addressBookType)) : multiStatus(QByteArray(), "token-keep");
+            if (book == QLatin1String("collection"))
+                return request.method == "PROPFIND" ? multiStatus(withProps("/alice/book/", collectionType)) : withStatus(403);
+            return withStatus(book.toInt());
+        };
+        for (int i = 0; i < warnings; ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^account ")));
+        const QStringList failures = syncAccounts(true);
+        const bool saysRemoved = std::any_of(failures.cbegin(), failures.cend(), [](const QString &line) {
+            return line.contains(QLatin1String("is no longer listed by the server")) && line.contains(QLatin1String("it is removed with its cards"));
+        });
+        QVERIFY2(saysRemoved == removed, qPrintable(failures.join(QLatin1Char('\n'))));
+        QCOMPARE(failures.isEmpty(), book == QLatin1String("address book") && discovery == QLatin1String("complete"));
+        // Removed: the card, the cache and the book in the accounts file; kept: all of them.
+        QTRY_COMPARE(CardDavAccounts::account(m_account.id()).addressBooks().contains(url("/alice/book/")), !removed);
+        QCOMPARE(m_monitor->contacts().contains(kept), !removed);
+        QCOMPARE(CardDavCache(m_account.id(), url("/alice/book/").toString(QUrl::FullyEncoded)).load(), !removed);
+        QVERIFY(CardDavAccounts::account(m_account.id()).addressBooks().contains(url("/alice/other/")));
+    }
+
+    // Only the answers that mean "no sync report here" or "unknown token" fall back to listing every ETag.
+    void fallbackOnlyOnTheStatusesThatMeanIt_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("byEtags");
+        QTest::newRow("501: by ETags") << 501 << QByteArray() << true;
+        QTest::newRow("403 naming valid-sync-token: by ETags") << 403 << QByteArray("<d:error xmlns:d=\"DAV:\"><d:valid-sync-token/></d:error>") << true;
+        QTest::newRow("409 naming supported-report: by ETags") << 409 << QByteArray("<d:error xmlns:d=\"DAV:\"><d:supported-report/></d:error>") << true;
+        QTest::newRow("403 for another reason: fails") << 403 << QByteArray("<html>no</html>") << false;
+        QTest::newRow("400 for another reason: fails") << 400 << QByteArray() << false;
+        QTest::newRow("500: fails") << 500 << QByteArray() << false;
+    }
+
+    void fallbackOnlyOnTheStatusesThatMeanIt()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, byEtags);
+        m_server.answer = [=](const Request &request) -> Reply {
+            if (!request.path.startsWith("/alice/book/"))
+                return multiStatus(QByteArray(), "token-other");
+            if (request.method == "PROPFIND")
+                return multiStatus(QByteArray());
+            Reply refused(body);
+            refused.status = status;
+            return refused;
+        };
+        m_server.requests.clear();
+        if (!byEtags)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^account .*%1").arg(status)));
+        const QStringList failures = syncAccounts();
+        QCOMPARE(failures.isEmpty(), byEtags);
+        const bool listedEtags = std::any_of(m_server.requests.cbegin(), m_server.requests.cend(),
+                                             [](const Request &request) { return request.method == "PROPFIND"; });
+        QCOMPARE(listedEtags, byEtags);
+    }
+
 private:
     QString uri(const QString &href) const { return m_account.contactUriPrefix() + href; }
+    QUrl url(const char *path) const { return m_account.serverUrl().resolved(QUrl(QString::fromLatin1(path))); }
 
     ScriptedServer m_server;
     CardDavAccount m_account;

@@ -12,6 +12,8 @@
 #include <QtCore/QDirIterator>
 #include <QtTest/QTest>
 
+#include <sys/prctl.h>
+
 class TestCardDavProtocol : public QObject
 {
     Q_OBJECT
@@ -200,6 +202,18 @@ private Q_SLOTS:
         const QByteArray base = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:u\r\nFN:Ada\r\nEMAIL:ada@a.org\r\nREV:1\r\nEND:VCARD\r\n";
         const std::optional<QByteArray> result = CardDavCardMerge::merge(base, local, server);
         QCOMPARE(result.value_or(QByteArray()), joined);
+    }
+
+    // The credentials exist only as the built header, and from then on no core dump or debugger can read them.
+    void credentialsMakeTheProcessUndumpable()
+    {
+        if (prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 1)
+            QSKIP("the test process is not dumpable to begin with");
+        QVERIFY(CardDavHttp::basicAuthorization(QStringLiteral("alice"), QString()).isEmpty());
+        QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 1); // no password, nothing to hide
+        QCOMPARE(CardDavHttp::basicAuthorization(QStringLiteral("alice"), QStringLiteral("s\u00e9same")),
+                 "Basic " + QStringLiteral("alice:s\u00e9same").toUtf8().toBase64());
+        QCOMPARE(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
     }
 
     void discoveryProperties()

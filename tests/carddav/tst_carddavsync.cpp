@@ -76,6 +76,9 @@ private Q_SLOTS:
     void personsModelMergesWithAVCardContact();
     void certificates_data();
     void certificates();
+    void bookDeletedOnTheServer_data();
+    void bookDeletedOnTheServer();
+    void bookAddedByItsOwnUrl();
     void removingTheAccountRemovesItsContacts();
 
 private:
@@ -440,6 +443,80 @@ void TestCardDavSync::certificates()
         QCOMPARE(job->error(), int(CardDavDiscoveryJob::ServerError));
         QVERIFY2(job->errorString().contains(QLatin1String("certificate")), qPrintable(job->errorString()));
     }
+}
+
+void TestCardDavSync::bookDeletedOnTheServer_data()
+{
+    QTest::addColumn<bool>("behindTheServersBack"); // its folder removed from the storage; else a WebDAV DELETE
+    QTest::newRow("deleted through WebDAV") << false;
+    QTest::newRow("its folder removed from the storage") << true;
+}
+
+void TestCardDavSync::bookDeletedOnTheServer()
+{
+    QFETCH(bool, behindTheServersBack);
+    // A book made on the server comes with "account sync", and goes with it once deleted there.
+    const QString path = QStringLiteral("/alice/short-lived-%1/").arg(behindTheServersBack ? QLatin1String("storage") : QLatin1String("webdav"));
+    const QString card = path + QStringLiteral("card.vcf");
+    QVERIFY(m_server.makeAddressBook(path));
+    QVERIFY(m_server.putCard(card, makeCard(QStringLiteral("short-lived"), QStringLiteral("Short"), QStringLiteral("Lived"))));
+    QCOMPARE(syncAccounts(true), QStringList());
+    QVERIFY(CardDavAccounts::account(m_account.id()).addressBooks().contains(m_server.url(path)));
+    QVERIFY(contact(card));
+
+    if (behindTheServersBack)
+        QVERIFY(QDir(m_server.storageFolder(path)).removeRecursively());
+    else
+        QCOMPARE(m_server.request("DELETE", path), 200);
+    QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("%1 is no longer listed .*; it is removed with its cards")
+                                                              .arg(QRegularExpression::escape(path))));
+    const QStringList failures = syncAccounts(true);
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains(QLatin1String("removed with its cards")), qPrintable(failures.first()));
+    QTRY_VERIFY(!CardDavAccounts::account(m_account.id()).addressBooks().contains(m_server.url(path)));
+    QCOMPARE(removed.size(), 1);
+    QVERIFY(!contact(card));
+    // The other books sync on, and the next sync has nothing to say.
+    QVERIFY(contact(cardPath(7)));
+    QCOMPARE(syncAccounts(true), QStringList());
+}
+
+void TestCardDavSync::bookAddedByItsOwnUrl()
+{
+    // An account of one book, added by the book's own URL: no listing speaks for it, so it
+    // stays while it answers, and the account that lists its home leaves it alone.
+    const QString path = QStringLiteral("/alice/solo/");
+    const QString card = path + QStringLiteral("card.vcf");
+    QVERIFY(m_server.makeAddressBook(path));
+    QVERIFY(m_server.putCard(card, makeCard(QStringLiteral("solo"), QStringLiteral("Solo"), QStringLiteral("Book"))));
+    auto *discovery = new CardDavDiscoveryJob(m_server.url(path), QString::fromLatin1(RadicaleServer::userName),
+                                              QString::fromLatin1(RadicaleServer::password));
+    QSignalSpy discovered(discovery, &VxJob::result);
+    discovery->start();
+    QVERIFY(discovered.wait(10000));
+    const CardDavAccount solo = discovery->account();
+    QCOMPARE(solo.addressBooks(), QList<QUrl>{m_server.url(path)});
+    QVERIFY(CardDavAccounts::addAccount(solo));
+    CardDavAccounts::setPassword(solo.id(), QString::fromLatin1(RadicaleServer::password));
+    const QString uri = solo.contactUriPrefix() + card;
+
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(syncAccounts(true), QStringList());
+        QVERIFY(m_monitor->contacts().contains(uri));
+        QVERIFY(!contact(card)); // listed once, under the account that syncs it
+        QCOMPARE(CardDavAccounts::account(solo.id()).addressBooks(), QList<QUrl>{m_server.url(path)});
+        QVERIFY(!CardDavAccounts::account(m_account.id()).addressBooks().contains(m_server.url(path)));
+    }
+
+    // Gone from the server, it answers 404 and goes.
+    QCOMPARE(m_server.request("DELETE", path), 200);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("%1 is gone from the server \\(404\\)").arg(QRegularExpression::escape(path))));
+    const QStringList failures = syncAccounts(true);
+    QCOMPARE(failures.size(), 1);
+    QTRY_VERIFY(CardDavAccounts::account(solo.id()).addressBooks().isEmpty());
+    QVERIFY(!m_monitor->contacts().contains(uri));
+    QVERIFY(CardDavAccounts::removeAccount(solo.id()));
 }
 
 void TestCardDavSync::removingTheAccountRemovesItsContacts()

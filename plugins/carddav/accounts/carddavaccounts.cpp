@@ -150,23 +150,30 @@ bool addAccount(const CardDavAccount &account)
     return true;
 }
 
-bool removeAccount(const QString &id)
+bool removeAccount(const QString &id, QString *errorString)
 {
+    const auto failed = [errorString](const QString &why) {
+        if (errorString)
+            *errorString = why;
+        return false;
+    };
     if (!account(id).isValid())
-        return false;
-    // First the password: an account whose secret stays is not gone.
-    if (!CardDavSecretStore::removeAndWait(id))
-        return false;
+        return failed(QStringLiteral("there is no account %1").arg(id));
+    // First the password: an account whose secret stays is not gone, and removing it again finishes the job.
+    if (const QString kept = CardDavSecretStore::instance()->removeAndWait(id); !kept.isEmpty()) {
+        qCWarning(lcCardDav) << "the secret store kept the password of account" << id << kept;
+        return failed(QStringLiteral("the secret store kept the password of the account %1: %2").arg(id, kept));
+    }
     {
         QSettings settings(settingsPath(), QSettings::IniFormat);
         QStringList order = settings.value(orderKey).toStringList();
         if (!order.removeOne(id))
-            return false;
+            return failed(QStringLiteral("there is no account %1").arg(id));
         settings.setValue(orderKey, order);
         settings.remove(id);
         settings.sync();
         if (settings.status() != QSettings::NoError)
-            return false;
+            return failed(QStringLiteral("cannot write the accounts file %1").arg(settingsPath()));
     }
     accountsChanged();
     if (!CardDavCache::removeAccount(id))
@@ -176,9 +183,14 @@ bool removeAccount(const QString &id)
 
 void setPassword(const QString &id, const QString &password, PasswordKeeping keeping)
 {
-    CardDavEngine::instance()->setPassword(id, password);
-    if (keeping == RememberInSecretStore)
-        CardDavSecretStore::write(id, password);
+    CardDavEngine *engine = CardDavEngine::instance();
+    engine->setPassword(id, password);
+    if (keeping != RememberInSecretStore || !CardDavSecretStore::instance()->isAvailable())
+        return;
+    CardDavSecretStore::instance()->write(id, password, engine, [id](const QString &error) {
+        if (!error.isEmpty())
+            qCWarning(lcCardDav) << "could not keep the password in the secret store for account" << id << error;
+    });
 }
 
 bool hasPassword(const QString &id)
@@ -188,6 +200,6 @@ bool hasPassword(const QString &id)
 
 bool isSecretStoreAvailable()
 {
-    return CardDavSecretStore::isAvailable();
+    return CardDavSecretStore::instance()->isAvailable();
 }
 } // namespace Amicor::CardDavAccounts

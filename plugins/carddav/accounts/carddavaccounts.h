@@ -66,10 +66,11 @@ AMICORCARDDAVACCOUNTS_EXPORT CardDavAccount account(const QString &id);
 [[nodiscard]] AMICORCARDDAVACCOUNTS_EXPORT bool addAccount(const CardDavAccount &account);
 /*!
     Removes the account \a id with its cached cards and stored password; false when there
-    is none, or when the secret store could not drop the password (the account then
-    stays, so that removing it again can finish the job).
+    is none, when the secret store could not drop the password (the account then stays,
+    so that removing it again can finish the job), or when the accounts file can't be
+    written. \a errorString, when given, then says why in one line.
 */
-[[nodiscard]] AMICORCARDDAVACCOUNTS_EXPORT bool removeAccount(const QString &id);
+[[nodiscard]] AMICORCARDDAVACCOUNTS_EXPORT bool removeAccount(const QString &id, QString *errorString = nullptr);
 /*!
     The id of the account that syncs \a addressBook, however its URL is spelt (a
     trailing slash, percent-encoding, the default port); empty when none does.

@@ -141,7 +141,7 @@ bool CardDavAddressBook::saveCache()
     return m_cache.save();
 }
 
-void CardDavAddressBook::sync()
+void CardDavAddressBook::sync(bool unlisted)
 {
     if (m_syncing)
         return;
@@ -159,7 +159,45 @@ void CardDavAddressBook::sync()
     m_removed.clear();
     m_newToken.clear();
     m_syncDeadline.start(int(qMin<qint64>(qint64(Amicor::CardDavAccounts::limits().syncSeconds) * 1000, std::numeric_limits<int>::max())));
+    if (unlisted)
+        return requestPresence();
     requestChanges();
+}
+
+void CardDavAddressBook::requestPresence()
+{
+    m_syncRequests.send("PROPFIND", m_url, 0, CardDavHttp::addressBooksBody(),
+                        [this](const CardDavAnswer &answer) { onPresence(answer); });
+}
+
+void CardDavAddressBook::onPresence(const CardDavAnswer &answer)
+{
+    const QString where = m_url.toString(QUrl::RemoveUserInfo);
+    if (answer.failure.isEmpty() && (isGone(answer.status) || answer.status == 403))
+        return gone(QStringLiteral("the address book %1 is no longer listed by the server and answers %2; it is removed with its cards")
+                        .arg(where)
+                        .arg(answer.status));
+    if (failedAnswer(answer, QStringLiteral("the server's answer about %1 is no valid multi-status answer: %2")))
+        return;
+    for (const CardDavResponse &response : answer.multiStatus.responses) {
+        const std::optional<QUrl> url = CardDavHttp::resolveWithin(m_url, response.href, m_url, true);
+        if (!url || CardDavHttp::collectionKey(*url) != CardDavHttp::collectionKey(m_url))
+            continue;
+        if (!response.isAddressBook)
+            return gone(QStringLiteral("the address book %1 is no longer listed by the server and is no address book any more; "
+                                       "it is removed with its cards")
+                            .arg(where));
+        // The listing lacks it, yet it answers as a book: a server may leave shared books out, and its cards are still true.
+        qCDebug(lcCardDav) << "the address book" << m_url << "is missing from its home's listing but answers; it stays";
+        return requestChanges();
+    }
+    fail(QStringLiteral("the server's answer about %1 does not name it").arg(where));
+}
+
+void CardDavAddressBook::gone(const QString &error)
+{
+    Q_EMIT collectionGone(error);
+    fail(error);
 }
 
 void CardDavAddressBook::requestChanges()
@@ -200,13 +238,10 @@ bool CardDavAddressBook::failedAnswer(const CardDavAnswer &answer, const QString
 
 void CardDavAddressBook::onListing(const CardDavAnswer &answer, bool isSyncReport)
 {
-    if (answer.failure.isEmpty() && isGone(answer.status)) {
-        const QString error = QStringLiteral("the address book %1 is gone from the server (%2); it is removed with its cards")
-                                  .arg(m_url.toString(QUrl::RemoveUserInfo))
-                                  .arg(answer.status);
-        Q_EMIT collectionGone(error);
-        return fail(error);
-    }
+    if (answer.failure.isEmpty() && isGone(answer.status))
+        return gone(QStringLiteral("the address book %1 is gone from the server (%2); it is removed with its cards")
+                        .arg(m_url.toString(QUrl::RemoveUserInfo))
+                        .arg(answer.status));
     if (isSyncReport && answer.failure.isEmpty() && meansNoSyncReport(answer)) {
         qCDebug(lcCardDav) << "no sync report, or an expired token; comparing ETags" << m_url << answer.status;
         m_cache.setSyncToken(QString());

@@ -35,7 +35,10 @@ QT_END_NAMESPACE
 
     Any other failed answer keeps the token and fails the sync; a server's Retry-After
     is kept, and no sync asks before it has passed. A collection the server answers 404
-    or 410 for is gone: collectionGone() tells the engine.
+    or 410 for is gone: collectionGone() tells the engine. A book missing from the
+    listing of its home is first asked whether it is still an address book: while it
+    answers as one it stays (the book's own answer wins over the listing); answering
+    403, 404, 410, or as no address book, it is gone.
 
     Edits carry the card's stored ETag (If-Match), new cards If-None-Match: *, so that
     nothing the server has is overwritten unseen. When the server's card changed too
@@ -79,8 +82,12 @@ public:
 
     void setAccess(const CardDavHttp::Access &access);
 
-    //! Starts a sync unless one is running; syncFinished() reports its end.
-    void sync();
+    /*!
+        Starts a sync unless one is running; syncFinished() reports its end. With
+        \a unlisted (the book is missing from its home's listing) the book is first asked
+        whether it is still an address book.
+    */
+    void sync(bool unlisted = false);
     bool isSyncing() const { return m_syncing; }
 
     //! Sends a new card; \a done follows (cardAdded() too, once stored).
@@ -96,10 +103,13 @@ Q_SIGNALS:
     void cardRemoved(const QString &href);
     //! \a error is one line for users; \a retryAfterSeconds what the server asked to wait, 0 for nothing.
     void syncFinished(bool success, const QString &error, qint64 retryAfterSeconds);
-    //! The server says the collection is gone (404, 410).
+    //! The server says the collection is gone (404, 410), or it is unlisted and no address book any more.
     void collectionGone(const QString &error);
 
 private:
+    void requestPresence();
+    void onPresence(const CardDavAnswer &answer);
+    void gone(const QString &error);
     void requestChanges();
     void requestEtags();
     void onListing(const CardDavAnswer &answer, bool isSyncReport);

@@ -31,14 +31,16 @@ public:
         requests.setAccess(access);
     }
 
-    void propfind(const QUrl &url, int depth, const QByteArray &body, void (CardDavDiscoveryJobPrivate::*handler)(QNetworkReply *, const CardDavMultiStatus &))
+    using Handler = void (CardDavDiscoveryJobPrivate::*)(const QUrl &asked, QNetworkReply *, const CardDavMultiStatus &);
+
+    void propfind(const QUrl &url, int depth, const QByteArray &body, Handler handler)
     {
         requests.send("PROPFIND", url, depth, body, [this, handler, url](const CardDavAnswer &answer) {
             CardDavMultiStatus multiStatus;
             if (answerOf(answer, url, &multiStatus, handler == &CardDavDiscoveryJobPrivate::onWellKnown))
-                (this->*handler)(answer.reply, multiStatus);
+                (this->*handler)(url, answer.reply, multiStatus);
             else if (!q->isFinished())
-                (this->*handler)(answer.reply, CardDavMultiStatus());
+                (this->*handler)(url, answer.reply, CardDavMultiStatus());
         });
     }
 
@@ -85,7 +87,7 @@ public:
         return CardDavHttp::addressBooksBody().replace("<d:resourcetype/>", "<d:resourcetype/><d:current-user-principal/>");
     }
 
-    void onWellKnown(QNetworkReply *reply, const CardDavMultiStatus &answer)
+    void onWellKnown(const QUrl &, QNetworkReply *reply, const CardDavMultiStatus &answer)
     {
         // A server without the well-known URL may still answer at its root.
         if (answer.ok)
@@ -94,7 +96,7 @@ public:
         propfind(origin, 0, principalBody(), &CardDavDiscoveryJobPrivate::onStart);
     }
 
-    void onStart(QNetworkReply *reply, const CardDavMultiStatus &answer)
+    void onStart(const QUrl &, QNetworkReply *reply, const CardDavMultiStatus &answer)
     {
         if (!answer.ok)
             return;
@@ -122,7 +124,7 @@ public:
                QStringLiteral("the server at %1 names no principal for the user").arg(origin.toString()));
     }
 
-    void onPrincipal(QNetworkReply *reply, const CardDavMultiStatus &answer)
+    void onPrincipal(const QUrl &, QNetworkReply *reply, const CardDavMultiStatus &answer)
     {
         if (!answer.ok)
             return;
@@ -140,11 +142,15 @@ public:
             propfind(home, 1, CardDavHttp::addressBooksBody(), &CardDavDiscoveryJobPrivate::onHome);
     }
 
-    void onHome(QNetworkReply *reply, const CardDavMultiStatus &answer)
+    void onHome(const QUrl &asked, QNetworkReply *reply, const CardDavMultiStatus &answer)
     {
         if (!answer.ok)
             return;
+        // Only a listing of the home asked for, not cut short (507, RFC 4918 9.1), tells which books are gone.
+        bool complete = CardDavHttp::collectionKey(reply->url()) == CardDavHttp::collectionKey(asked);
         for (const CardDavResponse &response : std::as_const(answer.responses)) {
+            if (response.status == 507)
+                complete = false;
             if (!response.isAddressBook)
                 continue;
             // Address books lie below their home (RFC 6352, 7.1.1), or are the home itself.
@@ -154,6 +160,10 @@ public:
             else if (!book)
                 qCWarning(lcCardDav) << "ignoring an address book outside its home" << response.href;
         }
+        if (complete)
+            listedHomes.append(asked);
+        else
+            qCDebug(lcCardDav) << "the listing of" << asked << "was redirected or cut short; it removes no address book";
         if (--pendingHomes == 0)
             finish();
     }
@@ -180,6 +190,7 @@ public:
     QUrl origin;
     QList<QUrl> homes;
     int pendingHomes = 0;
+    QList<QUrl> listedHomes;
     QList<QUrl> addressBooks;
 };
 
@@ -227,6 +238,11 @@ void CardDavDiscoveryJob::start()
 CardDavAccount CardDavDiscoveryJob::account() const
 {
     return error() ? CardDavAccount() : d->account;
+}
+
+QList<QUrl> CardDavDiscoveryJob::listedHomes() const
+{
+    return error() ? QList<QUrl>() : d->listedHomes;
 }
 } // namespace Amicor
 

@@ -61,6 +61,12 @@ private:
     friend class ::CardDavEngine;
     // The engine's rediscovery, with the credentials it holds in no other form.
     void setAccess(const CardDavHttp::Access &access);
+    /*
+        The address-book homes listed in full after a successful result(): answered from
+        the URL asked, not cut short. A book of the account below one of them and missing
+        from its listing may be gone; empty when the server URL named a book itself.
+    */
+    QList<QUrl> listedHomes() const;
     QScopedPointer<CardDavDiscoveryJobPrivate> d;
 };
 } // namespace Amicor

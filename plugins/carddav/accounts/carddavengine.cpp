@@ -276,7 +276,7 @@ bool CardDavEngine::canGetPassword(const QString &accountId) const
     const Account *state = accountOf(accountId);
     return state
         && (!state->access.authorization.isEmpty() || !state->account.passwordCommand().isEmpty()
-            || CardDavSecretStore::isAvailable());
+            || CardDavSecretStore::instance()->isAvailable());
 }
 
 void CardDavEngine::withPassword(const QString &accountId, QObject *context, const std::function<void(const QString &)> &then)
@@ -309,9 +309,9 @@ void CardDavEngine::withPassword(const QString &accountId, QObject *context, con
     const QStringList command = state->account.passwordCommand();
     if (!command.isEmpty())
         return CardDavPasswordCommand::run(command, this, deliver);
-    if (!CardDavSecretStore::isAvailable())
+    if (!CardDavSecretStore::instance()->isAvailable())
         return deliver(QString(), QStringLiteral("no secret store is running"));
-    CardDavSecretStore::read(accountId, this, [deliver](const QString &password, const QString &error) {
+    CardDavSecretStore::instance()->read(accountId, this, [deliver](const QString &password, const QString &error) {
         deliver(password, error.isEmpty() ? QStringLiteral("none stored") : error);
     });
     QTimer::singleShot(secretStoreTimeoutMs, this, [deliver] {
@@ -381,7 +381,7 @@ void CardDavEngine::rediscover(const QString &accountId)
         if (!state)
             return;
         if (job->error()) {
-            // The known books still sync; a book gone is told by its own 404.
+            // The known books still sync, and none is taken for gone: only a book's own 404 or 410 removes it.
             qCDebug(lcCardDav) << "could not look for new address books of account" << accountId << job->errorString();
             return startSync(*state);
         }
@@ -390,13 +390,26 @@ void CardDavEngine::rediscover(const QString &accountId)
         for (const QUrl &url : std::as_const(books))
             known.insert(CardDavHttp::collectionKey(url));
         const QList<QUrl> found = job->account().addressBooks();
+        QSet<QString> listed;
         bool added = false;
         for (const QUrl &url : found) {
+            listed.insert(CardDavHttp::collectionKey(url));
             if (!known.contains(CardDavHttp::collectionKey(url)) && Amicor::CardDavAccounts::accountOfAddressBook(url).isEmpty()) {
                 qCInfo(lcCardDav) << "account" << accountId << "has a new address book" << url.toString();
                 books.append(url);
                 added = true;
             }
+        }
+        // Missing from a full listing of its home: asked whether it is still a book before its sync.
+        QSet<QString> homes;
+        const QList<QUrl> listedHomes = job->listedHomes();
+        for (const QUrl &home : listedHomes)
+            homes.insert(CardDavHttp::collectionKey(home));
+        QSet<CardDavAddressBook *> unlisted;
+        for (const auto &book : state->books) {
+            const QString key = CardDavHttp::collectionKey(book->url());
+            if (!listed.contains(key) && (homes.contains(key) || homes.contains(key.left(key.lastIndexOf(QLatin1Char('/'))))))
+                unlisted.insert(book.get());
         }
         if (added) {
             CardDavAccount updated = state->account;
@@ -405,12 +418,12 @@ void CardDavEngine::rediscover(const QString &accountId)
             if (!Amicor::CardDavAccounts::addAccount(updated))
                 updateAccount(*state, updated);
         }
-        startSync(*state);
+        startSync(*state, unlisted);
     });
     job->start();
 }
 
-void CardDavEngine::startSync(Account &state)
+void CardDavEngine::startSync(Account &state, const QSet<CardDavAddressBook *> &unlisted)
 {
     if (state.books.empty()) {
         state.errors.append(QStringLiteral("has no address book"));
@@ -422,7 +435,7 @@ void CardDavEngine::startSync(Account &state)
     const QSet<CardDavAddressBook *> starting = state.pending;
     for (CardDavAddressBook *book : starting) {
         if (state.pending.contains(book))
-            book->sync();
+            book->sync(unlisted.contains(book));
     }
 }
 
@@ -435,6 +448,7 @@ void CardDavEngine::onBookGone(const QString &accountId, CardDavAddressBook *boo
     if (it == state->books.cend())
         return;
     const QUrl url = book->url();
+    // Warned about once, as the failure of this sync.
     qCDebug(lcCardDav) << "removing the address book" << url << "of account" << accountId << error;
     book->dropCache();
     CardDavAccount updated = state->account;

@@ -8,6 +8,7 @@
 #include "carddavaddressbook_p.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 
 #include <functional>
 #include <map>
@@ -32,6 +33,14 @@ QT_END_NAMESPACE
     is tried again after 30 s, doubling up to an hour, and never before a server's
     Retry-After has passed. Every rediscoveryInterval-th sync of an account, and every
     sync asked for with rediscovery, first looks for address books that came or went.
+
+    A book goes with its cards, after one warning (the failure of that sync), when the
+    server answers 404 or 410 for it, or when a complete discovery (every request
+    answered, the home listed from the URL asked and not cut short) lists its home
+    without it and the book, asked, is no address book any more (403, 404, 410, or
+    another resource). A book that still answers as one stays: its own answer wins over
+    the listing. A failed or partial discovery, or one from a book's own URL (the
+    account was added with it), lists no home and removes nothing.
 */
 class AMICORCARDDAVACCOUNTS_EXPORT CardDavEngine : public QObject
 {
@@ -102,7 +111,7 @@ private:
     void applyAccess(Account &state);
     void withPassword(const QString &accountId, QObject *context, const std::function<void(const QString &error)> &then);
     void rediscover(const QString &accountId);
-    void startSync(Account &account);
+    void startSync(Account &account, const QSet<CardDavAddressBook *> &unlisted = {});
     void onBookSynced(const QString &accountId, bool success, const QString &error, qint64 retryAfterSeconds);
     void onBookGone(const QString &accountId, CardDavAddressBook *book, const QString &error);
     void finishSync(Account &account);
