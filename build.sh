@@ -29,7 +29,7 @@ packages=(
     qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
     radicale qtkeychain-qt6-dev dbus-daemon gnome-keyring
     libphonenumber-dev zlib1g-dev
-    qt6-l10n-tools qt6-tools-dev qt6-translations-l10n xvfb xdotool
+    qt6-l10n-tools qt6-tools-dev qt6-translations-l10n xvfb xdotool doxygen
 )
 
 ensure_packages() {

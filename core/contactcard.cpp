@@ -424,6 +424,36 @@ QByteArray ContactCardPrivate::linesOf(Field field) const
     return {};
 }
 
+QString ContactCardValue::kind(const QStringList &kinds) const
+{
+    for (const QString &kind : kinds) {
+        if (types.contains(kind, Qt::CaseInsensitive))
+            return kind;
+    }
+    return QString();
+}
+
+bool ContactCardValue::isPreferred() const
+{
+    return types.contains(QLatin1String("pref"), Qt::CaseInsensitive);
+}
+
+QStringList ContactCardValue::typesWithKind(const QString &newKind, bool preferred, const QStringList &kinds) const
+{
+    if (newKind == kind(kinds) && preferred == isPreferred())
+        return types;
+    QStringList result;
+    if (!newKind.isEmpty())
+        result.append(newKind);
+    for (const QString &type : types) {
+        if (!kinds.contains(type, Qt::CaseInsensitive) && type.compare(QLatin1String("pref"), Qt::CaseInsensitive) != 0)
+            result.append(type);
+    }
+    if (preferred)
+        result.append(QStringLiteral("pref"));
+    return result;
+}
+
 QString ContactCardAddress::formatted() const
 {
     QStringList parts;

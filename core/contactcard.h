@@ -34,6 +34,18 @@ public:
     //! Its types, lower case, "pref" last.
     QStringList types;
 
+    //! The first of \a kinds ("cell", "home", "work", ...) that types holds, without regard to case; empty (other) for none.
+    QString kind(const QStringList &kinds) const;
+    //! Whether types holds "pref".
+    bool isPreferred() const;
+    /*!
+        The types with the kind set to \a kind (one of \a kinds, or empty for other) and
+        "pref" as \a preferred says, as an editor that offers \a kinds writes them: the kind
+        first, the types it doesn't offer ("voice", "internet") kept in their order, "pref"
+        last. Unchanged kind and preference give the types exactly as they are.
+    */
+    QStringList typesWithKind(const QString &kind, bool preferred, const QStringList &kinds) const;
+
     //! Equal in text and types.
     bool operator==(const ContactCardValue &other) const { return text == other.text && types == other.types; }
     //! Not operator==().

@@ -10,6 +10,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaEnum>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtSql/QSqlDatabase>
@@ -74,6 +75,10 @@ public:
     bool unmergeOne(const QString &id, Changes &changes);
     // Inside a transaction: the highest person number the file holds or ever handed out, 0 for none.
     bool highestNumber(qlonglong &number);
+    // Within mergeGroups()' transaction the highest number is asked of the file once and then
+    // followed here: no other writer can change it meanwhile. -1 outside, or not asked yet.
+    qlonglong batchHighest = -1;
+    bool inBatch = false;
     // Inside a transaction: keeps the highest person number the file has known, so that
     // an allocation never hands it out again when its rows are gone.
     bool keepHighestNumber();
@@ -237,6 +242,10 @@ void PersonManagerPrivate::announceOtherWritersChanges()
 
 bool PersonManagerPrivate::highestNumber(qlonglong &number)
 {
+    if (inBatch && batchHighest >= 0) {
+        number = batchHighest;
+        return true;
+    }
     if (!store.apply(Sql::CreatePersonNumbers))
         return false;
     QSqlQuery query = store.exec(Sql::SelectHighestPerson);
@@ -246,6 +255,8 @@ bool PersonManagerPrivate::highestNumber(qlonglong &number)
     }
     // A file without persons yields NULL, which counts as 0: the first person is number 1.
     number = query.next() ? query.value(0).toLongLong() : 0;
+    if (inBatch)
+        batchHighest = number;
     return true;
 }
 
@@ -291,6 +302,8 @@ bool PersonManagerPrivate::mergeGroup(QStringList ids, bool resolve, Changes &ch
         ++number;
         if (!store.apply(Sql::StoreHighestPerson, {number}))
             return false;
+        if (inBatch)
+            batchHighest = number;
         target = Amicor::personUriPrefix() + QString::number(number);
     }
     const QString targetNumber = personNumber(target);
@@ -501,6 +514,10 @@ QStringList PersonManager::mergeGroups(const QList<QStringList> &groups)
     const bool stored = d->reopenIfLocked() && d->store.write([&] {
         changes = {};
         targets.clear();
+        // Asked again in every attempt: a rerun starts from what the file holds.
+        d->inBatch = true;
+        d->batchHighest = -1;
+        const auto batchDone = qScopeGuard([d] { d->inBatch = false; });
         for (const QStringList &group : groups) {
             QString target;
             if (!d->mergeGroup(group, true, changes, target))

@@ -81,15 +81,23 @@ void PersonsModelPrivate::loadPersons()
     const qsizetype slots = persons.size() + contacts.size();
     persons.reserve(slots);
     slotIndex.reserve(slots);
-    slotOfPerson.reserve(slots);
+    // Without merges, no URI is hashed to look for one.
+    const bool merged = !personOfContact.isEmpty();
+    const int firstLoose = int(persons.size());
     for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
-        if (!personOfContact.contains(it.key()))
-            addPerson(MetaContact(it.key(), it.value()));
+        if (!merged || !personOfContact.contains(it.key()))
+            addSlot(MetaContact(it.key(), it.value()));
     }
+    if (persons.size() > firstLoose)
+        firstUnfiledSlot = firstLoose;
 
     for (const QSharedPointer<AllContactsMonitor> &monitor : std::as_const(monitors)) {
         AllContactsMonitor *m = monitor.data();
-        connect(m, &AllContactsMonitor::contactAdded, this, &PersonsModelPrivate::handleContactAdded);
+        // A monitor that announces batches announces each addition in one as well.
+        if (m->announcesBatches())
+            connect(m, &AllContactsMonitor::contactsAdded, this, &PersonsModelPrivate::handleContactsAdded);
+        else
+            connect(m, &AllContactsMonitor::contactAdded, this, &PersonsModelPrivate::handleContactAdded);
         connect(m, &AllContactsMonitor::contactChanged, this, &PersonsModelPrivate::handleContactChanged);
         connect(m, &AllContactsMonitor::contactRemoved, this, &PersonsModelPrivate::handleContactRemoved);
     }
@@ -109,9 +117,21 @@ void PersonsModelPrivate::addPerson(const MetaContact &person)
     addSlot(person);
 }
 
+QHash<QString, int> &PersonsModelPrivate::slotTable() const
+{
+    if (firstUnfiledSlot < 0)
+        return slotOfPerson;
+    // Slots are killed and compacted only once filed: the unfiled ones are all live.
+    slotOfPerson.reserve(slotOfPerson.size() + persons.size() - firstUnfiledSlot);
+    for (int slot = firstUnfiledSlot; slot < persons.size(); ++slot)
+        slotOfPerson.insert(persons.at(slot).personUri(), slot);
+    firstUnfiledSlot = -1;
+    return slotOfPerson;
+}
+
 void PersonsModelPrivate::removePersonRow(const QString &personUri)
 {
-    const auto it = slotOfPerson.constFind(personUri);
+    const auto it = slotTable().constFind(personUri);
     if (it == slotOfPerson.cend())
         return;
     const int slot = *it;
@@ -170,7 +190,8 @@ void PersonsModelPrivate::compactSlots()
         ++kept;
     }
     persons.resize(kept);
-    for (auto it = slotOfPerson.begin(); it != slotOfPerson.end(); ++it)
+    QHash<QString, int> &table = slotTable();
+    for (auto it = table.begin(); it != table.end(); ++it)
         *it = newSlot.at(*it);
 }
 
@@ -258,6 +279,44 @@ void PersonsModelPrivate::handleContactAdded(const QString &contactUri, const Ab
     }
     // A merged person none of whose contacts was loaded gets its row with this one.
     addContact(personUri, contactUri, contact);
+}
+
+void PersonsModelPrivate::handleContactsAdded(const QStringList &contactUris, const AbstractContact::List &contacts)
+{
+    Q_ASSERT(contactUris.size() == contacts.size());
+    // The persons without a row yet, in the order the per-contact path would append them.
+    QList<MetaContact> fresh;
+    QHash<QString, qsizetype> freshOf;
+    for (qsizetype i = 0; i < contactUris.size(); ++i) {
+        const QString &contactUri = contactUris.at(i);
+        const AbstractContact::Ptr &contact = contacts.at(i);
+        if (!contact) {
+            qCWarning(lcPeopleCore) << "Source emitted contactAdded without a contact for" << contactUri;
+            continue;
+        }
+        const QString personUri = personUriOf(contactUri);
+        if (slotOf(personUri) >= 0) {
+            handleContactAdded(contactUri, contact);
+            continue;
+        }
+        const auto known = freshOf.constFind(personUri);
+        if (known == freshOf.cend()) {
+            freshOf.insert(personUri, fresh.size());
+            fresh.append(MetaContact(personUri, QMap<QString, AbstractContact::Ptr>{{contactUri, contact}}));
+        } else if (fresh.at(*known).contactUris().contains(contactUri)) {
+            // Announced twice within the batch: a change of a row not shown yet, nothing to tell.
+            qCWarning(lcPeopleCore) << "Source emitted contactAdded for a contact we already know about " << contactUri;
+        } else {
+            fresh[*known].insertContact(contactUri, contact);
+        }
+    }
+    if (fresh.isEmpty())
+        return;
+    const int first = personCount();
+    model->beginInsertRows(QModelIndex(), first, first + int(fresh.size()) - 1);
+    for (const MetaContact &person : std::as_const(fresh))
+        addPerson(person);
+    model->endInsertRows();
 }
 
 void PersonsModelPrivate::handleContactChanged(const QString &contactUri, const AbstractContact::Ptr &contact)

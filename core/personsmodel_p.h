@@ -57,6 +57,8 @@ public:
     QVariant contactData(const QString &personUri, const AbstractContact::Ptr &contact, int role) const;
 
     void handleContactAdded(const QString &contactUri, const Amicor::AbstractContact::Ptr &contact);
+    // A batch of additions: the new persons' rows as one block, children of persons with a row each.
+    void handleContactsAdded(const QStringList &contactUris, const Amicor::AbstractContact::List &contacts);
     void handleContactChanged(const QString &contactUri, const Amicor::AbstractContact::Ptr &contact);
     void handleContactRemoved(const QString &contactUri);
     void handleContactMerged(const QString &contactUri, const QString &newPersonUri);
@@ -69,7 +71,11 @@ public:
 
     // Person rows live in slots that never move (see SlotIndex); when the dead slots
     // outnumber the live ones, the slots are compacted (amortised O(1) per removal).
-    QHash<QString, int> slotOfPerson;
+    // The persons of the initial load's loose contacts, most rows by far, are filed here only
+    // when first looked up (see slotTable()): a program that never looks a person up by URI
+    // doesn't hash every URI at its start.
+    mutable QHash<QString, int> slotOfPerson;
+    mutable int firstUnfiledSlot = -1; // -1: every slot is filed
     QList<MetaContact> persons; // by slot; a dead slot holds an empty person
     SlotIndex slotIndex;
 
@@ -87,7 +93,9 @@ public Q_SLOTS:
 
 private:
     // The slot of the person, or -1 when it has no row.
-    int slotOf(const QString &personUri) const { return slotOfPerson.value(personUri, -1); }
+    int slotOf(const QString &personUri) const { return slotTable().value(personUri, -1); }
+    // slotOfPerson, with every person in it.
+    QHash<QString, int> &slotTable() const;
     void addSlot(const MetaContact &person);
     void killSlot(int slot);
     void compactSlots();

@@ -23,7 +23,9 @@ class PersonsSortFilterProxyModelPrivate;
     The base class's settings keep their defaults. With isSortLocaleAware set and the
     display role as sort role, persons are ordered by PersonSearch::nameCollator(), with
     sortCaseSensitivity: the collation key of each row is made once and kept until the row
-    changes, so sorting a large book doesn't collate names in every comparison.
+    changes, so sorting a large book doesn't collate names in every comparison. A sort of
+    the whole book makes the missing keys and orders them on the global thread pool (the
+    names are read on the proxy's thread), then compares rows by their places in that order.
 */
 class AMICORCORE_EXPORT PersonsSortFilterProxyModel : public QSortFilterProxyModel
 {

@@ -53,7 +53,6 @@ struct Fields {
     }
 };
 
-const QString preferredType = QStringLiteral("pref");
 // The kinds an editor offers, in the order a card's value is shown by.
 const QStringList offeredKinds = {QStringLiteral("cell"), QStringLiteral("home"), QStringLiteral("work")};
 
@@ -233,28 +232,12 @@ bool ContactEditor::remove()
 
 QString ContactEditor::kindOf(const QStringList &types)
 {
-    for (const QString &kind : offeredKinds) {
-        if (types.contains(kind, Qt::CaseInsensitive))
-            return kind;
-    }
-    return QString();
+    return Amicor::ContactCardValue{QString(), types}.kind(offeredKinds);
 }
 
 QStringList ContactEditor::typesWithKind(const QStringList &types, const QString &kind, bool preferred)
 {
-    if (kind == kindOf(types) && preferred == types.contains(preferredType, Qt::CaseInsensitive))
-        return types;
-    // The kind chosen first, the types not offered kept, "pref" last.
-    QStringList result;
-    if (!kind.isEmpty())
-        result.append(kind);
-    for (const QString &type : types) {
-        if (!offeredKinds.contains(type, Qt::CaseInsensitive) && type.compare(preferredType, Qt::CaseInsensitive) != 0)
-            result.append(type);
-    }
-    if (preferred)
-        result.append(preferredType);
-    return result;
+    return Amicor::ContactCardValue{QString(), types}.typesWithKind(kind, preferred, offeredKinds);
 }
 
 QString ContactEditor::errorString() const

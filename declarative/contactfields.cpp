@@ -13,8 +13,14 @@
 
 ContactFields::ContactFields(const Amicor::AbstractContact::Ptr &contact)
     : m_contact(contact)
-    , m_card(Amicor::ContactCard::fromContact(contact))
 {
+}
+
+const Amicor::ContactCard &ContactFields::card() const
+{
+    if (!m_card)
+        m_card = Amicor::ContactCard::fromContact(m_contact);
+    return *m_card;
 }
 
 static QVariantMap valueObject(const QString &text, const QStringList &types)
@@ -25,7 +31,7 @@ static QVariantMap valueObject(const QString &text, const QStringList &types)
 QVariantList ContactFields::values(const QList<Amicor::ContactCardValue> &cardValues, const QString &allKey) const
 {
     QVariantList list;
-    if (!m_card.isNull()) {
+    if (!card().isNull()) {
         for (const Amicor::ContactCardValue &value : cardValues)
             list.append(valueObject(value.text, value.types));
         return list;
@@ -46,13 +52,13 @@ QString ContactFields::email() const
     const QString preferred = m_contact ? m_contact->propertyValue(Amicor::AbstractContact::EmailProperty).toString() : QString();
     if (!preferred.isEmpty())
         return preferred;
-    const QVariantList all = values(m_card.emails(), Amicor::AbstractContact::AllEmailsProperty);
+    const QVariantList all = values(card().emails(), Amicor::AbstractContact::AllEmailsProperty);
     return all.isEmpty() ? QString() : all.constFirst().toMap().value(QStringLiteral("text")).toString();
 }
 
 QString ContactFields::phoneNumber() const
 {
-    const QVariantList all = values(m_card.phoneNumbers(), Amicor::AbstractContact::AllPhoneNumbersProperty);
+    const QVariantList all = values(card().phoneNumbers(), Amicor::AbstractContact::AllPhoneNumbersProperty);
     if (!all.isEmpty())
         return all.constFirst().toMap().value(QStringLiteral("text")).toString();
     return m_contact ? m_contact->propertyValue(Amicor::AbstractContact::PhoneNumberProperty).toString() : QString();
@@ -64,24 +70,24 @@ QVariant ContactFields::value(int role) const
     case PersonContactsModel::NameRole:
         return name();
     case PersonContactsModel::EmailsRole:
-        return values(m_card.emails(), Amicor::AbstractContact::AllEmailsProperty);
+        return values(card().emails(), Amicor::AbstractContact::AllEmailsProperty);
     case PersonContactsModel::PhoneNumbersRole:
-        return values(m_card.phoneNumbers(), Amicor::AbstractContact::AllPhoneNumbersProperty);
+        return values(card().phoneNumbers(), Amicor::AbstractContact::AllPhoneNumbersProperty);
     case PersonContactsModel::AddressesRole: {
         QVariantList list;
-        const QList<Amicor::ContactCardAddress> addresses = m_card.addresses();
+        const QList<Amicor::ContactCardAddress> addresses = card().addresses();
         for (const Amicor::ContactCardAddress &address : addresses)
             list.append(valueObject(address.formatted(), address.types));
         return list;
     }
     case PersonContactsModel::OrganizationRole:
-        return m_card.organization();
+        return card().organization();
     case PersonContactsModel::TitleRole:
-        return m_card.title();
+        return card().title();
     case PersonContactsModel::BirthdayRole:
-        return birthdayText(m_card.birthday(), m_card.birthdayHasYear());
+        return birthdayText(card().birthday(), card().birthdayHasYear());
     case PersonContactsModel::NoteRole:
-        return m_card.note();
+        return card().note();
     }
     return {};
 }

@@ -14,6 +14,8 @@
 #include <QtCore/QSharedPointer>
 #include <QtCore/QVariant>
 
+#include <optional>
+
 namespace Amicor
 {
 class ContactMonitor;
@@ -55,8 +57,11 @@ public:
     static QString birthdayText(const QDate &date, bool hasYear);
 
 private:
+    const Amicor::ContactCard &card() const;
     QVariantList values(const QList<Amicor::ContactCardValue> &cardValues, const QString &allKey) const;
 
     Amicor::AbstractContact::Ptr m_contact;
-    Amicor::ContactCard m_card;
+    // Read when a field beyond the contact's own properties is asked for: a list row
+    // that shows the name and an address needs no card parsed.
+    mutable std::optional<Amicor::ContactCard> m_card;
 };

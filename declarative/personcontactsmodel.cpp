@@ -12,6 +12,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSharedPointer>
 
+#include <optional>
+
 struct ContactRow {
     QString uri;
     QSharedPointer<Amicor::ContactMonitor> monitor;
@@ -37,7 +39,9 @@ public:
     QString personUri;
     QString name;
     QString email;
-    QString phoneNumber;
+    // Made when first asked for: the number may need the card parsed, and a list row
+    // asks for it only for a person without an e-mail address.
+    mutable std::optional<QString> phoneNumber;
     QString errorString;
     QList<ContactRow> rows;
 };
@@ -61,7 +65,7 @@ void PersonContactsModelPrivate::reload()
     rows.clear();
     name.clear();
     email.clear();
-    phoneNumber.clear();
+    phoneNumber.reset();
     if (!personUri.isEmpty()) {
         const Amicor::PersonData person(personUri);
         name = person.name();
@@ -71,11 +75,8 @@ void PersonContactsModelPrivate::reload()
             if (!row.monitor || !row.monitor->contact())
                 continue;
             QObject::connect(row.monitor.data(), &Amicor::ContactMonitor::contactChanged, q, [this] { reload(); });
-            const ContactFields fields(row.monitor->contact());
             if (email.isEmpty())
-                email = fields.email();
-            if (phoneNumber.isEmpty())
-                phoneNumber = fields.phoneNumber();
+                email = ContactFields(row.monitor->contact()).email();
             rows.append(row);
         }
     }
@@ -162,7 +163,16 @@ QString PersonContactsModel::email() const
 
 QString PersonContactsModel::phoneNumber() const
 {
-    return d_ptr->phoneNumber;
+    Q_D(const PersonContactsModel);
+    if (!d->phoneNumber) {
+        d->phoneNumber.emplace();
+        for (const ContactRow &row : d->rows) {
+            *d->phoneNumber = ContactFields(row.monitor->contact()).phoneNumber();
+            if (!d->phoneNumber->isEmpty())
+                break;
+        }
+    }
+    return *d->phoneNumber;
 }
 
 int PersonContactsModel::rowCount(const QModelIndex &parent) const

@@ -14,14 +14,12 @@ namespace Amicor
 {
 namespace
 {
-const QString preferredType = QStringLiteral("pref");
-
-// The kinds a row offers, as card types; the empty one is "other".
+// The kinds a row offers, as card types, in the order a value is shown by; "other" besides.
 QStringList kindTypes(ContactValuesEdit::Kind kind)
 {
     if (kind == ContactValuesEdit::PhoneNumbers)
-        return {QStringLiteral("cell"), QStringLiteral("home"), QStringLiteral("work"), QString()};
-    return {QStringLiteral("home"), QStringLiteral("work"), QString()};
+        return {QStringLiteral("cell"), QStringLiteral("home"), QStringLiteral("work")};
+    return {QStringLiteral("home"), QStringLiteral("work")};
 }
 
 QString kindText(const QString &type)
@@ -33,11 +31,6 @@ QString kindText(const QString &type)
     if (type == QLatin1String("work"))
         return amicorText("value type", "Work").toString();
     return amicorText("value type", "Other").toString();
-}
-
-bool hasType(const QStringList &types, const QString &type)
-{
-    return types.contains(type, Qt::CaseInsensitive);
 }
 } // namespace
 
@@ -97,17 +90,14 @@ QWidget *ContactValuesEdit::addRow(const ContactCardValue &value)
                                                   : amicorText("@info:accessible", "Phone number").toString());
     row->kind = new QComboBox;
     const QStringList kinds = kindTypes(m_kind);
-    int shown = int(kinds.size()) - 1; // other
-    for (int i = 0; i < kinds.size(); ++i) {
-        row->kind->addItem(kindText(kinds.at(i)), kinds.at(i));
-        if (!kinds.at(i).isEmpty() && hasType(value.types, kinds.at(i)) && shown == int(kinds.size()) - 1)
-            shown = i;
-    }
+    for (const QString &kind : kinds)
+        row->kind->addItem(kindText(kind), kind);
+    row->kind->addItem(kindText(QString()), QString());
     // A card's "cell" number that is also "home" shows as mobile: the first kind offered wins.
-    row->kind->setCurrentIndex(shown);
+    row->kind->setCurrentIndex(row->kind->findData(value.kind(kinds)));
     row->kind->setAccessibleName(amicorText("@info:accessible", "Type").toString());
     row->preferred = new QCheckBox(amicorText("value type", "Preferred").toString());
-    row->preferred->setChecked(hasType(value.types, preferredType));
+    row->preferred->setChecked(value.isPreferred());
     auto *remove = new QToolButton;
     remove->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
     remove->setText(QStringLiteral("−"));
@@ -144,23 +134,10 @@ QList<ContactCardValue> ContactValuesEdit::values() const
         const QString text = row->text->text().trimmed();
         if (text.isEmpty())
             continue;
-        if (!row->changed) {
-            values.append({text, row->originalTypes});
-            continue;
-        }
-        // The kind chosen first, the types the row doesn't show kept, "pref" last.
-        QStringList types;
-        const QString kind = row->kind->currentData().toString();
-        if (!kind.isEmpty())
-            types.append(kind);
-        const QStringList shownTypes = kindTypes(m_kind) << preferredType;
-        for (const QString &type : row->originalTypes) {
-            if (!hasType(shownTypes, type))
-                types.append(type);
-        }
-        if (row->preferred->isChecked())
-            types.append(preferredType);
-        values.append({text, types});
+        const ContactCardValue original{text, row->originalTypes};
+        values.append({text, row->changed ? original.typesWithKind(row->kind->currentData().toString(), row->preferred->isChecked(),
+                                                                   kindTypes(m_kind))
+                                          : row->originalTypes});
     }
     return values;
 }

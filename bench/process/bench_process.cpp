@@ -4,7 +4,7 @@
 // with it, the warm load (a second model in the same process), each against the plain
 // POSIX walk-and-read on one thread and on as many threads as the load's worker pool (the
 // floors, measured in the same run on the same tree, page cache warm); then the tool's
-// commands and the desktop app's first full window as whole processes (time and peak
+// commands and both people apps' first full window as whole processes (time and peak
 // memory), against the whole process that only loads the model.
 
 #include <benchmain.h>
@@ -12,6 +12,8 @@
 #include <posixfloor.h>
 #include <processrun.h>
 #include <vcardscan.h>
+
+#include <xvfbserver.h>
 
 #include <personsmodel.h>
 
@@ -99,12 +101,78 @@ QString emailOf(const CardGenerator &generator, int i)
     return email.match(QString::fromUtf8(generator.card(i))).captured(1);
 }
 
+// An app's first full window: the app started on the tree, quitting once it has drawn the
+// loaded persons (its --screenshot), under the offscreen platform or, where Xvfb runs,
+// on a real X server too.
+struct AppWindow {
+    QString program;
+    Command command;
+    QByteArray display; //!< the X display to show it on; empty for the offscreen platform
+};
+
+// The X server of the apps' rows; none where Xvfb can't start (the reason is printed once).
+const QByteArray &xDisplay(QTextStream &err)
+{
+    static QProcess server;
+    static const QByteArray display = [&err] {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        QString whyNot;
+        if (!XvfbServer::startXvfb(&server, &whyNot)) {
+            err << "no X server for the apps: " << whyNot << Qt::endl;
+            return QByteArray();
+        }
+        // Only the apps' own rows go to it.
+        qputenv("QT_QPA_PLATFORM", platform);
+        const QByteArray started = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        return started;
+    }();
+    return display;
+}
+
+QList<AppWindow> appWindows(const QString &binDir, const DataHome &home, QTextStream &err)
+{
+    // No GPU under the offscreen platform: Qt Quick draws in software, as in the tests.
+    // The picture is written uncompressed: encoding it is no part of showing the window.
+    qputenv("QT_QUICK_BACKEND", "software");
+    const QByteArray &display = xDisplay(err);
+    QList<AppWindow> windows;
+    for (const auto &[name, program] : {std::pair{"desktop app", "amicor-people-app"}, std::pair{"QML app", "amicor-people-qml"}}) {
+        const QString path = binDir + QLatin1Char('/') + QLatin1String(program);
+        if (!QFileInfo(path).isExecutable())
+            continue;
+        const QStringList arguments{QStringLiteral("--data-dir"), home.dataPath(), QStringLiteral("--screenshot"),
+                                    home.dataPath() + QLatin1String("/window.bmp")};
+        windows.append({path, {QLatin1String(name) + QLatin1String(", first full window"), arguments, 1.3, 0, {}, {}}, {}});
+        if (!display.isEmpty())
+            windows.append({path, {QLatin1String(name) + QLatin1String(", first full window under Xvfb"), arguments, 1.3, 0, {}, {}}, display});
+    }
+    return windows;
+}
+
+void measureWindow(AppWindow &window, bool keep)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!window.display.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("DISPLAY", window.display);
+    }
+    const ProcessCost cost = runProcess(window.program, window.command.arguments);
+    qputenv("QT_QPA_PLATFORM", platform);
+    qunsetenv("DISPLAY");
+    if (!cost.ok)
+        qWarning("%s failed", qPrintable(window.command.name));
+    else if (keep) {
+        window.command.msecs.append(cost.msecs);
+        window.command.peaks.append(double(cost.peakKiB));
+    }
+}
+
 int run(DataHome &home, const Options &options, QTextStream &err)
 {
     const QString self = QCoreApplication::applicationFilePath();
     const QString binDir = QCoreApplication::applicationDirPath();
     const QString tool = binDir + QLatin1String("/amicor-people");
-    const QString app = binDir + QLatin1String("/amicor-people-app");
     const QString index = home.dataPath() + QLatin1String("/amicor/vcardindex");
     const int threads = VCardScan::workerCount();
     QHash<int, double> coldOf;
@@ -136,11 +204,8 @@ int run(DataHome &home, const Options &options, QTextStream &err)
         };
         for (Command &command : commands)
             command.arguments = QStringList{QStringLiteral("--data-dir"), home.dataPath()} + command.arguments;
-        Command window{QStringLiteral("desktop app, first full window"),
-                       {QStringLiteral("--data-dir"), home.dataPath(), QStringLiteral("--screenshot"),
-                        home.dataPath() + QLatin1String("/window.png")}, 1.3, 0, {}, {}};
+        QList<AppWindow> windows = appWindows(binDir, home, err);
         const bool haveTool = QFileInfo(tool).isExecutable();
-        const bool haveApp = QFileInfo(app).isExecutable();
 
         Figures figures;
         const auto loadChild = [&](bool twice, double *first, double *warm) {
@@ -195,8 +260,8 @@ int run(DataHome &home, const Options &options, QTextStream &err)
                 for (Command &command : commands)
                     measure(command, tool, keep);
             }
-            if (haveApp)
-                measure(window, app, keep);
+            for (AppWindow &window : windows)
+                measureWindow(window, keep);
         }
 
         const double floor = median(figures.floor);
@@ -235,7 +300,8 @@ int run(DataHome &home, const Options &options, QTextStream &err)
             if (command.name == QLatin1String("--json list") && !command.peaks.isEmpty() && !commands.constFirst().peaks.isEmpty())
                 jsonBeyondList.insert(size, (median(command.peaks) - median(commands.constFirst().peaks)) / 1024);
         }
-        reportCommand(window);
+        for (const AppWindow &window : std::as_const(windows))
+            reportCommand(window.command);
         // The mail client's query runs for every recipient: its own limit, in time.
         const Command &email = commands.at(1);
         if (!email.msecs.isEmpty()) {

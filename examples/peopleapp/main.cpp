@@ -4,14 +4,13 @@
 #include "peoplewindow.h"
 
 #include <datadiroption.h>
+#include <screenshot.h>
 
 #include <personsmodel.h>
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
-
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -39,10 +38,7 @@ int main(int argc, char **argv)
         const auto grab = [&window, file] {
             // From the event loop, once the window has been laid out and polished.
             QTimer::singleShot(0, &window, [&window, file] {
-                const bool saved = window.grab().save(file);
-                if (!saved)
-                    std::fprintf(stderr, "amicor-people-app: cannot write \"%s\"\n", qPrintable(file));
-                QCoreApplication::exit(saved ? 0 : 1);
+                Screenshot::saveAndQuit(window.grab().toImage(), file, "amicor-people-app");
             });
         };
         if (window.personsModel()->isInitialized())

@@ -16,24 +16,26 @@ constexpr int padding = 6;
 
 QPixmap avatarOf(const QModelIndex &index, qreal devicePixelRatio)
 {
-    const auto contact = index.data(Amicor::PersonsModel::PersonVCardRole).value<Amicor::AbstractContact::Ptr>();
-    const QVariant picture = contact ? contact->propertyValue(Amicor::AbstractContact::PictureProperty) : QVariant();
+    // Made once per picture and name, not once per paint: scaling a photo is slow, and
+    // asking a contact whether it has one may read its card. The model keeps the photo.
     const QString name = index.data().toString();
-    if (picture.isNull())
-        return Amicor::PersonAvatar::placeholder(name, QSize(avatarSize, avatarSize), devicePixelRatio);
-    // Scaling a photo is slow: once per picture, not once per paint.
     const QVariant photo = index.data(Amicor::PersonsModel::PhotoRole);
     const qint64 photoKey = photo.typeId() == QMetaType::QImage ? photo.value<QImage>().cacheKey() : photo.value<QPixmap>().cacheKey();
-    const QString key = QStringLiteral("peopleapp-avatar:%1:%2:%3")
+    const QString key = QStringLiteral("peopleapp-avatar:%1:%2:%3:%4")
                             .arg(index.data(Amicor::PersonsModel::PersonUriRole).toString())
                             .arg(photoKey)
-                            .arg(devicePixelRatio);
+                            .arg(devicePixelRatio)
+                            .arg(name);
     QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = Amicor::PersonAvatar::picture(Amicor::PersonAvatar::photoOf(photo), name, QSize(avatarSize, avatarSize),
-                                               devicePixelRatio);
-        QPixmapCache::insert(key, pixmap);
-    }
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    // The model answers a person without a photo with its dummy avatar: initials instead.
+    const auto contact = index.data(Amicor::PersonsModel::PersonVCardRole).value<Amicor::AbstractContact::Ptr>();
+    const bool hasPhoto = contact && !contact->propertyValue(Amicor::AbstractContact::PictureProperty).isNull();
+    const QSize size(avatarSize, avatarSize);
+    pixmap = hasPhoto ? Amicor::PersonAvatar::picture(Amicor::PersonAvatar::photoOf(photo), name, size, devicePixelRatio)
+                      : Amicor::PersonAvatar::placeholder(name, size, devicePixelRatio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 } // namespace

@@ -20,13 +20,16 @@ Rectangle {
         const last = words.length > 1 ? words[words.length - 1].charAt(0) : "";
         return String(first + last).toUpperCase();
     }
-    // One colour per name, from a palette that white letters read well on.
+    // One colour per name, by the rule of the desktop widgets (PersonAvatar), so that a
+    // person looks the same in both apps: the FNV-1a hash of the name's UTF-16 code units
+    // without case picks the hue. (JavaScript lower-cases where Qt folds case; they differ
+    // for a few letters only.)
     function tileColor(text: string): color {
-        const colors = ["#1e6fa8", "#b3472d", "#3c7d3a", "#7b4fa0", "#a06a12", "#1f7f7a", "#a33a68", "#4f5b66"];
-        let hash = 0;
-        for (let i = 0; i < text.length; ++i)
-            hash = (hash * 31 + text.charCodeAt(i)) % 65521;
-        return colors[hash % colors.length];
+        const folded = text.toLowerCase();
+        let hash = 2166136261;
+        for (let i = 0; i < folded.length; ++i)
+            hash = Math.imul(hash ^ folded.charCodeAt(i), 16777619) >>> 0;
+        return Qt.hsva((hash % 360) / 360, 0.45, 0.70, 1);
     }
 
     implicitWidth: 40

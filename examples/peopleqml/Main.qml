@@ -63,6 +63,7 @@ ApplicationWindow {
 
     PersonsModel {
         id: allPersons
+        objectName: "allPersons"
     }
 
     PersonsSortFilterProxyModel {

@@ -2,6 +2,8 @@
 // The QML people app: every person of every contact source, searchable, with the
 // details and the actions of the selected one.
 
+#include "windowscreenshot.h"
+
 #include <datadiroption.h>
 
 #include <QtCore/QCommandLineParser>
@@ -11,6 +13,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlError>
+#include <QtQuick/QQuickWindow>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -29,7 +34,10 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows the persons of all your contact sources."));
     parser.addHelpOption();
-    parser.addOption(DataDirOption::option());
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Write a picture of the window to <file> once the persons are loaded, then quit."),
+                                        QStringLiteral("file"));
+    parser.addOptions({DataDirOption::option(), screenshot});
     parser.process(app);
 
     if (!DataDirOption::apply(parser, "amicor-people-qml"))
@@ -51,5 +59,14 @@ int main(int argc, char **argv)
     engine.load(QUrl(QStringLiteral("qrc:/peopleqml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    if (parser.isSet(screenshot)) {
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QObject *persons = window ? window->findChild<QObject *>(QStringLiteral("allPersons")) : nullptr;
+        if (!persons) {
+            std::fprintf(stderr, "amicor-people-qml: the window has no persons to wait for\n");
+            return 1;
+        }
+        new WindowScreenshot(window, persons, parser.value(screenshot));
+    }
     return app.exec();
 }

@@ -35,6 +35,20 @@ bool isAscii(const QByteArray &bytes)
     return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
 }
 
+// The first 16 bytes of the ASCII \a name, letters folded, big-endian, so that comparing
+// the numbers compares the names as qstricmp() does, as far as they reach.
+std::pair<quint64, quint64> foldedStart(const QByteArray &name)
+{
+    quint64 parts[2] = {0, 0};
+    const qsizetype length = qMin(name.size(), qsizetype(16));
+    for (qsizetype i = 0; i < length; ++i) {
+        const char c = name.at(i);
+        const quint64 folded = uchar(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        parts[i / 8] |= folded << (8 * (7 - i % 8));
+    }
+    return {parts[0], parts[1]};
+}
+
 const QLatin1String uriPrefix("vcard:/");
 
 bool isCardName(const QString &name)
@@ -69,7 +83,8 @@ bool isAboveFolder(const QString &path)
 }
 
 AmicorVCard::AmicorVCard()
-    : m_watcher(new VxDirWatch(this))
+    : AllContactsMonitor(Announcement::Batches)
+    , m_watcher(new VxDirWatch(this))
 {
     const QString folder = vcardsLocation();
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
@@ -171,6 +186,7 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
     scan.useIndex(m_startIndex);
     ::close(scanFolderAt(scan, fd, path));
     scan.finish();
+    announceBatch();
     VCardCardKeys::instance().save();
 }
 
@@ -281,14 +297,18 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
                  QStringLiteral("skipping a file whose name is not valid in the file-name encoding:"));
             continue;
         }
-        entries.append({name, decoded, isDir, ascii});
+        entries.append({name, decoded, isDir, ascii, ascii ? foldedStart(name) : std::pair<quint64, quint64>()});
     }
     ::closedir(dir);
     // Two ASCII names compare as their bytes with the case of letters folded, which is what
     // the text comparison gives them, without its tables.
+    // Their folded starts tell most of them apart without a look at the tables.
     std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
-        if (a.ascii && b.ascii)
+        if (a.ascii && b.ascii) {
+            if (a.foldedStart != b.foldedStart)
+                return a.foldedStart < b.foldedStart;
             return qstricmp(a.name.constData(), b.name.constData()) < 0;
+        }
         return a.decodedName.compare(b.decodedName, Qt::CaseInsensitive) < 0;
     });
     return entries;
@@ -302,6 +322,7 @@ void AmicorVCard::readCard(const QString &path)
     content.clear();
     VCardCardKeys::instance().refresh();
     takeCards(file);
+    announceBatch();
     VCardCardKeys::instance().save();
 }
 
@@ -339,6 +360,14 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         return;
     }
     unskip(path);
+
+    // The start's scan takes each file once, into a set that holds none of its cards: a file
+    // of one card that keeps the file's URI, nearly every file, needs no comparison.
+    if (!m_started && cards.size() == 1 && cardAt(0)->cardKey().isEmpty() && !m_files.contains(path)
+        && !VCardCardKeys::instance().keeps(path)) {
+        addContact(cardAt(0)->uri(), cards.constFirst());
+        return;
+    }
 
     if (file.fromIndex) {
         // Unchanged since the index was written, with the keys they were given then.
@@ -390,14 +419,9 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     for (qsizetype i = 0; i < cards.size(); ++i) {
         const QString &uri = read.at(i).uri;
         // Looked up without detaching: a copy of the map handed out by contacts() stays shared.
-        // A scan hands the files over in about the order of their URIs: a URI past the last
-        // is appended without a search. Otherwise the place found is the insertion's hint.
-        const bool last = m_contacts.isEmpty() || m_contacts.lastKey() < uri;
-        const auto it = last ? std::as_const(m_contacts).cend() : std::as_const(m_contacts).lowerBound(uri);
-        if (it == m_contacts.cend() || it.key() != uri) {
-            // The contact, the map and the announcement share the one URI string.
-            m_contacts.insert(it, uri, cards.at(i));
-            Q_EMIT contactAdded(uri, cards.at(i));
+        const auto it = std::as_const(m_contacts).constFind(uri);
+        if (it == m_contacts.cend()) {
+            addContact(uri, cards.at(i));
             continue;
         }
         auto *contact = static_cast<VCardContact *>(it.value().data());
@@ -408,6 +432,7 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
         if (cards.size() > 1 && known != before.cend() && known->textHash == read.at(i).textHash)
             continue;
         contact->setSummary(cardAt(i)->summary());
+        announceBatch();
         Q_EMIT contactChanged(uri, it.value());
     }
 }
@@ -485,8 +510,23 @@ bool AmicorVCard::removeContact(const QString &uri)
         return false;
     m_contacts.remove(uri);
     indexChanged();
+    announceBatch();
     Q_EMIT contactRemoved(uri);
     return true;
+}
+
+void AmicorVCard::addContact(const QString &uri, const AbstractContact::Ptr &contact)
+{
+    // A scan hands the files over in about the order of their URIs: a URI past the last is
+    // appended without a search. Otherwise the place found is the insertion's hint.
+    const bool last = m_contacts.isEmpty() || m_contacts.lastKey() < uri;
+    const auto it = last ? std::as_const(m_contacts).cend() : std::as_const(m_contacts).lowerBound(uri);
+    Q_ASSERT(it == m_contacts.cend() || it.key() != uri);
+    // The contact, the map and the announcement share the one URI string.
+    m_contacts.insert(it, uri, contact);
+    // Nobody can listen while the constructor reads the folder.
+    if (m_started)
+        announceAdded(uri, contact);
 }
 
 void AmicorVCard::indexChanged()
@@ -502,8 +542,11 @@ void AmicorVCard::writeIndex()
     m_indexWrite.stop();
     VCardIndex::Builder index(VCardIndex::location(), vcardsLocation());
     const auto addCard = [&index](const VCardContact *contact) {
-        const VCardSummary summary = contact->summary();
-        index.addCard(contact->cardKey(), contact->textHash(), summary);
+        // Read in place where it is held: copying its texts would touch each one's count.
+        if (const VCardSummary *held = contact->heldSummary())
+            index.addCard(contact->cardKey(), contact->textHash(), *held);
+        else
+            index.addCard(contact->cardKey(), contact->textHash(), contact->summary());
     };
     // A file of several cards is written whole where its first contact comes.
     QSet<QString> written;

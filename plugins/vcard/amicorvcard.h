@@ -104,6 +104,8 @@ private:
         QString decodedName;
         bool isDir;
         bool ascii; //!< the name is ASCII only
+        //! An ASCII name's first 16 bytes with letters folded, packed to compare as numbers.
+        std::pair<quint64, quint64> foldedStart;
     };
 
     //! Reads the folder tree \a folder; \a recheck as for VCardScan.
@@ -119,6 +121,8 @@ private:
     //! The cards last read from \a path; \a fileUri, if given, is its contactUri().
     QList<ReadCard> cardsOf(const QString &path, const QString &fileUri = QString()) const;
     bool removeContact(const QString &uri);
+    //! Puts \a contact in the set under \a uri, which it lacks, and announces it.
+    void addContact(const QString &uri, const Amicor::AbstractContact::Ptr &contact);
     //! Notes \a path as skipped for \a reason, warning once.
     void skip(const QString &path, const QString &reason);
     void unskip(const QString &path);

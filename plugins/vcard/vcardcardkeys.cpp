@@ -254,9 +254,12 @@ QList<VCardCardKeys::KeyedCard> VCardCardKeys::before(const QString &relativePat
 
 QStringList VCardCardKeys::keyCards(const QString &path, QList<VCardFile::Card> &cards, const VxContacts::Addressee *onlyCard)
 {
+    // A file of one card that keeps the file's URI, in a folder with no file of several
+    // kept: nothing to match, nothing to remember (the common case, once per file at a start).
+    const bool single = cards.size() < 2 && (cards.isEmpty() || cards.constFirst().key.isEmpty());
+    if (single && m_files.isEmpty())
+        return {};
     const QString relativePath = relative(path);
-    if (m_scanning)
-        m_seen.insert(relativePath);
     // A file of one card keeps the file's URI for it, whatever it became, as it always
     // did; one that gains cards gives it to the card that was its only one.
     const QList<KeyedCard> previous = before(relativePath, cards.size() > 1 ? onlyCard : nullptr);
@@ -268,6 +271,9 @@ QStringList VCardCardKeys::keyCards(const QString &path, QList<VCardFile::Card> 
     // kept, which saves a record per file in folders of one card per file (and, on the
     // monitor's thread, the fingerprint of each).
     const bool plain = cards.size() < 2 && (cards.isEmpty() || cards.constFirst().key.isEmpty());
+    // Only the files kept matter to endScan(): a plain one is not (any more).
+    if (m_scanning && !plain)
+        m_seen.insert(relativePath);
     QList<KeyedCard> now;
     if (!plain) {
         now.reserve(cards.size());
@@ -292,8 +298,12 @@ QStringList VCardCardKeys::keyCards(const QString &path, QList<VCardFile::Card> 
 
 void VCardCardKeys::keepKeys(const QString &path)
 {
-    if (m_scanning)
-        m_seen.insert(relative(path));
+    // Only the files kept matter to endScan(); most folders keep none.
+    if (!m_scanning || m_files.isEmpty())
+        return;
+    const QString relativePath = relative(path);
+    if (m_files.contains(relativePath))
+        m_seen.insert(relativePath);
 }
 
 qsizetype VCardCardKeys::indexOf(const QString &path, const QList<VCardFile::Card> &cards, const QString &key)

@@ -54,6 +54,8 @@ public:
     void setSummary(const VCardSummary &summary);
     //! What the index keeps of the card.
     VCardSummary summary() const;
+    //! The summary held in place of the entry, if only that is held; read without a copy.
+    const VCardSummary *heldSummary() const { return m_summary ? &*m_summary : nullptr; }
     //! What the index keeps of \a entry; any thread may call it.
     static VCardSummary summaryOf(const VxContacts::Addressee &entry);
 
@@ -67,13 +69,13 @@ public:
     }
 
     //! The contact's URI (see AmicorVCard::contactUri()).
-    QString uri() const { return m_uri; }
+    const QString &uri() const { return m_uri; }
     //! The file that holds the card.
     QString path() const;
     //! The file, as a local-file URL, made on demand.
     QUrl location() const { return QUrl::fromLocalFile(path()); }
 
-    QString cardKey() const { return m_cardKey; }
+    const QString &cardKey() const { return m_cardKey; }
 
     //! A phone number as users see and dial it: with the parameters of its "tel:" URI (";ext=12").
     static QString shownNumber(const VxContacts::PhoneNumber &number);

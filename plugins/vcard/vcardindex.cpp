@@ -5,7 +5,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStringEncoder>
 #include <QtCore/QtEndian>
@@ -14,6 +13,9 @@
 #include <ctime>
 
 #include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -263,7 +265,13 @@ std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &f
         return std::nullopt;
     }
     VCardIndex index;
-    index.m_bytes = file.readAll();
+    // In one read, into a buffer of the file's size: readAll() grows its buffer step by step.
+    const qint64 size = file.size();
+    if (size > 0 && size < (qint64(1) << 31)) {
+        index.m_bytes.resize(qsizetype(size));
+        const qint64 got = file.read(index.m_bytes.data(), size);
+        index.m_bytes.resize(qsizetype(qMax(got, qint64(0))));
+    }
     index.m_folder = folder;
     const QByteArray &bytes = index.m_bytes;
     const auto unusable = [&](const char *why) {
@@ -348,11 +356,12 @@ bool VCardIndex::write(const QString &path, const QString &folder, const Files &
 }
 
 VCardIndex::Builder::Builder(const QString &path, const QString &folder)
-    : m_file(path)
+    : m_file(path + QLatin1String(".XXXXXX"))
+    , m_path(path)
     , m_prefix(folder.size() + 1)
 {
     QDir().mkpath(QFileInfo(path).path());
-    if (!m_file.open(QIODevice::WriteOnly))
+    if (!m_file.open())
         return; // commit() tells
     Writer out(m_bytes);
     out.number(magic);
@@ -387,7 +396,7 @@ void VCardIndex::Builder::flush()
 {
     m_checksum = checksumOf(m_bytes, m_checksum);
     if (m_file.isOpen() && m_file.write(m_bytes) != m_bytes.size())
-        m_file.cancelWriting();
+        m_failed = true;
     m_bytes.clear();
 }
 
@@ -397,9 +406,17 @@ bool VCardIndex::Builder::commit()
     Writer(m_bytes).number(m_count);
     flush();
     Writer(m_bytes).number(m_checksum);
-    if (!m_file.isOpen() || m_file.write(m_bytes) != m_bytes.size() || !m_file.commit()) {
+    // Not synced to disk: the index is a cache, and one torn by a crash fails its check and
+    // is rebuilt; waiting for the disk would cost a start more than writing it.
+    if (!m_file.isOpen() || m_failed || m_file.write(m_bytes) != m_bytes.size() || !m_file.flush()) {
         qCDebug(lcVCardIndex) << "could not write the index of the vCard folder:" << m_file.errorString();
         return false;
     }
+    m_file.close();
+    if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        qCDebug(lcVCardIndex) << "could not write the index of the vCard folder:" << qt_error_string(errno);
+        return false;
+    }
+    m_file.setAutoRemove(false); // it is the index now
     return true;
 }

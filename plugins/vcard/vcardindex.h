@@ -4,7 +4,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSaveFile>
+#include <QtCore/QTemporaryFile>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -108,11 +108,14 @@ public:
     private:
         void flush();
 
-        QSaveFile m_file;
+        //! Written beside the index and renamed over it: never synced, as the check tells a torn one.
+        QTemporaryFile m_file;
+        QString m_path;
         QByteArray m_bytes;
         qsizetype m_prefix;
         quint32 m_count = 0;
         quint32 m_checksum = 0;
+        bool m_failed = false;
     };
 
     //! The number of files recorded.

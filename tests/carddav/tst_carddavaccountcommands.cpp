@@ -34,6 +34,7 @@ void TestCardDavAccountCommands::initTestCase()
     if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
     QVERIFY(m_server.start());
+    QVERIFY(m_server.makeAddressBook(QStringLiteral("/alice/other/")));
     QVERIFY(m_server.addCards(QStringLiteral("/alice/contacts/"),
                               {makeCard(QStringLiteral("ada"), QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org")),
                                makeCard(QStringLiteral("alan"), QStringLiteral("Alan"), QStringLiteral("Turing"))}));
@@ -64,20 +65,36 @@ void TestCardDavAccountCommands::script_data()
     QTest::newRow("add with a wrong password") << QString() << QStringList{"account", "add", url, user} << QByteArray("nope\n")
                                                << 1 << "^$" << "cannot add the account: .*401";
     QTest::newRow("add: discovery and first sync") << QString() << QStringList{"account", "add", url, user} << right << 0
-                                                   << "^{id}\talice\t.*\t.*/alice/contacts/\n$" << noStore;
+                                                   << "^{id}\talice\t[^\n]*/alice/contacts/[^\n]*\n$" << noStore;
     QTest::newRow("account list") << QString() << QStringList{"account", "list"} << QByteArray() << 0
-                                  << "^{id}\talice\t.*/alice/contacts/\n$" << QString();
+                                  << "^{id}\talice\t[^\t]*\t[^\t]*/alice/[a-z]+/\t[^\n]*/alice/contacts/[^\n]*\n$" << QString();
     QTest::newRow("account list in JSON") << QString() << QStringList{"--json", "account", "list"} << QByteArray() << 0
-                                          << "\"accounts\": \\[\\s*\\{\\s*\"addressBooks\": \\[\\s*\"[^\"]*/alice/contacts/\"\\s*\\],\\s*\"id\": \"{id}\","
+                                          << "\"accounts\": \\[\\s*\\{\\s*\"addressBooks\": \\[[^\\]]*\"[^\"]*/alice/contacts/\"[^\\]]*\\],\\s*"
+                                             "\"defaultAddressBook\": \"[^\"]*/alice/[a-z]+/\",\\s*\"id\": \"{id}\","
                                           << QString();
+    // The default book: where add, new and add-email put new cards without --book.
+    QTest::newRow("default book") << QString() << QStringList{"account", "default", "/alice/other/"} << QByteArray() << 0
+                                  << "^{id}\talice\t[^\t]*\t[^\t]*/alice/other/\t" << QString();
+    QTest::newRow("default book no account syncs") << QString() << QStringList{"account", "default", "/alice/nope/"} << QByteArray() << 1
+                                                   << "^$" << "no CardDAV account syncs the address book \"/alice/nope/\"";
+    QTest::newRow("default book in the vCard folder") << QString() << QStringList{"account", "default", "vcard"} << QByteArray() << 1
+                                                      << "^$" << "the default book is one of a CardDAV account's";
+    QTest::newRow("add goes to the default book") << QString() << QStringList{"add", "{card}"} << right << 0
+                                                  << "^carddav://{id}/alice/other/[-0-9a-f]+\\.vcf\n$" << QString();
+    QTest::newRow("new goes to the default book") << QString() << QStringList{"new", "--name", "Nadia Haddad"} << right << 0
+                                                  << "^carddav://{id}/alice/other/[-0-9a-f]+\\.vcf\n$" << QString();
+    QTest::newRow("new into the vCard folder") << QString() << QStringList{"new", "--book", "vcard", "--name", "Nadia Haddad"} << QByteArray() << 0
+                                               << "^vcard:/[^\n]*/amicorvcard/own/[^\n]+\n$" << QString();
+    QTest::newRow("add to the vCard folder by name") << QString() << QStringList{"add", "--book", "vcard", "{card}"} << QByteArray() << 0
+                                                     << "^vcard:/[^\n]*/amicorvcard/own/[^\n]+\n$" << QString();
     QTest::newRow("list shows the server's contacts") << QString() << QStringList{"list"} << QByteArray() << 0
                                                       << "carddav://{id}/alice/contacts/ada.vcf\tAda Lovelace\tada@example.org\t1" << QString();
     QTest::newRow("list offline, from the cache") << "stop" << QStringList{"list"} << QByteArray() << 0
                                                   << "Alan Turing" << QString();
     QTest::newRow("sync with the server gone") << QString() << QStringList{"account", "sync"} << right << 1
-                                               << "^$" << "^amicor-people: alice at .*: the server can't be reached at [^\n]*\n$";
+                                               << "^$" << "^(amicor-people: alice at [^\n]*: the server can't be reached at [^\n]*\n){2}$";
     QTest::newRow("sync with a wrong password") << "restart" << QStringList{"account", "sync"} << QByteArray("nope\n") << 1
-                                                << "^$" << "^amicor-people: alice at .*\\(401\\)[^\n]*\n$";
+                                                << "^$" << "^(amicor-people: alice at [^\n]*\\(401\\)[^\n]*\n){2}$";
     QTest::newRow("sync") << QString() << QStringList{"account", "sync"} << right << 0 << "^{id}\n$" << QString();
     QTest::newRow("the same book again") << QString() << QStringList{"account", "add", url + "alice/contacts/", user} << right << 1
                                          << "^$" << "the address book .*/alice/contacts/ is synced by the account {id} already";
@@ -98,8 +115,13 @@ void TestCardDavAccountCommands::script_data()
                                                << "^$" << "no account \"nope\"";
     QTest::newRow("wrong arguments") << QString() << QStringList{"account", "add", url} << QByteArray() << 2
                                      << "^$" << "wrong arguments for \"account add\" \\(account add URL USER\\)";
-    QTest::newRow("remove") << QString() << QStringList{"account", "remove", "{id}"} << QByteArray() << 0 << "^{id}\n$" << QString();
-    QTest::newRow("list after the removal") << QString() << QStringList{"account", "list"} << QByteArray() << 0 << "^$" << QString();
+    // Removing asks, as every command that deletes much: off a terminal it needs --yes.
+    QTest::newRow("remove without --yes off a terminal") << QString() << QStringList{"account", "remove", "{id}"} << QByteArray() << 1
+                                                         << "^$" << "this asks first \\(\"Remove the account {id} \\(alice at [^)]*\\) and its cached contacts\\?"
+                                                                    "[^\n]*give --yes to go ahead\nNothing removed.\n$";
+    QTest::newRow("remove") << QString() << QStringList{"account", "remove", "--yes", "{id}"} << QByteArray() << 0 << "^{id}\n$" << QString();
+    QTest::newRow("list after the removal") << QString() << QStringList{"account", "list"} << QByteArray() << 0
+                                            << "^$" << "^No CardDAV accounts; add one with \"amicor-people account add URL USER\".\n$";
     // Without a secret store: the password from a command of the user's, run without a shell.
     QTest::newRow("add with a failing password command") << QString() << QStringList{"account", "add", "--password-command", "false", url, user}
                                                          << QByteArray() << 1 << "^$" << "the password command \"false\" failed";
@@ -107,7 +129,7 @@ void TestCardDavAccountCommands::script_data()
                                                   << QStringList{"account", "add", "--password-command", "cat \"{secret}\"", url, user}
                                                   << QByteArray() << 0 << "^{id}\talice\t" << QString();
     QTest::newRow("sync with the password command") << QString() << QStringList{"account", "sync"} << QByteArray() << 0 << "^{id}\n$" << QString();
-    QTest::newRow("remove again") << QString() << QStringList{"account", "remove", "{id}"} << QByteArray() << 0 << "^{id}\n$" << QString();
+    QTest::newRow("remove again") << QString() << QStringList{"account", "remove", "--yes", "{id}"} << QByteArray() << 0 << "^{id}\n$" << QString();
 }
 
 void TestCardDavAccountCommands::script()

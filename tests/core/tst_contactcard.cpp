@@ -270,6 +270,47 @@ private Q_SLOTS:
             QVERIFY2(line.size() <= 76, line.constData());
         QCOMPARE(ContactCard::fromVCard(written).note(), note);
     }
+
+    // The kind and preference an editor shows and writes back, for the kinds it offers.
+    void valueKinds_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("preferred");
+        QTest::addColumn<QString>("newKind");
+        QTest::addColumn<bool>("newPreferred");
+        QTest::addColumn<QStringList>("written");
+        const QStringList phones{"cell", "home", "work"};
+        const QStringList emails{"home", "work"};
+        QTest::newRow("unchanged keeps the card's order") << QStringList{"voice", "HOME", "pref"} << phones << "home" << true << "home" << true
+                                                         << QStringList{"voice", "HOME", "pref"};
+        QTest::newRow("the first kind offered wins") << QStringList{"home", "cell"} << phones << "cell" << false << "cell" << false
+                                                     << QStringList{"home", "cell"};
+        QTest::newRow("another kind first, the rest kept") << QStringList{"voice", "home"} << phones << "home" << false << "work" << false
+                                                           << QStringList{"work", "voice"};
+        QTest::newRow("other drops the kind") << QStringList{"work", "fax"} << phones << "work" << false << "" << false << QStringList{"fax"};
+        QTest::newRow("preferred goes last") << QStringList{"home"} << phones << "home" << false << "home" << true
+                                             << QStringList{"home", "pref"};
+        QTest::newRow("no longer preferred") << QStringList{"PREF", "internet"} << emails << "" << true << "" << false
+                                             << QStringList{"internet"};
+        QTest::newRow("a kind not offered is kept as a type") << QStringList{"cell"} << emails << "" << false << "home" << false
+                                                              << QStringList{"home", "cell"};
+    }
+    void valueKinds()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(QStringList, kinds);
+        QFETCH(QString, kind);
+        QFETCH(bool, preferred);
+        QFETCH(QString, newKind);
+        QFETCH(bool, newPreferred);
+        QFETCH(QStringList, written);
+        const ContactCardValue value{QStringLiteral("x"), types};
+        QCOMPARE(value.kind(kinds), kind);
+        QCOMPARE(value.isPreferred(), preferred);
+        QCOMPARE(value.typesWithKind(newKind, newPreferred, kinds), written);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestContactCard)

@@ -190,6 +190,12 @@ private Q_SLOTS:
             << QStringList{"x:/a=1", "x:/b=1", "x:/c=2", "x:/d=2", "x:/e=1"}
             << QStringList{"added x:/a amicor://1", "added x:/b amicor://1", "added x:/c amicor://2", "added x:/d amicor://2",
                            "added x:/e amicor://1"};
+        QTest::newRow("new persons of one batch number on from the highest")
+            << QStringList{"x:/a=1", "x:/b=1", "x:/c=3", "x:/d=3"} << QStringList{"x:/e x:/f", "x:/g x:/h", "x:/a x:/i"}
+            << QStringList{"amicor://4", "amicor://5", "amicor://1"}
+            << QStringList{"x:/a=1", "x:/b=1", "x:/c=3", "x:/d=3", "x:/e=4", "x:/f=4", "x:/g=5", "x:/h=5", "x:/i=1"}
+            << QStringList{"added x:/e amicor://4", "added x:/f amicor://4", "added x:/g amicor://5", "added x:/h amicor://5",
+                           "added x:/i amicor://1"};
         QTest::newRow("a malformed person URI stores no group")
             << QStringList{} << QStringList{"x:/a x:/b", "x:/c amicor://x"} << QStringList{} << QStringList{} << QStringList{};
     }

@@ -6,6 +6,7 @@
 #include "qmltestsupport.h"
 
 #include <contactcard.h>
+#include <personavatar.h>
 #include <personmanager.h>
 
 #include <QtCore/QDir>
@@ -72,6 +73,9 @@ private Q_SLOTS:
                                               QStringLiteral("Grace Hopper"), QStringLiteral("Zoë Müller")}));
         QTRY_COMPARE(avatarStatus(row(0)), 1); // Image.Ready: Ada has a photo
         QVERIFY(avatarStatus(row(1)) != 1);    // Alan has none: his initials show
+        // on a tile of the colour the desktop app gives his name.
+        const QQuickItem *tile = row(1)->findChild<QQuickItem *>(QStringLiteral("picture"))->parentItem();
+        QCOMPARE(tile->property("color").value<QColor>().name(), Amicor::PersonAvatar::colorOf(QStringLiteral("Alan Turing")).name());
         // Under the name, what tells persons apart: an address, else a number.
         QTRY_COMPARE(rowDetail(0), QStringLiteral("ada@example.org"));
         QCOMPARE(rowDetail(1), QStringLiteral("+44 161 496 0000"));

@@ -11,6 +11,8 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 
+#include <algorithm>
+
 using namespace Amicor;
 using namespace PersonsTest;
 
@@ -187,6 +189,71 @@ private Q_SLOTS:
             std::sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
             QCOMPARE(shownNames(*m_proxy), expected);
         }
+    }
+
+    void largeBookOrder()
+    {
+        // A book large enough that its keys are made on the pool, with names written
+        // alike in other cases (ties under the apps' setup): sorted, sorted again
+        // after changes (changed and new rows compared by key against the ranked
+        // rest), descending, and case-sensitive, each as a fresh sort of the names.
+        QRandomGenerator random(11);
+        const QStringList syllables{"ła", "An", "mü", "Zo", "ë", "ri", "Bo", "é", "ka", "10", "9"};
+        const auto someName = [&] {
+            QString name;
+            for (int i = 0; i < 2; ++i)
+                name += syllables.at(random.bounded(int(syllables.size())));
+            return random.bounded(2) ? name.toUpper() : name;
+        };
+        QMap<QString, AbstractContact::Ptr> contacts;
+        for (int i = 0; i < 6000; ++i)
+            contacts.insert(contactUri(i), namedContact(someName()));
+        m_proxy.reset();
+        m_model = makeModel(contacts);
+        m_proxy = std::make_unique<PersonsSortFilterProxyModel>();
+        m_proxy->setSourceModel(m_model.get());
+        m_proxy->setSortLocaleAware(true);
+        m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+        m_proxy->sort(0);
+
+        QCollator collator = PersonSearch::nameCollator();
+        const auto freshSort = [&](Qt::SortOrder order) {
+            QStringList names = shownNames(*m_model);
+            std::stable_sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
+                return order == Qt::AscendingOrder ? collator.compare(a, b) < 0 : collator.compare(b, a) < 0;
+            });
+            return names;
+        };
+        const auto sameOrder = [&](const QStringList &shown, const QStringList &expected) {
+            // Names equal to the collator may come in either order.
+            if (shown.size() != expected.size())
+                return false;
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                if (collator.compare(shown.at(i), expected.at(i)) != 0)
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(sameOrder(shownNames(*m_proxy), freshSort(Qt::AscendingOrder)));
+
+        auto *source = static_cast<FakeDataSource *>(PersonPluginManager::dataSource(QStringLiteral("fake")));
+        for (int step = 0; step < 60; ++step) {
+            const QString uri = contactUri(random.bounded(6000));
+            if (step % 3 == 0) {
+                source->monitor()->add(contactUri(6000 + step), namedContact(someName()));
+            } else if (step % 3 == 1) {
+                static_cast<FakeContact *>(source->monitor()->contacts().value(uri).data())->setProperty(AbstractContact::NameProperty, someName());
+                source->monitor()->change(uri);
+            } else if (source->monitor()->contacts().contains(uri)) {
+                source->monitor()->remove(uri);
+            }
+        }
+        QVERIFY(sameOrder(shownNames(*m_proxy), freshSort(Qt::AscendingOrder)));
+        m_proxy->sort(0, Qt::DescendingOrder);
+        QVERIFY(sameOrder(shownNames(*m_proxy), freshSort(Qt::DescendingOrder)));
+        m_proxy->setSortCaseSensitivity(Qt::CaseSensitive);
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        QVERIFY(sameOrder(shownNames(*m_proxy), freshSort(Qt::DescendingOrder)));
     }
 
     void baseDefaultsStay()

@@ -30,6 +30,7 @@ inline const QString vcard = QStringLiteral("vcard");
 inline const QString vcardVersion = QStringLiteral("vcard-version");
 inline const QString output = QStringLiteral("output");
 inline const QString region = QStringLiteral("region");
+inline const QString to = QStringLiteral("to");
 }
 
 //! How long add and delete wait for the model to show their effect.

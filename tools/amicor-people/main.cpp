@@ -3,6 +3,7 @@
 #include "cardcommands.h"
 #include "commandsupport.h"
 #include "commandtable.h"
+#include "copycommands.h"
 #include "datafolder.h"
 #include "editcommands.h"
 #include "exportcommand.h"
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
     table.add(mergeCommands());
     table.add(editCommands());
     table.add(cardCommands());
+    table.add(copyCommands());
     table.add(exportCommand());
     table.add(watchCommand());
     table.add(matchCommands());

@@ -28,7 +28,8 @@ bool isWide(char32_t c)
 bool isTypedBack(const QString &header)
 {
     static const QStringList headers{QStringLiteral("PERSON"), QStringLiteral("CONTACT"), QStringLiteral("UNMERGED"),
-                                     QStringLiteral("FROM PERSON"), QStringLiteral("APART FROM")};
+                                     QStringLiteral("FROM PERSON"), QStringLiteral("APART FROM"), QStringLiteral("FROM"),
+                                     QStringLiteral("TO")};
     return headers.contains(header);
 }
 

@@ -8,7 +8,7 @@
     Lays out rows of cells as aligned columns for a terminal \a width columns wide:
     columns that don't fit are narrowed, widest first, and a value cut short ends in "…".
     Columns of values meant to be typed back (PERSON, CONTACT, UNMERGED, FROM PERSON,
-    APART FROM) are never narrowed: a line too long for them wraps instead.
+    APART FROM, FROM, TO) are never narrowed: a line too long for them wraps instead.
     Cells must already be free of control characters. Wide (East Asian) characters count
     as two columns.
 */

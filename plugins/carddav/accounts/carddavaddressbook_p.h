@@ -77,6 +77,8 @@ public:
     //! The hrefs of the cached cards, without reading them.
     QStringList cachedHrefs() const { return m_cache.etags().keys(); }
     bool hasCard(const QString &href) const { return m_cache.contains(href); }
+    //! The card \a href as cached, byte for byte; empty when it is not.
+    QByteArray cachedCard(const QString &href) const { return m_cache.card(href); }
     //! Removes the cache with every card, announcing each as removed.
     void dropCache();
 

@@ -253,6 +253,13 @@ QList<QPair<QString, QByteArray>> CardDavEngine::cachedCards() const
     return cards;
 }
 
+QByteArray CardDavEngine::cachedCard(const QString &uri) const
+{
+    QString href;
+    const CardDavAddressBook *book = bookOf(uri, &href);
+    return book ? book->cachedCard(href) : QByteArray();
+}
+
 void CardDavEngine::setPassword(const QString &accountId, const QString &password)
 {
     Account *state = accountOf(accountId);
@@ -561,7 +568,18 @@ void CardDavEngine::edit(Edit edit, const QString &uri, const QByteArray &vcard,
             return finish(edit == AddCard ? CardDavEditJob::NoAddressBook : CardDavEditJob::NoSuchCard,
                           QStringLiteral("the address book is no longer synced"), uri, QString());
         const QString prefix = state->account.contactUriPrefix();
-        auto reply = [finish, prefix](int error, const QString &text, const QString &href, const QString &copyHref) {
+        // A book dropped while the change is in flight (gone on the server, its account
+        // removed) ends its requests unanswered: the change still gets its end.
+        auto answered = std::make_shared<bool>(false);
+        const QMetaObject::Connection dropped = QObject::connect(book, &QObject::destroyed, [edit, finish, uri, answered] {
+            if (!std::exchange(*answered, true))
+                finish(edit == AddCard ? CardDavEditJob::NoAddressBook : CardDavEditJob::NoSuchCard,
+                       QStringLiteral("the address book is no longer synced"), uri, QString());
+        });
+        auto reply = [finish, prefix, answered, dropped](int error, const QString &text, const QString &href, const QString &copyHref) {
+            if (std::exchange(*answered, true))
+                return;
+            QObject::disconnect(dropped);
             finish(error, text, href.isEmpty() ? QString() : prefix + href, copyHref.isEmpty() ? QString() : prefix + copyHref);
         };
         switch (edit) {

@@ -58,6 +58,8 @@ public:
 
     //! uri to card text of every cached card of every account.
     QList<QPair<QString, QByteArray>> cachedCards() const;
+    //! The cached text of the card \a uri, as the server sent it; empty when there is none.
+    QByteArray cachedCard(const QString &uri) const;
 
     void setPassword(const QString &accountId, const QString &password);
     bool hasPassword(const QString &accountId) const;

@@ -11,6 +11,16 @@ CardDavContact::CardDavContact(const QString &uri, const VxContacts::Addressee &
 
 CardDavContact::~CardDavContact() = default;
 
+QVariant CardDavContact::propertyValue(const QString &key) const
+{
+    // The vCard-folder card reads its file for this; a CardDAV card's text is in the cache.
+    if (key == Amicor::AbstractContact::VCardTextProperty) {
+        const QByteArray text = CardDavEngine::instance()->cachedCard(uri());
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    return VCardContact::propertyValue(key);
+}
+
 bool CardDavContact::setPropertyValue(const QString &key, const QVariant &value)
 {
     const QByteArray vcard = value.toByteArray();

@@ -14,6 +14,8 @@ public:
     CardDavContact(const QString &uri, const VxContacts::Addressee &entry);
     ~CardDavContact() override;
 
+    //! "vcardText" is the card as the server sent it (the cached copy); every other key as for a vCard-folder card.
+    QVariant propertyValue(const QString &key) const override;
     //! Only "vcard": true when the change was sent; the data source's editFinished() tells the outcome.
     bool setPropertyValue(const QString &key, const QVariant &value) override;
 };

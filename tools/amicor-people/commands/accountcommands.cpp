@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "accountcommands.h"
 
+#include "addressbook.h"
 #include "commandsupport.h"
 #include "output.h"
 #include "peopletool.h"
@@ -24,7 +25,8 @@ using namespace Amicor;
 
 namespace
 {
-const QStringList s_accountHeaders{QStringLiteral("ACCOUNT"), QStringLiteral("USER"), QStringLiteral("SERVER"), QStringLiteral("ADDRESS BOOKS")};
+const QStringList s_accountHeaders{QStringLiteral("ACCOUNT"), QStringLiteral("USER"), QStringLiteral("SERVER"), QStringLiteral("DEFAULT BOOK"),
+                                   QStringLiteral("ADDRESS BOOKS")};
 
 // Runs \a job to its end.
 void wait(VxJob *job)
@@ -91,19 +93,22 @@ QStringList addressBooksOf(const CardDavAccount &account)
 void writeAccount(PeopleTool &tool, const CardDavAccount &account)
 {
     const QStringList books = addressBooksOf(account);
+    const QString defaultBook = account.defaultAddressBook().toString();
     tool.out().record(
         [&] {
             return QJsonObject{{QStringLiteral("id"), account.id()}, {QStringLiteral("server"), account.serverUrl().toString()},
-                               {QStringLiteral("user"), account.userName()}, {QStringLiteral("addressBooks"), QJsonArray::fromStringList(books)}};
+                               {QStringLiteral("user"), account.userName()}, {QStringLiteral("addressBooks"), QJsonArray::fromStringList(books)},
+                               {QStringLiteral("defaultAddressBook"), defaultBook.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(defaultBook)}};
         },
-        [&] { return QStringList{account.id(), account.userName(), account.serverUrl().toString(), books.join(QLatin1Char(' '))}; });
+        [&] { return QStringList{account.id(), account.userName(), account.serverUrl().toString(), defaultBook, books.join(QLatin1Char(' '))}; });
 }
 
 /*
-    Syncs \a accounts at once and waits for all of them; writes one line per failure and
-    appends the ids of the accounts synced in full to \a synced. Success when nothing failed.
+    Syncs \a accounts at once and waits for all of them; appends the ids of the accounts
+    synced in full to \a synced. With \a rediscover, books that came on the server come
+    with it. The failures, one line each.
 */
-int sync(const QList<CardDavAccount> &accounts, QStringList *synced)
+QStringList syncAll(const QList<CardDavAccount> &accounts, QStringList *synced, bool rediscover = true)
 {
     QEventLoop loop;
     int running = 0;
@@ -111,8 +116,7 @@ int sync(const QList<CardDavAccount> &accounts, QStringList *synced)
     results.reserve(accounts.size());
     for (const CardDavAccount &account : accounts) {
         auto *job = new CardDavSyncJob(account.id());
-        // Asked for by the user: books that came on the server come with it.
-        job->setRediscovery(true);
+        job->setRediscovery(rediscover);
         const qsizetype slot = results.size();
         results.append({account.id(), {}});
         QObject::connect(job, &VxJob::result, &loop, [&results, slot, job] { results[slot].second = job->failures(); });
@@ -126,15 +130,22 @@ int sync(const QList<CardDavAccount> &accounts, QStringList *synced)
     // A job may finish within start(); a quit before exec() would be lost.
     if (running > 0)
         loop.exec();
-    bool failed = false;
-    for (const auto &[id, failures] : std::as_const(results)) {
-        for (const QString &failure : failures)
-            PeopleTool::fail(failure);
-        failed = failed || !failures.isEmpty();
-        if (failures.isEmpty())
+    QStringList failures;
+    for (const auto &[id, failed] : std::as_const(results)) {
+        failures += failed;
+        if (failed.isEmpty())
             synced->append(id);
     }
-    return failed ? PeopleTool::Failure : PeopleTool::Success;
+    return failures;
+}
+
+// syncAll() with each failure written; the exit code.
+int sync(const QList<CardDavAccount> &accounts, QStringList *synced)
+{
+    const QStringList failures = syncAll(accounts, synced);
+    for (const QString &failure : failures)
+        PeopleTool::fail(failure);
+    return failures.isEmpty() ? PeopleTool::Success : PeopleTool::Failure;
 }
 
 const QString s_caFile = QStringLiteral("ca-file");
@@ -218,6 +229,8 @@ int listAccounts(PeopleTool &tool, const Invocation &)
 {
     tool.out().beginList(QStringLiteral("accounts"), s_accountHeaders);
     const QList<CardDavAccount> accounts = CardDavAccounts::accounts();
+    if (accounts.isEmpty())
+        Output::status(QStringLiteral("No CardDAV accounts; add one with \"amicor-people account add URL USER\"."));
     for (const CardDavAccount &account : accounts)
         writeAccount(tool, account);
     return PeopleTool::Success;
@@ -226,10 +239,40 @@ int listAccounts(PeopleTool &tool, const Invocation &)
 int removeAccount(PeopleTool &tool, const Invocation &call)
 {
     const QString id = call.arguments.at(0);
-    if (!CardDavAccounts::removeAccount(id))
+    const CardDavAccount account = CardDavAccounts::account(id);
+    if (!account.isValid())
         return PeopleTool::fail(QStringLiteral("no account \"%1\" (see \"amicor-people account list\")").arg(id));
+    if (!PeopleTool::confirm(QStringLiteral("Remove the account %1 (%2) and its cached contacts? The cards on the server stay.").arg(id, describe(account)),
+                             call.isSet(CommandOption::yes))) {
+        Output::status(QStringLiteral("Nothing removed."));
+        return PeopleTool::Failure;
+    }
+    QString why;
+    if (!CardDavAccounts::removeAccount(id, &why))
+        return PeopleTool::fail(QStringLiteral("the account \"%1\" could not be removed: %2").arg(id, why));
     tool.out().beginList(QStringLiteral("removed"), {QStringLiteral("REMOVED")});
     tool.out().record([&] { return QJsonValue(id); }, [&] { return QStringList{id}; });
+    return PeopleTool::Success;
+}
+
+int setDefaultBook(PeopleTool &tool, const Invocation &call)
+{
+    QString error;
+    const AddressBook book = AddressBook::named(call.arguments.at(0), &error);
+    if (!book.isValid())
+        return PeopleTool::fail(error);
+    if (book.kind() != AddressBook::Kind::CardDav)
+        return PeopleTool::fail(QStringLiteral("the default book is one of a CardDAV account's; without an account new contacts go to the vCard folder"));
+    CardDavAccount account = CardDavAccounts::account(book.accountId());
+    account.setDefaultAddressBook(book.url());
+    if (!CardDavAccounts::addAccount(account))
+        return PeopleTool::fail(QStringLiteral("cannot write the accounts file \"%1\"").arg(CardDavAccounts::settingsPath()));
+    const AddressBook used = AddressBook::forNewContacts();
+    if (used.accountId() != account.id())
+        Output::status(QStringLiteral("amicor-people: new contacts go to the default book of the first account, %1 (%2)")
+                           .arg(used.accountId(), used.name()));
+    tool.out().beginList(QStringLiteral("accounts"), s_accountHeaders);
+    writeAccount(tool, account);
     return PeopleTool::Success;
 }
 
@@ -254,42 +297,36 @@ bool CardDavCommands::isCardDavUri(const QString &uri)
     return uri.startsWith(QLatin1String("carddav://"));
 }
 
-QUrl CardDavCommands::addressBookNamed(const QString &name, QString *error)
+QString CardDavCommands::accountOf(const QString &uri)
 {
-    const QUrl asUrl(name);
-    const QList<CardDavAccount> accounts = CardDavAccounts::accounts();
-    QList<QUrl> matches;
-    for (const CardDavAccount &account : accounts) {
-        const QList<QUrl> books = account.addressBooks();
-        for (const QUrl &url : books) {
-            const QString path = url.path();
-            const bool sameUrl = !asUrl.scheme().isEmpty()
-                && url.adjusted(QUrl::StripTrailingSlash) == asUrl.adjusted(QUrl::StripTrailingSlash);
-            if (sameUrl || path == name || path == name + QLatin1Char('/'))
-                matches.append(url);
-        }
-    }
-    if (matches.size() == 1)
-        return matches.constFirst();
-    *error = matches.isEmpty() ? QStringLiteral("no CardDAV account syncs the address book \"%1\" (see \"amicor-people account list\")").arg(name)
-                               : QStringLiteral("\"%1\" names %2 address books; give its whole URL").arg(name).arg(matches.size());
-    return {};
+    return uri.section(QLatin1Char('/'), 2, 2);
 }
 
-QString CardDavCommands::run(CardDavEditJob *job, const QString &accountId)
+CardDavCommands::Outcome CardDavCommands::run(CardDavEditJob *job, const QString &accountId)
 {
-    const QList<CardDavAccount> accounts = CardDavAccounts::accounts();
-    for (const CardDavAccount &account : accounts) {
-        if (account.id() == accountId)
-            askForPassword(account);
-    }
-    QString failure;
-    QObject::connect(job, &VxJob::result, [&failure, job] {
+    const CardDavAccount account = CardDavAccounts::account(accountId);
+    if (account.isValid())
+        askForPassword(account);
+    Outcome outcome;
+    QObject::connect(job, &VxJob::result, [&outcome, job] {
+        outcome.error = job->error();
         if (job->error())
-            failure = job->errorString();
+            outcome.failure = job->errorString();
+        outcome.uri = job->uri();
+        outcome.copyUri = job->copyUri();
     });
     wait(job);
-    return failure;
+    return outcome;
+}
+
+QStringList CardDavCommands::sync(const QString &accountId)
+{
+    const CardDavAccount account = CardDavAccounts::account(accountId);
+    if (!account.isValid())
+        return {QStringLiteral("no account \"%1\"").arg(accountId)};
+    askForPassword(account);
+    QStringList synced;
+    return syncAll({account}, &synced, false);
 }
 
 CommandFamily accountCommands()
@@ -299,15 +336,16 @@ CommandFamily accountCommands()
         {s_caFile, QStringLiteral("With account add: trust the certificate authorities in <file> (PEM) for this account too."), QStringLiteral("file")},
         {s_trustFingerprint, QStringLiteral("With account add: trust the server certificate with this SHA-256 fingerprint (asks)."), QStringLiteral("sha256")},
         {s_passwordCommand, QStringLiteral("With account add: run <command> (no shell; words split at blanks, double quotes keep them together) for the password."), QStringLiteral("command")},
-        {CardDavCommands::book, QStringLiteral("With add: add the cards to the CardDAV address book <book> (its URL or path)."), QStringLiteral("book")},
+        {CardDavCommands::book, QStringLiteral("With add, new and add-email: put the new cards into <book> (as sources lists it, \"vcard\", or a CardDAV book's URL or path)."), QStringLiteral("book")},
     };
     family.commands = {
         {QStringLiteral("account add"), QStringLiteral("URL USER"),
          QStringLiteral("add a CardDAV account, its address books found from URL; password on stdin or by --password-command"), 2, 2,
          {s_caFile, s_trustFingerprint, s_passwordCommand, CommandOption::yes}, addAccount},
-        {QStringLiteral("account list"), QString(), QStringLiteral("the CardDAV accounts: id, user, server, address books"), 0, 0, {}, listAccounts},
-        {QStringLiteral("account remove"), QStringLiteral("ID"), QStringLiteral("remove an account with its cached contacts"), 1, 1, {}, removeAccount},
+        {QStringLiteral("account list"), QString(), QStringLiteral("the CardDAV accounts: id, user, server, default book, address books"), 0, 0, {}, listAccounts},
+        {QStringLiteral("account remove"), QStringLiteral("ID"), QStringLiteral("remove an account with its cached contacts (asks)"), 1, 1, {CommandOption::yes}, removeAccount},
         {QStringLiteral("account sync"), QString(), QStringLiteral("sync every account now; one line per failure"), 0, 0, {}, syncAccounts},
+        {QStringLiteral("account default"), QStringLiteral("BOOK"), QStringLiteral("make BOOK its account's default: where add, new and add-email put new cards"), 1, 1, {}, setDefaultBook},
     };
     return family;
 }

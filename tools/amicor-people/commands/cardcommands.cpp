@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "cardcommands.h"
 
+#include "accountcommands.h"
 #include "cardtemplate.h"
 #include "commandsupport.h"
 #include "editcommands.h"
@@ -11,10 +12,13 @@
 #include "texteditor.h"
 
 #include <abstracteditablecontact.h>
+#include <carddaveditjob.h>
 #include <contactcard.h>
 #include <personsmodel.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryFile>
 
 #include <cstdio>
 #include <unistd.h>
@@ -33,7 +37,6 @@ const QString organization = QStringLiteral("organization");
 const QString birthday = QStringLiteral("birthday");
 const QString note = QStringLiteral("note");
 const QString from = QStringLiteral("from");
-const QString to = QStringLiteral("to");
 } // namespace Option
 
 bool isVCardText(const QByteArray &text)
@@ -104,6 +107,9 @@ bool newCardOf(const QByteArray &text, ContactCard *card, QString *error)
 
 int newContact(PeopleTool &tool, const Invocation &call)
 {
+    const AddressBook book = bookForNewCards(call);
+    if (!book.isValid())
+        return PeopleTool::Failure;
     const QString fields = fieldsOfOptions(call);
     if (call.isSet(Option::from) && !fields.isEmpty())
         return PeopleTool::usageError(QStringLiteral("new takes fields as options or --from FILE, not both"));
@@ -135,7 +141,41 @@ int newContact(PeopleTool &tool, const Invocation &call)
             return PeopleTool::Failure;
         }
     }
-    return addContacts(tool, card.toVCard(), QStringLiteral("the new card"));
+    return addContacts(tool, card.toVCard(), QStringLiteral("the new card"), book);
+}
+
+// Keeps \a card, an edit that could not be written, in a file of the user's alone; its path, empty when that failed too.
+QString keepEdit(const QByteArray &card)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/amicor-people-edit-XXXXXX.vcf"));
+    file.setAutoRemove(false);
+    if (!file.open() || file.write(card) != card.size() || !file.flush())
+        return {};
+    return file.fileName();
+}
+
+/*
+    Writes \a card as the card of \a contact (\a uri) and waits for the outcome; the
+    failure for the user, empty once it was written. A CardDAV card's own write only sends
+    the change: the server's answer is awaited here, so that a refusal or a conflict is
+    told, not taken for success.
+*/
+QString writeCard(const AbstractContact::Ptr &contact, const QString &uri, const QByteArray &card)
+{
+    if (CardDavCommands::isCardDavUri(uri)) {
+        const CardDavCommands::Outcome outcome = CardDavCommands::run(CardDavEditJob::changeCard(uri, card), CardDavCommands::accountOf(uri));
+        if (outcome.failure.isEmpty())
+            return {};
+        if (!outcome.copyUri.isEmpty())
+            return outcome.failure + QStringLiteral(" (%1)").arg(outcome.copyUri);
+        // Nothing of the edit is on the server: it must not go with the process.
+        const QString kept = outcome.error == CardDavEditJob::Conflict ? QString() : keepEdit(card);
+        return kept.isEmpty() ? outcome.failure : outcome.failure + QStringLiteral("; your version is in \"%1\"").arg(kept);
+    }
+    auto *editable = dynamic_cast<AbstractEditableContact *>(contact.data());
+    if (!editable || !editable->setPropertyValue(AbstractContact::VCardProperty, card))
+        return QStringLiteral("its source refused it");
+    return {};
 }
 
 // The contact that \a argument names, for an edit: a contact, or a person of one contact.
@@ -170,6 +210,16 @@ int edit(PeopleTool &tool, const Invocation &call)
     const AbstractContact::Ptr contact = contactToEdit(tool, call.arguments.constFirst(), &uri);
     if (!contact)
         return PeopleTool::Failure;
+    if (CardDavCommands::isCardDavUri(uri)) {
+        // The server's version is the one to edit: a change made there since the last sync
+        // would otherwise meet this edit only as a conflict.
+        const QStringList failures = CardDavCommands::sync(CardDavCommands::accountOf(uri));
+        for (const QString &failure : failures)
+            Output::status(QStringLiteral("amicor-people: %1; editing the card as last synced").arg(failure));
+        tool.refreshContactUris();
+        if (!tool.isContactUri(uri))
+            return PeopleTool::fail(QStringLiteral("\"%1\" was deleted on the server").arg(uri));
+    }
     auto *editable = dynamic_cast<AbstractEditableContact *>(contact.data());
     const ContactCard original = ContactCard::fromContact(contact);
     if (!editable || original.isNull())
@@ -210,8 +260,8 @@ int edit(PeopleTool &tool, const Invocation &call)
         Output::status(QStringLiteral("No changes; the card of \"%1\" stays as it was.").arg(name));
         return PeopleTool::Success;
     }
-    if (!editable->setPropertyValue(AbstractContact::VCardProperty, written))
-        return PeopleTool::fail(QStringLiteral("the card of \"%1\" (%2) could not be written; it stays as it was").arg(name, uri));
+    if (const QString failure = writeCard(contact, uri, written); !failure.isEmpty())
+        return PeopleTool::fail(QStringLiteral("the card of \"%1\" (%2) was not written: %3").arg(name, uri, failure));
     tool.out().beginList(QStringLiteral("edited"), {QStringLiteral("EDITED")});
     tool.out().record([&] { return QJsonValue(uri); }, [&] { return QStringList{uri}; });
     tool.out().summary(QStringLiteral("Saved the card of \"%1\".").arg(name));
@@ -232,8 +282,8 @@ int addEmailTo(PeopleTool &tool, const QString &argument, const QString &address
     QList<ContactCardValue> emails = card.emails();
     emails.append({address, {}});
     card.setEmails(emails);
-    if (!editable->setPropertyValue(AbstractContact::VCardProperty, card.toVCard()))
-        return PeopleTool::fail(QStringLiteral("the card %1 could not be written; it stays as it was").arg(uri));
+    if (const QString failure = writeCard(contact, uri, card.toVCard()); !failure.isEmpty())
+        return PeopleTool::fail(QStringLiteral("the card %1 was not written: %2").arg(uri, failure));
     tool.out().beginList(QStringLiteral("edited"), {QStringLiteral("EDITED")});
     tool.out().record([&] { return QJsonValue(uri); }, [&] { return QStringList{uri}; });
     tool.out().summary(QStringLiteral("Added %1 to the card of \"%2\".").arg(address, tool.personOfContact(uri).data().toString()));
@@ -254,6 +304,9 @@ QString askForPerson(const MailSender &sender)
 
 int addEmail(PeopleTool &tool, const Invocation &call)
 {
+    const AddressBook book = bookForNewCards(call);
+    if (!book.isValid())
+        return PeopleTool::Failure;
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return PeopleTool::fail(QStringLiteral("cannot read the mail from standard input"));
@@ -282,7 +335,7 @@ int addEmail(PeopleTool &tool, const Invocation &call)
         }
     }
     // Reading the mail took standard input: the question reads the terminal itself.
-    QString target = call.value(Option::to);
+    QString target = call.value(CommandOption::to);
     if (target.isEmpty() && isatty(STDERR_FILENO) && std::freopen("/dev/tty", "r", stdin))
         target = askForPerson(sender);
     if (!target.isEmpty())
@@ -291,7 +344,7 @@ int addEmail(PeopleTool &tool, const Invocation &call)
     card.setFormattedName(sender.name);
     completeName(&card);
     card.setEmails({{sender.address, {}}});
-    return addContacts(tool, card.toVCard(), QStringLiteral("the mail's sender"));
+    return addContacts(tool, card.toVCard(), QStringLiteral("the mail's sender"), book);
 }
 } // namespace
 
@@ -307,13 +360,16 @@ CommandFamily cardCommands()
         {Option::birthday, QStringLiteral("With new: the birthday, 1990-03-14 or --03-14."), QStringLiteral("date")},
         {Option::note, QStringLiteral("With new: a note."), QStringLiteral("text")},
         {Option::from, QStringLiteral("With new: read the card from <file> (a vCard, or the editor's template form; '-': standard input)."), QStringLiteral("file")},
-        {Option::to, QStringLiteral("With add-email: add the address to the card of <person> instead of a new contact."), QStringLiteral("person")},
+        {CommandOption::to, QStringLiteral("With add-email: add the address to the card of <target>, a person, instead of a new contact; with copy and move: the address book."),
+         QStringLiteral("target")},
     };
     family.commands = {
         {QStringLiteral("new"), QString(), QStringLiteral("a new contact: from options, --from FILE, or a template in $EDITOR"), 0, 0,
-         {Option::name, Option::email, Option::phone, Option::address, Option::organization, Option::birthday, Option::note, Option::from}, newContact},
+         {Option::name, Option::email, Option::phone, Option::address, Option::organization, Option::birthday, Option::note, Option::from,
+          CardDavCommands::book}, newContact},
         {QStringLiteral("edit"), QStringLiteral("CONTACT"), QStringLiteral("edit a contact's card in $EDITOR (--vcard: as vCard text)"), 1, 1, {CommandOption::vcard}, edit},
-        {QStringLiteral("add-email"), QString(), QStringLiteral("the sender of the mail on standard input: a new contact, or --to PERSON"), 0, 0, {Option::to}, addEmail},
+        {QStringLiteral("add-email"), QString(), QStringLiteral("the sender of the mail on standard input: a new contact, or --to PERSON"), 0, 0,
+         {CommandOption::to, CardDavCommands::book}, addEmail},
     };
     return family;
 }

@@ -8,7 +8,6 @@
 #include "output.h"
 
 #include <basepersonsdatasourcev2.h>
-#include <carddavaccounts.h>
 #include <carddaveditjob.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
@@ -23,7 +22,7 @@
 
 using namespace Amicor;
 
-int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from, const QUrl &book)
+int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from, const AddressBook &book)
 {
     // Exports hold whole address books: every card that holds anything becomes a contact.
     const VxContacts::Addressee::List entries = VxContacts::VCardConverter().parseVCards(text);
@@ -41,18 +40,22 @@ int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from, c
             added.append(model->index(row, 0));
     });
     const auto disconnecting = qScopeGuard([&] { QObject::disconnect(collecting); });
-    if (!book.isEmpty()) {
-        // Into the one CardDAV book named, each card as the server's own, in the order given.
+    if (book.kind() == AddressBook::Kind::CardDav) {
+        // Into the one CardDAV book, each card as the server's own, in the order given.
         for (const VxContacts::Addressee &entry : entries) {
             if (entry.isEmpty())
                 continue;
             const QByteArray card = VxContacts::VCardConverter().createVCard(entry, VxContacts::VCardConverter::VCard30);
-            const QString failure = CardDavCommands::run(CardDavEditJob::addCard(card, book), CardDavAccounts::accountOfAddressBook(book));
+            const QString failure = CardDavCommands::run(CardDavEditJob::addCard(card, book.url()), book.accountId()).failure;
             if (!failure.isEmpty())
-                return PeopleTool::fail(QStringLiteral("the card of \"%1\" was not added to %2: %3").arg(entry.realName(), book.toString(), failure));
+                return PeopleTool::fail(QStringLiteral("the card of \"%1\" was not added to %2: %3; --book vcard puts it into the vCard folder")
+                                            .arg(entry.realName(), book.name(), failure));
         }
-    } else if (!PersonPluginManager::addContact({{AbstractContact::VCardProperty, text}})) {
-        return PeopleTool::fail(QStringLiteral("no data source accepted the contact from %1").arg(from));
+    } else {
+        // The vCard source alone: offered to every source, the card would go to a CardDAV book too.
+        auto *source = qobject_cast<BasePersonsDataSourceV2 *>(PersonPluginManager::dataSource(QStringLiteral("vcard")));
+        if (!source || !source->addContact({{AbstractContact::VCardProperty, text}}))
+            return PeopleTool::fail(QStringLiteral("the vCard folder did not take the contact from %1").arg(from));
     }
     if (!waitFor(model, &QAbstractItemModel::rowsInserted, s_changeTimeoutMs, [&] { return added.size() >= cards; })) {
         const QString what = cards == 1 ? QStringLiteral("the new contact")
@@ -66,6 +69,17 @@ int addContacts(PeopleTool &tool, const QByteArray &text, const QString &from, c
     return PeopleTool::Success;
 }
 
+AddressBook bookForNewCards(const Invocation &call)
+{
+    if (!call.isSet(CardDavCommands::book))
+        return AddressBook::forNewContacts();
+    QString error;
+    const AddressBook book = AddressBook::named(call.value(CardDavCommands::book), &error);
+    if (!book.isValid())
+        PeopleTool::fail(error);
+    return book;
+}
+
 namespace
 {
 int add(PeopleTool &tool, const Invocation &call)
@@ -75,13 +89,9 @@ int add(PeopleTool &tool, const Invocation &call)
     const bool opened = file == QLatin1String("-") ? input.open(stdin, QIODevice::ReadOnly) : (input.setFileName(file), input.open(QIODevice::ReadOnly));
     if (!opened || QFileInfo(file).isDir())
         return PeopleTool::fail(QStringLiteral("cannot read \"%1\": %2").arg(file, opened ? QStringLiteral("is a folder") : input.errorString()));
-    QUrl book;
-    if (call.isSet(CardDavCommands::book)) {
-        QString error;
-        book = CardDavCommands::addressBookNamed(call.value(CardDavCommands::book), &error);
-        if (book.isEmpty())
-            return PeopleTool::fail(error);
-    }
+    const AddressBook book = bookForNewCards(call);
+    if (!book.isValid())
+        return PeopleTool::Failure;
     return addContacts(tool, input.readAll(), QStringLiteral("\"%1\"").arg(file), book);
 }
 
@@ -128,7 +138,7 @@ int deleteContacts(PeopleTool &tool, const Invocation &call)
         };
         if (CardDavCommands::isCardDavUri(uri)) {
             // The server's answer is awaited: a refusal is said, not taken for a slow listing.
-            const QString failure = CardDavCommands::run(CardDavEditJob::removeCard(uri), uri.section(QLatin1Char('/'), 2, 2));
+            const QString failure = CardDavCommands::run(CardDavEditJob::removeCard(uri), CardDavCommands::accountOf(uri)).failure;
             if (!failure.isEmpty())
                 return PeopleTool::fail(QStringLiteral("\"%1\" was not deleted: %2").arg(uri, failure));
         } else if (!PersonPluginManager::deleteContact(uri)) {

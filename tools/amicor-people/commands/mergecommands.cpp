@@ -11,6 +11,7 @@
 #include <personmanager.h>
 #include <personsmodel.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QJsonObject>
 
 #include <algorithm>
@@ -52,8 +53,12 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRul
     QString error;
     if (!DuplicateGroup::find(tool.model(), rules, &groups, &error))
         return PeopleTool::fail(error);
-    // Persons marked apart stay apart, even where a third joins them into one group.
-    groups.removeIf([](const DuplicateGroup &group) {
+    // Persons marked apart stay apart, even where a third joins them into one group. The
+    // marks are read once first: most books have none, and a look per pair is a query each.
+    const bool marked = !ApartStore::instance()->allApart().isEmpty();
+    groups.removeIf([marked](const DuplicateGroup &group) {
+        if (!marked)
+            return false;
         const auto [person, other] = group.apartPair();
         if (person.isEmpty())
             return false;
@@ -88,6 +93,11 @@ int mergeDuplicates(PeopleTool &tool, const Invocation &call, const DuplicateRul
     QList<QStringList> merges;
     for (const DuplicateGroup &group : std::as_const(groups))
         merges.append(group.personUris());
+    // Persistent indexes are walked at every row the merges remove, which made the merge
+    // quadratic in the groups: the groups' and those of the finder's results (it deletes
+    // itself on the event loop, which this command does not return to) go first.
+    groups.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     tool.out().beginList(QStringLiteral("persons"), {QStringLiteral("PERSON")});
     // Every group or none, also when the process is killed midway.
     if (!mergeAll(tool, merges))
@@ -229,7 +239,7 @@ CommandFamily mergeCommands()
 {
     CommandFamily family;
     family.options = {
-        {{QStringLiteral("y"), CommandOption::yes}, QStringLiteral("Do not ask before merging, unmerging all or deleting.")},
+        {{QStringLiteral("y"), CommandOption::yes}, QStringLiteral("Do not ask before merging, unmerging all, deleting, moving or removing an account.")},
         {{QStringLiteral("n"), CommandOption::dryRun}, QStringLiteral("With merge --duplicates: only show what would be merged.")},
         {CommandOption::duplicates, QStringLiteral("With merge: merge every group of duplicates.")},
         {CommandOption::all, QStringLiteral("With unmerge: undo every merge.")},
