@@ -23,8 +23,12 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("amicor-people-qml"));
 
     // The app's texts, and Qt's own (the dialogs' standard buttons), for the system locale.
+    // The English catalogue holds the plural forms ("1 person", "2 persons"): the fallback
+    // for every language without a catalogue of its own.
     QTranslator appCatalogue;
-    if (appCatalogue.load(QLocale(), QStringLiteral("peopleqml"), QStringLiteral("_"), QStringLiteral(":/org.vantor.amicor/translations")))
+    const QString catalogues = QStringLiteral(":/org.vantor.amicor/translations");
+    if (appCatalogue.load(QLocale(), QStringLiteral("peopleqml"), QStringLiteral("_"), catalogues)
+        || appCatalogue.load(QLocale(QLocale::English), QStringLiteral("peopleqml"), QStringLiteral("_"), catalogues))
         QCoreApplication::installTranslator(&appCatalogue);
     QTranslator qtCatalogue;
     if (qtCatalogue.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
