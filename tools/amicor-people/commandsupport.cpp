@@ -188,9 +188,11 @@ void writeGroups(PeopleTool &tool, const QList<DuplicateGroup> &groups)
             },
             [&] {
                 QList<QStringList> rows;
-                for (const QPersistentModelIndex &member : group.members)
-                    rows.append({QString::number(i + 1), uriOf(member), member.data().toString(), emailOf(tool, member),
-                                 group.reasons.value(uriOf(member)).join(QLatin1String(", "))});
+                for (const QPersistentModelIndex &member : group.members) {
+                    const QString uri = uriOf(member);
+                    rows.append({QString::number(i + 1), uri, member.data().toString(), emailOf(tool, member),
+                                 group.reasons.value(uri).join(QLatin1String(", "))});
+                }
                 return rows;
             });
         tool.out().endGroup();
