@@ -23,8 +23,9 @@ Rectangle {
     // One colour per name, by the rule of the desktop widgets (PersonAvatar), so that a
     // person looks the same in both apps: the FNV-1a hash of the name's UTF-16 code units
     // without case picks the hue. (JavaScript lower-cases where Qt folds case; they differ
-    // for a few letters only.)
-    function tileColor(text: string): color {
+    // for a few letters only.) Left without type annotations: Qt 6.4's qmllint compiles typed
+    // functions, and compiling this one crashes it at random.
+    function tileColor(text) {
         const folded = text.toLowerCase();
         let hash = 2166136261;
         for (let i = 0; i < folded.length; ++i)
