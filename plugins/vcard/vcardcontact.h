@@ -80,10 +80,15 @@ public:
     //! A phone number as users see and dial it: with the parameters of its "tel:" URI (";ext=12").
     static QString shownNumber(const VxContacts::PhoneNumber &number);
 
+protected:
+    /*!
+        The card's entry as its file holds it now; nothing when it can't be read. A source
+        that keeps its cards elsewhere (a cache) reads them from there.
+    */
+    virtual std::optional<VxContacts::Addressee> readEntry(QByteArray *text = nullptr) const;
+
 private:
     static QVariant nameOf(const VxContacts::Addressee &entry);
-    //! The card's entry as its file holds it now; nothing when it can't be read.
-    std::optional<VxContacts::Addressee> readEntry(QByteArray *text = nullptr) const;
     //! Parses the card from its file if only the summary is held; false when it can't be read.
     bool ensureEntry() const;
 
