@@ -237,20 +237,21 @@ void CardDavEngine::applyAccess(Account &state)
         book->setAccess(state.access);
 }
 
-QList<QPair<QString, QByteArray>> CardDavEngine::cachedCards() const
+QList<QPair<QString, QString>> CardDavEngine::cachedCardFiles() const
 {
-    QList<QPair<QString, QByteArray>> cards;
+    QList<QPair<QString, QString>> files;
     const QStringList ids = accountIds();
     for (const QString &id : ids) {
         const Account *state = accountOf(id);
         const QString prefix = state->account.contactUriPrefix();
         for (const auto &book : state->books) {
-            const QList<QPair<QString, QByteArray>> own = book->cachedCards();
-            for (const auto &card : own)
-                cards.append({prefix + card.first, card.second});
+            const QStringList hrefs = book->cachedHrefs();
+            files.reserve(files.size() + hrefs.size());
+            for (const QString &href : hrefs)
+                files.append({prefix + href, book->cachedCardPath(href)});
         }
     }
-    return cards;
+    return files;
 }
 
 QByteArray CardDavEngine::cachedCard(const QString &uri) const

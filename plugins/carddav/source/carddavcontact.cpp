@@ -4,16 +4,33 @@
 #include <carddaveditjob.h>
 #include <carddavengine_p.h>
 
-CardDavContact::CardDavContact(const QString &uri, const VxContacts::Addressee &entry)
-    : VCardContact(entry, uri)
+#include <vcardconverter.h>
+
+CardDavContact::CardDavContact(const QString &uri, const VCardSummary &summary)
+    : VCardContact(summary, uri)
 {
 }
 
 CardDavContact::~CardDavContact() = default;
 
+VxContacts::Addressee CardDavContact::parse(const QByteArray &vcard)
+{
+    return VxContacts::VCardConverter().parseVCard(vcard);
+}
+
+std::optional<VxContacts::Addressee> CardDavContact::readEntry(QByteArray *text) const
+{
+    const QByteArray card = CardDavEngine::instance()->cachedCard(uri());
+    if (card.isEmpty())
+        return std::nullopt; // gone from the cache meanwhile: the monitor's cardRemoved follows
+    if (text)
+        *text = card;
+    return parse(card);
+}
+
 QVariant CardDavContact::propertyValue(const QString &key) const
 {
-    // The vCard-folder card reads its file for this; a CardDAV card's text is in the cache.
+    // The cached text as it is, without the parse readEntry() would add.
     if (key == Amicor::AbstractContact::VCardTextProperty) {
         const QByteArray text = CardDavEngine::instance()->cachedCard(uri());
         return text.isEmpty() ? QVariant() : QVariant(text);
