@@ -239,17 +239,12 @@ void CardDavEngine::applyAccess(Account &state)
 
 QList<QPair<QString, QString>> CardDavEngine::cachedCardFiles() const
 {
+    // The accounts as the engine has them, not as the accounts file (read anew) lists them.
     QList<QPair<QString, QString>> files;
-    const QStringList ids = accountIds();
-    for (const QString &id : ids) {
-        const Account *state = accountOf(id);
-        const QString prefix = state->account.contactUriPrefix();
-        for (const auto &book : state->books) {
-            const QStringList hrefs = book->cachedHrefs();
-            files.reserve(files.size() + hrefs.size());
-            for (const QString &href : hrefs)
-                files.append({prefix + href, book->cachedCardPath(href)});
-        }
+    for (const auto &entry : m_accounts) {
+        const QString prefix = entry.second->account.contactUriPrefix();
+        for (const auto &book : entry.second->books)
+            files.append(book->cachedCardFiles(prefix));
     }
     return files;
 }

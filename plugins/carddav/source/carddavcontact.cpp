@@ -6,6 +6,16 @@
 
 #include <vcardconverter.h>
 
+namespace
+{
+// The cached text of the card \a uri. A contact may outlive the engine, at the process's end.
+QByteArray cachedText(const QString &uri)
+{
+    const CardDavEngine *engine = CardDavEngine::existingInstance();
+    return engine ? engine->cachedCard(uri) : QByteArray();
+}
+} // namespace
+
 CardDavContact::CardDavContact(const QString &uri, const VCardSummary &summary)
     : VCardContact(summary, uri)
 {
@@ -20,7 +30,7 @@ VxContacts::Addressee CardDavContact::parse(const QByteArray &vcard)
 
 std::optional<VxContacts::Addressee> CardDavContact::readEntry(QByteArray *text) const
 {
-    const QByteArray card = CardDavEngine::instance()->cachedCard(uri());
+    const QByteArray card = cachedText(uri());
     if (card.isEmpty())
         return std::nullopt; // gone from the cache meanwhile: the monitor's cardRemoved follows
     if (text)
@@ -32,7 +42,7 @@ QVariant CardDavContact::propertyValue(const QString &key) const
 {
     // The cached text as it is, without the parse readEntry() would add.
     if (key == Amicor::AbstractContact::VCardTextProperty) {
-        const QByteArray text = CardDavEngine::instance()->cachedCard(uri());
+        const QByteArray text = cachedText(uri());
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
     return VCardContact::propertyValue(key);

@@ -85,7 +85,7 @@ CardDavContactsMonitor::CardDavContactsMonitor()
     }
     // Out of date: a card it did not hold for, or records of cards no longer cached.
     if (index ? fromIndex != m_contacts.size() || index->size() != fromIndex : !m_contacts.isEmpty())
-        writeIndex();
+        writeIndex(files);
     qCDebug(lcCardDav).nospace() << m_contacts.size() << " cached cards, " << fromIndex << " from the index, in "
                                  << timer.elapsed() << " ms";
     emitInitialFetchComplete(true);
@@ -142,17 +142,14 @@ void CardDavContactsMonitor::onCardRemoved(const QString &uri)
 
 void CardDavContactsMonitor::writeIndexIfStale()
 {
-    if (m_indexStale)
-        writeIndex();
-}
-
-void CardDavContactsMonitor::writeIndex()
-{
     // At the process's end the engine may be gone already; the next start finds the index out of date.
     const CardDavEngine *engine = CardDavEngine::existingInstance();
-    if (!engine)
-        return;
-    const QList<QPair<QString, QString>> files = engine->cachedCardFiles();
+    if (m_indexStale && engine)
+        writeIndex(engine->cachedCardFiles());
+}
+
+void CardDavContactsMonitor::writeIndex(const QList<QPair<QString, QString>> &files)
+{
     VCardIndex::Builder index(CardDavCache::summaryIndexPath(), CardDavCache::rootFolder());
     for (const auto &file : files) {
         const auto it = m_contacts.constFind(file.first);

@@ -32,7 +32,8 @@ private:
     void onCardAdded(const QString &uri, const QByteArray &vcard);
     void onCardRemoved(const QString &uri);
     void writeIndexIfStale();
-    void writeIndex();
+    //! Writes the index of the cached cards \a files (uri to file, see CardDavEngine::cachedCardFiles()).
+    void writeIndex(const QList<QPair<QString, QString>> &files);
 
     QMap<QString, Amicor::AbstractContact::Ptr> m_contacts;
     //! Some card changed since the index was written.
