@@ -22,7 +22,6 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QStandardPaths>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
@@ -152,9 +151,7 @@ void TestCardDavCacheIndex::initTestCase()
 {
     if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    for (const char *folder : {"amicor", "amicorcarddav", "amicorvcard"})
-        QVERIFY(QDir(data + QLatin1Char('/') + QLatin1String(folder)).removeRecursively());
+    QVERIFY(clearDataFolders());
     QVERIFY(m_server.start());
     QList<QByteArray> cards;
     for (int i = 0; i < plainCards; ++i)
