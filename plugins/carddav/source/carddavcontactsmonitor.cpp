@@ -91,7 +91,7 @@ CardDavContactsMonitor::CardDavContactsMonitor()
     }
     // Out of date: a card it did not hold for, or records of cards no longer cached.
     if (index ? fromIndex != m_contacts.size() || index->size() != fromIndex : !m_contacts.isEmpty())
-        writeIndex(files);
+        writeIndex(files, [&cards](qsizetype i) { return cards.at(i).contact.data(); });
     qCDebug(lcCardDav).nospace() << m_contacts.size() << " cached cards, " << fromIndex << " from the index, in "
                                  << timer.elapsed() << " ms";
     emitInitialFetchComplete(true);
@@ -150,19 +150,24 @@ void CardDavContactsMonitor::writeIndexIfStale()
 {
     // At the process's end the engine may be gone already; the next start finds the index out of date.
     const CardDavEngine *engine = CardDavEngine::existingInstance();
-    if (m_indexStale && engine)
-        writeIndex(engine->cachedCardFiles());
+    if (!m_indexStale || !engine)
+        return;
+    const QList<QPair<QString, QString>> files = engine->cachedCardFiles();
+    writeIndex(files, [this, &files](qsizetype i) {
+        const auto it = m_contacts.constFind(files.at(i).first);
+        return it == m_contacts.cend() ? nullptr : it.value().data();
+    });
 }
 
-void CardDavContactsMonitor::writeIndex(const QList<QPair<QString, QString>> &files)
+void CardDavContactsMonitor::writeIndex(const QList<QPair<QString, QString>> &files,
+                                        const std::function<const AbstractContact *(qsizetype)> &contactAt)
 {
     VCardIndex::Builder index(CardDavCache::summaryIndexPath(), CardDavCache::rootFolder());
-    for (const auto &file : files) {
-        const auto it = m_contacts.constFind(file.first);
-        if (it == m_contacts.cend())
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const auto *contact = static_cast<const CardDavContact *>(contactAt(i));
+        if (!contact)
             continue;
-        const auto *contact = static_cast<const CardDavContact *>(it.value().data());
-        index.beginFile(file.second, contact->stamp(), 1);
+        index.beginFile(files.at(i).second, contact->stamp(), 1);
         // Read in place where it is held: copying its texts would touch each one's count.
         if (const VCardSummary *held = contact->heldSummary())
             index.addCard(QString(), contact->textHash(), *held);

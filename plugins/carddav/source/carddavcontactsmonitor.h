@@ -3,6 +3,8 @@
 
 #include <allcontactsmonitor.h>
 
+#include <functional>
+
 /*!
     The all-contacts monitor of the CardDAV source. Its constructor fills it from the
     caches of every account and reports the initial fetch complete, so that a persons
@@ -32,8 +34,12 @@ private:
     void onCardAdded(const QString &uri, const QByteArray &vcard);
     void onCardRemoved(const QString &uri);
     void writeIndexIfStale();
-    //! Writes the index of the cached cards \a files (uri to file, see CardDavEngine::cachedCardFiles()).
-    void writeIndex(const QList<QPair<QString, QString>> &files);
+    /*!
+        Writes the index of the cached cards \a files (uri to file, see
+        CardDavEngine::cachedCardFiles()), the contact of each given by \a contactAt (null: none).
+    */
+    void writeIndex(const QList<QPair<QString, QString>> &files,
+                    const std::function<const Amicor::AbstractContact *(qsizetype)> &contactAt);
 
     QMap<QString, Amicor::AbstractContact::Ptr> m_contacts;
     //! Some card changed since the index was written.
