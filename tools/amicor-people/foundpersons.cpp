@@ -40,7 +40,7 @@ QModelIndex FoundPersons::personIndex(const QString &personUri)
         QMap<QString, AbstractContact::Ptr> members;
         const auto range = m_merges.equal_range(personUri);
         for (auto it = range.first; it != range.second; ++it) {
-            if (const auto found = m_contacts.constFind(it.value()); found != m_contacts.cend())
+            if (const auto found = m_contacts.constFind(it.value()); found != m_contacts.cend() && found.value())
                 members.insert(found.key(), found.value());
         }
         if (members.isEmpty())
@@ -48,7 +48,7 @@ QModelIndex FoundPersons::personIndex(const QString &personUri)
         person = MetaContact(personUri, members);
     } else {
         const auto found = m_contacts.constFind(personUri);
-        if (found == m_contacts.cend() || m_personOfContact.contains(personUri))
+        if (found == m_contacts.cend() || !found.value() || m_personOfContact.contains(personUri))
             return {};
         person = MetaContact(personUri, found.value());
     }

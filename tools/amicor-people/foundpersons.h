@@ -24,14 +24,15 @@ class FoundPersons : public QAbstractItemModel
     Q_OBJECT
 public:
     /*!
-        Over \a contacts, every loaded contact by URI, and \a merges, the merge store's
+        Over \a contacts, every loaded contact by URI (a URI without one, null, names
+        no one), and \a merges, the merge store's
         person URIs with their contact URIs (PersonManager::allPersons()).
     */
     FoundPersons(const QMap<QString, Amicor::AbstractContact::Ptr> &contacts, const QMultiHash<QString, QString> &merges,
                  QObject *parent = nullptr);
     ~FoundPersons() override;
 
-    //! Every loaded contact by URI.
+    //! Every loaded contact by URI; a null one names no one.
     const QMap<QString, Amicor::AbstractContact::Ptr> &contacts() const { return m_contacts; }
     //! The person that \a contactUri belongs to: its merged person, or the contact itself.
     QString personOf(const QString &contactUri) const;

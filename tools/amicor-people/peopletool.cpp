@@ -303,9 +303,6 @@ bool PeopleTool::loadSources(bool quiet)
         else
             contacts.insert(monitor->contacts());
     }
-    // Looked for before erasing: erasing detaches the map from the monitor's and copies it.
-    if (std::any_of(contacts.cbegin(), contacts.cend(), [](const AbstractContact::Ptr &contact) { return !contact; }))
-        contacts.removeIf([](const auto &entry) { return !entry.value(); });
     // The merges as the persons model reads them: after following a moved card folder.
     followMovedCards(contacts);
     m_found = new FoundPersons(contacts, PersonManager::instance()->allPersons(), this);
@@ -447,7 +444,10 @@ QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 {
     QList<QPair<QModelIndex, QString>> rows;
     if (terms.isEmpty()) {
+        // Every person: only the persons model has them all.
         Q_ASSERT(m_model);
+        if (!m_model)
+            return {};
         rows.reserve(m_model->rowCount());
         for (int row = 0; row < m_model->rowCount(); ++row) {
             const QModelIndex person = m_model->index(row, 0);
@@ -479,6 +479,7 @@ QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
     // (accents and case folded out of every name and address) runs on the pool, a part of
     // the book while the next part is read.
     struct Candidate {
+        const QString *uri = nullptr; // the key in the map, which outlives the search
         QString name;
         QStringList emails;
         QStringList numbers;
@@ -494,10 +495,14 @@ QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
         auto candidate = candidates.begin();
         for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
             const AbstractContact::Ptr &contact = it.value();
-            candidate->name = contact->propertyValue(AbstractContact::NameProperty).toString();
-            candidate->emails = contact->propertyValue(AbstractContact::AllEmailsProperty).toStringList();
-            if (numbers)
-                candidate->numbers = contact->propertyValue(AbstractContact::AllPhoneNumbersProperty).toStringList();
+            candidate->uri = &it.key();
+            // A source that holds no contact for a URI gives a candidate that matches nothing.
+            if (contact) {
+                candidate->name = contact->propertyValue(AbstractContact::NameProperty).toString();
+                candidate->emails = contact->propertyValue(AbstractContact::AllEmailsProperty).toStringList();
+                if (numbers)
+                    candidate->numbers = contact->propertyValue(AbstractContact::AllPhoneNumbersProperty).toStringList();
+            }
             ++candidate;
             if (candidate - partStart == partSize || candidate == candidates.end()) {
                 parts.append(QtConcurrent::map(partStart, candidate, [&matches](Candidate &read) {
@@ -528,10 +533,9 @@ QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
     };
     for (const QString &personUri : std::as_const(named))
         add(personUri, false);
-    auto candidate = candidates.cbegin();
-    for (auto it = contacts.cbegin(); it != contacts.cend(); ++it, ++candidate) {
-        if (candidate->matched)
-            add(m_found->personOf(it.key()), true);
+    for (const Candidate &candidate : candidates) {
+        if (candidate.matched)
+            add(m_found->personOf(*candidate.uri), true);
     }
     return sortedByName(rows);
 }
