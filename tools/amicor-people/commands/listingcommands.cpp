@@ -131,7 +131,7 @@ int sources(PeopleTool &tool, const Invocation &)
     if (found.isEmpty())
         return PeopleTool::fail(QStringLiteral("no data source could be loaded from \"amicor/datasource\" below the Qt plug-in paths"));
     // An address book is where its cards are: a folder of the vCard source, a CardDAV book.
-    if (!tool.loadModel(true))
+    if (!tool.loadSources(true))
         return PeopleTool::Failure;
     QMap<QString, int> books;
     for (const QString &uri : tool.contactUris())
