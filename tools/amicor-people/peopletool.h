@@ -24,9 +24,11 @@ class FoundPersons;
 
 /*!
     What the commands of amicor-people share: the sources' contacts and the persons model,
-    loaded on first need, the contact URIs behind its rows, the JSON shape of persons and contacts, the
-    question before a change and the one output sink. The commands reach the libraries
-    through their public interfaces, as an application would.
+    loaded on first need, the contact URIs behind its rows, the JSON shape of persons and
+    contacts, the question before a change and the one output sink. The commands reach the
+    libraries through their public interfaces, as an application would, but for two of the
+    core library's own: a query builds the persons it found as the persons model builds
+    its rows (MetaContact, after following a moved card folder), so that both answer alike.
 
     Every command returns the process exit code: 0 on success, 1 on failure (with one
     line on standard error), 2 on a usage error.
