@@ -9,9 +9,17 @@
 #include <vcardconverter.h>
 #include <vxtranslatabletext.h>
 
+#include <QtCore/QMutex>
 #include <QtGui/QImage>
 
 using Amicor::AbstractContact;
+
+namespace
+{
+// The process's card keys are one table, and a card is read on any thread (a reader of
+// the whole book reads its cards on the pool): the contacts look them up one at a time.
+QMutex s_cardKeysLock;
+} // namespace
 
 VCardContact::VCardContact(const VxContacts::Addressee &entry, const QString &uri, const QString &cardKey)
     : m_entry(entry)
@@ -88,14 +96,25 @@ VCardSummary VCardContact::summaryOf(const VxContacts::Addressee &entry)
     return summary;
 }
 
+qsizetype VCardContact::indexIn(const QString &filePath, const QList<VCardFile::Card> &cards) const
+{
+    QMutexLocker locker(&s_cardKeysLock);
+    VCardCardKeys &keys = VCardCardKeys::instance();
+    // A file of one card holds the card of the file's URI unless its keys are kept, as
+    // the monitor keys it: no look-up, and no look at the keys' file, for each card.
+    if (cards.size() == 1 && m_cardKey.isEmpty() && !keys.keeps(filePath))
+        return 0;
+    return keys.indexOf(filePath, cards, m_cardKey);
+}
+
 std::optional<VxContacts::Addressee> VCardContact::readEntry(QByteArray *text) const
 {
     QByteArray content;
-    const VCardFolderFile file(path());
-    if (file.read(content) != VCardFolderFile::ReadResult::Read)
+    const QString filePath = path();
+    if (VCardFolderFile::readInTree(filePath, content) != VCardFolderFile::ReadResult::Read)
         return std::nullopt;
     const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
-    const qsizetype index = cards ? VCardCardKeys::instance().indexOf(path(), *cards, m_cardKey) : -1;
+    const qsizetype index = cards ? indexIn(filePath, *cards) : -1;
     if (index < 0)
         return std::nullopt; // gone meanwhile: the monitor's next read tells
     const VCardFile::Card &card = cards->at(index);
@@ -205,13 +224,15 @@ bool VCardContact::setPropertyValue(const QString &key, const QVariant &value)
     const QString filePath = path();
     if (cards.isEmpty())
         return m_cardKey.isEmpty() && file.replace(text);
-    const qsizetype index = VCardCardKeys::instance().indexOf(filePath, cards, m_cardKey);
+    const qsizetype index = indexIn(filePath, cards);
     if (index < 0 || !file.replace(cards.size() < 2 ? text : VCardFile::replaced(content, cards, index, text)))
         return false;
     // However much the edit changed, the card stays the one this contact names.
     const std::optional<QList<VCardFile::Card>> written = VCardFile::cards(text);
-    if (written && written->size() == 1)
+    if (written && written->size() == 1) {
+        QMutexLocker locker(&s_cardKeysLock);
         VCardCardKeys::instance().noteWritten(filePath, m_cardKey, written->constFirst().entry);
+    }
     return true;
 }
 

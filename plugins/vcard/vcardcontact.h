@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
+#include "vcardfile.h"
 #include "vcardindex.h"
 
 #include <abstracteditablecontact.h>
@@ -22,7 +23,9 @@
     A contact the monitor makes holds only the card's summary (see VCardSummary): its name,
     e-mail addresses, numbers and whether it has a photo answer from it; "vcard" reads and
     parses the card from its file, once, and keeps the entry ("vcardEntry" and "vcardText"
-    read the file each time and keep nothing). The photo, the largest part of a card by
+    read the file each time and keep nothing; "vcardEntry" may be asked on any thread while
+    the monitor's thread leaves the contact as it is, so that a reader of every card reads
+    them on the pool). The photo, the largest part of a card by
     far, stays in the file: a picture asked for is decoded from the file each time and not
     kept (the model's photo cache keeps its decoded form, within its budget).
 */
@@ -84,10 +87,16 @@ protected:
     /*!
         The card's entry as its file holds it now; nothing when it can't be read. A source
         that keeps its cards elsewhere (a cache) reads them from there.
+
+        Called on any thread ("vcardEntry" is read on the pool by readers of the whole
+        book, while the monitor's thread leaves the contacts as they are): an override
+        must only read, or guard what it shares.
     */
     virtual std::optional<VxContacts::Addressee> readEntry(QByteArray *text = nullptr) const;
 
 private:
+    //! The position of this contact's card among the \a cards of \a filePath, or -1; any thread.
+    qsizetype indexIn(const QString &filePath, const QList<VCardFile::Card> &cards) const;
     static QVariant nameOf(const VxContacts::Addressee &entry);
     //! Parses the card from its file if only the summary is held; false when it can't be read.
     bool ensureEntry() const;

@@ -194,6 +194,9 @@ void Output::writeJson(const QByteArray &bytes)
 {
     // Bytes, not text: the document is UTF-8 already, and a text stream would decode and
     // encode every record again.
+    // One buffer for the whole document, not one grown anew for every chunk.
+    if (m_jsonPending.capacity() < 2 * s_jsonChunk)
+        m_jsonPending.reserve(2 * s_jsonChunk);
     m_jsonPending.append(bytes);
     if (m_jsonPending.size() >= s_jsonChunk)
         flushJson();
@@ -204,7 +207,7 @@ void Output::flushJson()
     if (m_jsonPending.isEmpty())
         return;
     writeBytes(m_jsonPending);
-    m_jsonPending.clear();
+    m_jsonPending.resize(0);
 }
 
 void Output::writeBytes(const QByteArray &bytes)
