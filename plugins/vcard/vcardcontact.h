@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
-#include "vcardfile.h"
 #include "vcardindex.h"
 
 #include <abstracteditablecontact.h>
@@ -95,8 +94,6 @@ protected:
     virtual std::optional<VxContacts::Addressee> readEntry(QByteArray *text = nullptr) const;
 
 private:
-    //! The position of this contact's card among the \a cards of \a filePath, or -1; any thread.
-    qsizetype indexIn(const QString &filePath, const QList<VCardFile::Card> &cards) const;
     static QVariant nameOf(const VxContacts::Addressee &entry);
     //! Parses the card from its file if only the summary is held; false when it can't be read.
     bool ensureEntry() const;

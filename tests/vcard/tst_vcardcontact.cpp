@@ -99,6 +99,8 @@ private Q_SLOTS:
     void readFollowsNoLink_data();
     void readFollowsNoLink();
     void readOnManyThreads();
+    void readFileOfSeveralAgain_data();
+    void readFileOfSeveralAgain();
     void readWhileFolderSwapped();
 
 private:
@@ -413,6 +415,39 @@ void VCardContactTest::readOnManyThreads()
         reader.join();
     for (const QStringList &read : std::as_const(wrong))
         QVERIFY2(read.isEmpty(), qPrintable(read.join(QLatin1String(", "))));
+}
+
+void VCardContactTest::readFileOfSeveralAgain_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+
+    // What the file of three cards holds when the card with the UID "second" is read again.
+    const QByteArray first = vcard("FN:First\r\n");
+    const QByteArray third = vcard("FN:Third\r\n");
+    QTest::newRow("unchanged") << first + vcard("FN:Second\r\nUID:second\r\n") + third << "Second";
+    QTest::newRow("edited, same size") << first + vcard("FN:Secund\r\nUID:second\r\n") + third << "Secund";
+    QTest::newRow("reordered") << first + third + vcard("FN:Second\r\nUID:second\r\n") << "Second";
+    QTest::newRow("removed") << first + vcard("FN:Fourth\r\nUID:fourth\r\n") + third << "-";
+}
+
+void VCardContactTest::readFileOfSeveralAgain()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    // Read once for each of its cards, the file is parsed once while it stays the same:
+    // a change in between is read, however small.
+    const QString path = m_folder + QLatin1String("/again/") + QString::fromLatin1(QTest::currentDataTag()) + QLatin1String(".vcf");
+    QVERIFY(CardFiles::write(path, vcard("FN:First\r\n") + vcard("FN:Second\r\nUID:second\r\n") + vcard("FN:Third\r\n")));
+    const VCardContact first = summaryContactOf(path);
+    const VCardContact second = summaryContactOf(path, QStringLiteral("second"));
+    QCOMPARE(readName(first), QStringLiteral("First"));
+    QCOMPARE(readName(second), QStringLiteral("Second"));
+
+    QVERIFY(CardFiles::write(path, content));
+    QCOMPARE(readName(second), expected);
+    QCOMPARE(readName(first), QStringLiteral("First"));
 }
 
 void VCardContactTest::readWhileFolderSwapped()
