@@ -10,8 +10,8 @@
 /*!
     Values made on the thread pool a batch at a time, while the caller reads the next
     batch, and handed back in the order they were added: the records of a listing or the
-    cards of an export, whose reading must stay on the model's thread but whose making
-    need not.
+    cards of an export, whose rows must be read on the model's thread, but whose cards
+    are read, parsed and written on the pool (see ContactEntry).
 
     The maker runs on pool threads, so it must only read what it is given; the taker runs
     on the caller's thread, in add() and finish().
@@ -34,7 +34,7 @@ public:
 
     void add(In value)
     {
-        m_pending.append(std::move(value));
+        m_pending.append({std::move(value), Out()});
         if (m_pending.size() >= s_batch)
             start();
     }
@@ -50,14 +50,22 @@ private:
     // Large enough to keep the pool's threads busy, small enough to hold little.
     static constexpr qsizetype s_batch = 256;
 
+    struct Slot {
+        In in;
+        Out out;
+    };
+
     // Hands back the batch made before and starts on the one read since.
     void start()
     {
         takeMade();
         if (m_pending.isEmpty())
             return;
-        m_made = QtConcurrent::mapped(std::move(m_pending), m_make);
+        m_making = std::move(m_pending);
         m_pending = {};
+        // Made in place, without a result reported for each value: the waiting thread
+        // wakes once for the batch, not once a value.
+        m_made = QtConcurrent::map(m_making, [this](Slot &slot) { slot.out = m_make(slot.in); });
         m_running = true;
     }
 
@@ -66,14 +74,17 @@ private:
         if (!m_running)
             return;
         m_running = false;
-        const QList<Out> made = m_made.results();
-        for (const Out &value : made)
-            m_take(value);
+        m_made.waitForFinished();
+        for (const Slot &slot : std::as_const(m_making))
+            m_take(slot.out);
+        m_making = {};
     }
 
     Make m_make;
     Take m_take;
-    QList<In> m_pending;
-    QFuture<Out> m_made;
+    QList<Slot> m_pending;
+    //! The batch being made: the pool writes into it until m_made has finished.
+    QList<Slot> m_making;
+    QFuture<void> m_made;
     bool m_running = false;
 };
