@@ -64,8 +64,12 @@ private:
         m_making = std::move(m_pending);
         m_pending = {};
         // Made in place, without a result reported for each value: the waiting thread
-        // wakes once for the batch, not once a value.
-        m_made = QtConcurrent::map(m_making, [this](Slot &slot) { slot.out = m_make(slot.in); });
+        // wakes once for the batch, not once a value. The input is let go there too: a
+        // record's parsed cards take as long to free as to make.
+        m_made = QtConcurrent::map(m_making, [this](Slot &slot) {
+            slot.out = m_make(slot.in);
+            slot.in = In();
+        });
         m_running = true;
     }
 
