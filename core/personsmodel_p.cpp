@@ -6,11 +6,56 @@
 #include "personsmodel.h"
 #include "personsmodel_p.h"
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QUrl>
 
 #include <algorithm>
 
 using namespace Amicor;
+
+namespace
+{
+using ContactMap = QMap<QString, AbstractContact::Ptr>;
+
+/*
+    A person of its own for each of \a contacts that \a claimed (if given) holds no merge
+    for, in the map's order. Made on the pool in runs of the map: each person is an
+    allocation or three and the first touch of a contact the source's workers made, which
+    on this thread alone was a tenth of a start.
+*/
+QList<MetaContact> loosePersons(const ContactMap &contacts, const QHash<QString, QString> *claimed)
+{
+    using Run = std::pair<ContactMap::const_iterator, ContactMap::const_iterator>;
+    const auto make = [claimed](const Run &run) {
+        QList<MetaContact> persons;
+        for (auto it = run.first; it != run.second; ++it) {
+            if (!claimed || !claimed->contains(it.key()))
+                persons.append(MetaContact(it.key(), it.value()));
+        }
+        return persons;
+    };
+    // Runs long enough to outweigh handing them over; a small book stays on this thread.
+    constexpr qsizetype runSize = 2048;
+    if (contacts.size() <= runSize)
+        return make(Run(contacts.cbegin(), contacts.cend()));
+    QList<Run> runs;
+    runs.reserve(contacts.size() / runSize + 1);
+    for (auto it = contacts.cbegin(); it != contacts.cend();) {
+        const auto begin = it;
+        for (qsizetype i = 0; i < runSize && it != contacts.cend(); ++i)
+            ++it;
+        runs.append(Run(begin, it));
+    }
+    // Nothing changes the map or the claims while the runs are read: this thread waits.
+    QList<QList<MetaContact>> made = QtConcurrent::blockingMapped<QList<QList<MetaContact>>>(runs, make);
+    QList<MetaContact> persons;
+    persons.reserve(contacts.size());
+    // Moved, not copied: a copy would touch every person again.
+    for (QList<MetaContact> &run : made)
+        persons.append(std::move(run));
+    return persons;
+}
+} // namespace
 
 PersonsModelPrivate::PersonsModelPrivate(PersonsModel *model)
     : QObject(nullptr)
@@ -84,10 +129,13 @@ void PersonsModelPrivate::loadPersons()
     // Without merges, no URI is hashed to look for one.
     const bool merged = !personOfContact.isEmpty();
     const int firstLoose = int(persons.size());
-    for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
-        if (!merged || !personOfContact.contains(it.key()))
-            addSlot(MetaContact(it.key(), it.value()));
-    }
+    QList<MetaContact> loose = loosePersons(contacts, merged ? &personOfContact : nullptr);
+    for (qsizetype i = 0; i < loose.size(); ++i)
+        slotIndex.append();
+    if (persons.isEmpty())
+        persons = std::move(loose);
+    else
+        persons.append(std::move(loose));
     if (persons.size() > firstLoose)
         firstUnfiledSlot = firstLoose;
 

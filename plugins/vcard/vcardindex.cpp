@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include <zlib.h>
+#include <xxhash.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,10 +34,11 @@ qint64 nanoseconds(const timespec &time)
 }
 
 // A check of the whole content: damage anywhere makes the index unusable, not wrong.
-// The same in every process, unlike qHash(), which is seeded per process.
-quint32 checksumOf(QByteArrayView bytes, quint32 before = 0)
+// The same in every process, unlike qHash(), which is seeded per process; XXH3 checks
+// the index at memory speed, where a CRC took a tenth of a start.
+quint64 checksumOf(QByteArrayView bytes)
 {
-    return quint32(::crc32_z(before, reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
+    return quint64(::XXH3_64bits(bytes.data(), size_t(bytes.size())));
 }
 
 // What the index is written in: a start's index of a large book stays out of its peak memory.
@@ -287,10 +288,10 @@ std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &f
         return unusable("not an index");
     if (version != formatVersion)
         return unusable("of another version");
-    if (bytes.size() < qsizetype(3 * sizeof(quint32)))
+    if (bytes.size() < qsizetype(2 * sizeof(quint32) + sizeof(quint64)))
         return unusable("cut short");
-    const QByteArrayView payload = QByteArrayView(bytes).first(bytes.size() - qsizetype(sizeof(quint32)));
-    if (Reader(QByteArrayView(bytes).sliced(payload.size())).number<quint32>() != checksumOf(payload))
+    const QByteArrayView payload = QByteArrayView(bytes).first(bytes.size() - qsizetype(sizeof(quint64)));
+    if (Reader(QByteArrayView(bytes).sliced(payload.size())).number<quint64>() != checksumOf(payload))
         return unusable("damaged");
 
     // The records, then their number, then the check.
@@ -317,7 +318,7 @@ std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &f
     return index;
 }
 
-std::optional<VCardIndex::File> VCardIndex::find(QStringView path) const
+std::optional<VCardIndex::File> VCardIndex::find(QStringView path, QByteArrayView *record) const
 {
     if (path.size() <= m_folder.size() || !path.startsWith(m_folder) || path.at(m_folder.size()) != QLatin1Char('/'))
         return std::nullopt;
@@ -326,7 +327,15 @@ std::optional<VCardIndex::File> VCardIndex::find(QStringView path) const
     if (it == m_records.cend())
         return std::nullopt;
     Reader in(QByteArrayView(m_bytes).sliced(*it));
-    return readRecord(in);
+    File file = readRecord(in);
+    if (!in.ok())
+        return std::nullopt;
+    if (record) {
+        // The record begins with its path's length, before the path the table views.
+        const char *begin = it.key().data() - sizeof(quint32);
+        *record = QByteArrayView(begin, in.position() - begin);
+    }
+    return file;
 }
 
 VCardIndex::Files VCardIndex::files() const
@@ -359,7 +368,10 @@ VCardIndex::Builder::Builder(const QString &path, const QString &folder)
     : m_file(path + QLatin1String(".XXXXXX"))
     , m_path(path)
     , m_prefix(folder.size() + 1)
+    , m_checksum(::XXH3_createState(), [](XXH3_state_s *state) { ::XXH3_freeState(state); })
 {
+    if (!m_checksum || ::XXH3_64bits_reset(m_checksum.get()) != XXH_OK)
+        m_failed = true;
     QDir().mkpath(QFileInfo(path).path());
     if (!m_file.open())
         return; // commit() tells
@@ -378,26 +390,45 @@ void VCardIndex::Builder::add(QStringView path, const File &file)
 
 void VCardIndex::Builder::beginFile(QStringView path, const VCardFileStamp &stamp, qsizetype cards)
 {
-    Writer out(m_bytes);
     // Paths below the folder: the folder itself is written once.
-    writeStamp(out, path.sliced(m_prefix), stamp, quint32(cards));
+    appendRecord(m_bytes, path.sliced(m_prefix), stamp, cards);
     ++m_count;
 }
 
 void VCardIndex::Builder::addCard(QStringView key, size_t textHash, const VCardSummary &summary)
 {
-    Writer out(m_bytes);
-    writeCard(out, key, textHash, summary);
+    appendCard(m_bytes, key, textHash, summary);
     if (m_bytes.size() >= flushSize)
         flush();
 }
 
+void VCardIndex::Builder::addRecord(QByteArrayView record)
+{
+    m_bytes.append(record);
+    ++m_count;
+    if (m_bytes.size() >= flushSize)
+        flush();
+}
+
+void VCardIndex::appendRecord(QByteArray &bytes, QStringView relativePath, const VCardFileStamp &stamp, qsizetype cards)
+{
+    Writer out(bytes);
+    writeStamp(out, relativePath, stamp, quint32(cards));
+}
+
+void VCardIndex::appendCard(QByteArray &bytes, QStringView key, size_t textHash, const VCardSummary &summary)
+{
+    Writer out(bytes);
+    writeCard(out, key, textHash, summary);
+}
+
 void VCardIndex::Builder::flush()
 {
-    m_checksum = checksumOf(m_bytes, m_checksum);
+    if (!m_failed && ::XXH3_64bits_update(m_checksum.get(), m_bytes.constData(), size_t(m_bytes.size())) != XXH_OK)
+        m_failed = true;
     if (m_file.isOpen() && m_file.write(m_bytes) != m_bytes.size())
         m_failed = true;
-    m_bytes.clear();
+    m_bytes.resize(0); // keeps the buffer for the next records
 }
 
 bool VCardIndex::Builder::commit()
@@ -405,7 +436,8 @@ bool VCardIndex::Builder::commit()
     // The number of records is known only now: it closes the records, before the check.
     Writer(m_bytes).number(m_count);
     flush();
-    Writer(m_bytes).number(m_checksum);
+    if (!m_failed)
+        Writer(m_bytes).number(quint64(::XXH3_64bits_digest(m_checksum.get())));
     // Not synced to disk: the index is a cache, and one torn by a crash fails its check and
     // is rebuilt; waiting for the disk would cost a start more than writing it.
     if (!m_file.isOpen() || m_failed || m_file.write(m_bytes) != m_bytes.size() || !m_file.flush()) {

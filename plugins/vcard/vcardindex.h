@@ -8,9 +8,11 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <memory>
 #include <optional>
 
 struct stat;
+struct XXH3_state_s;
 
 Q_DECLARE_LOGGING_CATEGORY(lcVCardIndex)
 
@@ -88,6 +90,14 @@ public:
     [[nodiscard]] static bool write(const QString &path, const QString &folder, const Files &files);
 
     /*!
+        Appends to \a bytes the record of a file at \a relativePath below the folder, as the
+        index holds it: its stamp and the number of \a cards, each then appended with
+        appendCard(). Any thread may encode records, for a Builder to add with addRecord().
+    */
+    static void appendRecord(QByteArray &bytes, QStringView relativePath, const VCardFileStamp &stamp, qsizetype cards);
+    static void appendCard(QByteArray &bytes, QStringView key, size_t textHash, const VCardSummary &summary);
+
+    /*!
         Writes records one by one as the index, without a table of them all and with no
         more than a small buffer of them in memory: the file is written as they come, and
         takes the place of the index only at commit().
@@ -102,6 +112,8 @@ public:
         //! Adds the record of the file \a path piecemeal: its stamp, then each of its \a cards with addCard().
         void beginFile(QStringView path, const VCardFileStamp &stamp, qsizetype cards);
         void addCard(QStringView key, size_t textHash, const VCardSummary &summary);
+        //! Adds a record encoded whole with appendRecord() and appendCard().
+        void addRecord(QByteArrayView record);
         //! Puts the index in place; false, with a debug line, when it could not be written.
         [[nodiscard]] bool commit();
 
@@ -114,19 +126,23 @@ public:
         QByteArray m_bytes;
         qsizetype m_prefix;
         quint32 m_count = 0;
-        quint32 m_checksum = 0;
+        std::unique_ptr<XXH3_state_s, void (*)(XXH3_state_s *)> m_checksum;
         bool m_failed = false;
     };
 
     //! The number of files recorded.
     qsizetype size() const { return m_records.size(); }
-    //! The record of the file \a path, decoded; nothing when there is none. Any thread may ask.
-    std::optional<File> find(QStringView path) const;
+    /*!
+        The record of the file \a path, decoded; nothing when there is none. \a record, if
+        given, receives the record's bytes as stored, for a new index to take over. Any
+        thread may ask.
+    */
+    std::optional<File> find(QStringView path, QByteArrayView *record = nullptr) const;
     //! Every record, decoded.
     Files files() const;
 
     //! Raised whenever the format changes: an index of another version is rebuilt.
-    static constexpr quint32 formatVersion = 1;
+    static constexpr quint32 formatVersion = 2;
 
     VCardIndex(VCardIndex &&) = default;
     VCardIndex &operator=(VCardIndex &&) = default;

@@ -56,7 +56,8 @@ VCardFileStamp stampAt(int folder, const QByteArray &name)
 // for a racy one (see VCardFileStamp).
 VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &name, const VCardIndex *index)
 {
-    const std::optional<VCardIndex::File> known = index ? index->find(path) : std::nullopt;
+    QByteArrayView stored;
+    const std::optional<VCardIndex::File> known = index ? index->find(path, &stored) : std::nullopt;
     if (known && !known->stamp.racy) {
         const VCardFileStamp now = stampAt(folder, name);
         if (now.isKnown() && now == known->stamp) {
@@ -65,18 +66,29 @@ VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &n
             file.result = VCardFolderFile::ReadResult::Read;
             file.stamp = now;
             file.fromIndex = true;
+            file.record = stored.toByteArray();
             file.contacts.reserve(known->cards.size());
             for (const VCardIndex::Card &card : known->cards) {
                 auto *contact = new VCardContact(card.summary, AmicorVCard::contactUri(path, card.key), card.key);
                 contact->setStamp(now, card.textHash);
                 file.contacts.append(Amicor::AbstractContact::Ptr(contact));
             }
+            file.notePlain();
             return file;
         }
     }
     return readAt(folder, path, name);
 }
 } // namespace
+
+void VCardScan::FileCards::notePlain()
+{
+    if (contacts.size() != 1)
+        return;
+    const auto *contact = static_cast<const VCardContact *>(contacts.constFirst().data());
+    if (contact->cardKey().isEmpty())
+        plainUri = contact->uri();
+}
 
 struct VCardScan::Read {
     FileCards file;
@@ -138,13 +150,25 @@ VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::Read
         file.complete = false;
         return file;
     }
+    // The record for the index is made here, while the summaries are at hand: writing
+    // them out later, on the monitor's thread, would fetch every one into its cache again.
+    const QString folder = AmicorVCard::vcardsLocation();
+    const bool recorded = stamp.isKnown() && !cards->isEmpty() && path.size() > folder.size() && path.startsWith(folder)
+        && path.at(folder.size()) == QLatin1Char('/');
+    if (recorded)
+        VCardIndex::appendRecord(file.record, QStringView(path).sliced(folder.size() + 1), stamp, cards->size());
     // The contacts keep only the summary: the photo and the rest stay in the file.
     file.contacts.reserve(cards->size());
     for (const VCardFile::Card &card : *cards) {
-        auto *contact = new VCardContact(VCardContact::summaryOf(card.entry), AmicorVCard::contactUri(path, card.key), card.key);
-        contact->setStamp(stamp, qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin)));
+        const VCardSummary summary = VCardContact::summaryOf(card.entry);
+        const size_t textHash = qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin));
+        if (recorded)
+            VCardIndex::appendCard(file.record, card.key, textHash, summary);
+        auto *contact = new VCardContact(summary, AmicorVCard::contactUri(path, card.key), card.key);
+        contact->setStamp(stamp, textHash);
         file.contacts.append(Amicor::AbstractContact::Ptr(contact));
     }
+    file.notePlain();
     file.cards = std::move(*cards);
     return file;
 }

@@ -52,10 +52,22 @@ public:
             of an export changed). Made for every card: the monitor keeps those it lacks.
         */
         QList<Amicor::AbstractContact::Ptr> contacts;
+        //! The URI of the only contact when the file holds one card under its own URI (nearly
+        //! every file): the monitor files it without a look at the contact the worker made.
+        QString plainUri;
         //! The file's state as it was read.
         VCardFileStamp stamp;
         //! The contacts were made from the index's record: the file has its recorded state.
         bool fromIndex = false;
+        /*!
+            The file's record for the index, made on the worker (VCardIndex::appendRecord()):
+            a start that keeps the contacts as made writes it as it is. Empty when the file
+            gives no contact or its state is unknown.
+        */
+        QByteArray record;
+
+        //! Sets plainUri if the file holds one card under its own URI; on the worker that made the contacts.
+        void notePlain();
     };
     using Consumer = std::function<void(FileCards &)>;
 

@@ -5,11 +5,13 @@
 #include "datahome.h"
 #include "amicorvcard.h"
 #include "cardfiles.h"
+#include "vcardindex.h"
 
 #include <abstracteditablecontact.h>
 #include <vxdirwatch.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
@@ -487,6 +489,8 @@ void AmicorVCardTest::vcardFolderComesBack()
     QVERIFY(CardFiles::write(path("sub/b.vcf"), CardFiles::card(QStringLiteral("Bob"))));
     AmicorVCard monitor;
     QCOMPARE(monitor.contacts().size(), 2);
+    // The start writes the folder's index in the background, into the data folder removed below.
+    QTRY_VERIFY(QFile::exists(VCardIndex::location()));
 
     const QString aside = m_data.path() + QLatin1String("/aside");
     if (how == QLatin1String("move"))

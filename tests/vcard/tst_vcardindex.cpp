@@ -180,10 +180,8 @@ void VCardIndexTest::unusableIndexIsRebuilt()
     AmicorVCard monitor;
     const QMap<QString, QString> expected{{uri("a.vcf"), QStringLiteral("Alma")}, {uri("sub/b.vcf"), QStringLiteral("Bob")}};
     QCOMPARE(namesOf(monitor), expected);
-    // Written anew at once.
-    const std::optional<VCardIndex::Files> rebuilt = VCardIndex::read(index, m_folder);
-    QVERIFY(rebuilt);
-    QCOMPARE(rebuilt->size(), 2);
+    // Written anew in the background, while the contacts are in use.
+    QTRY_COMPARE_WITH_TIMEOUT(VCardIndex::read(index, m_folder).value_or(VCardIndex::Files()).size(), 2, 20000);
 }
 
 void VCardIndexTest::trustsOnlyTheRecordedState_data()
@@ -253,12 +251,14 @@ void VCardIndexTest::changesWhileDown()
         {uri("added.vcf"), QStringLiteral("Add")},
     };
     QCOMPARE(namesOf(monitor), expected);
-    const std::optional<VCardIndex::Files> after = VCardIndex::read(VCardIndex::location(), m_folder);
-    QVERIFY(after);
-    QStringList paths = after->keys();
-    paths.sort();
-    QCOMPARE(paths, (QStringList{path("added.vcf"), path("kept.vcf"), path("moved.vcf"), path("replaced.vcf"),
-                                 path("same.vcf")}));
+    const auto indexedPaths = [this] {
+        QStringList paths = VCardIndex::read(VCardIndex::location(), m_folder).value_or(VCardIndex::Files()).keys();
+        paths.sort();
+        return paths;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(indexedPaths(), (QStringList{path("added.vcf"), path("kept.vcf"), path("moved.vcf"),
+                                                           path("replaced.vcf"), path("same.vcf")}),
+                              20000);
 }
 
 void VCardIndexTest::summaryThenFullCard()
