@@ -95,7 +95,7 @@ AmicorVCard::AmicorVCard()
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
     QElapsedTimer timer;
     timer.start();
-    const std::optional<VCardIndex> index = VCardIndex::open(VCardIndex::location(), folder);
+    std::optional<VCardIndex> index = VCardIndex::open(VCardIndex::location(), folder);
     const qint64 readTime = timer.elapsed();
     m_startIndex = index ? &*index : nullptr;
     // Nobody can be connected yet: the scan need not look at each file again.
@@ -107,8 +107,10 @@ AmicorVCard::AmicorVCard()
     if (!index || m_indexStale || m_indexedFiles != index->size()) {
         if (m_startRecordsWhole) {
             // Off this thread: the rows can be shown while the records go to disk.
+            // The records of unchanged files view the old index: it goes with them.
             m_startWrite = QtConcurrent::run(QThreadPool::globalInstance(),
-                                             [records = std::exchange(m_startRecords, {}), folder] {
+                                             [records = std::exchange(m_startRecords, {}), old = std::move(index), folder] {
+                                                 Q_UNUSED(old)
                                                  VCardIndex::Builder index(VCardIndex::location(), folder);
                                                  for (const QByteArray &record : records)
                                                      index.addRecord(record);
@@ -242,6 +244,8 @@ int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path, QFut
     // first that led to it: a link back up the tree would otherwise make the descent
     // endless, and one across the tree would give each card beneath it a second contact.
     // Folders are told apart by device and inode.
+    if (ahead.isValid())
+        --m_listingsAhead; // taken, whether or not it is used
     struct stat status;
     if (::fstat(fd, &status) != 0)
         return fd;
@@ -252,8 +256,8 @@ int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path, QFut
     else if (*known != path)
         return fd;
 
-    // Watched before it is listed, so that an entry made while the scan runs is reported
-    // rather than missed.
+    // Watched before it is listed (or a listing made ahead is trusted), so that an entry
+    // made while the scan runs is reported rather than missed.
     if (!m_watcher->addDir(path, VxDirWatch::IncludeFiles | VxDirWatch::IncludeSubfolders, fd))
         qDebug() << "reading a folder whose changes go unseen:" << path; // the watcher said why
 
@@ -262,7 +266,6 @@ int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path, QFut
     QList<FolderEntry> entries;
     bool listed = false;
     if (ahead.isValid()) {
-        --m_listingsAhead;
         // Listed before the watch was set: taken only if the folder is still in the state it
         // was listed in, and that state is no racy one (see VCardFileStamp), so that no entry
         // made in between goes unseen.
@@ -289,10 +292,18 @@ int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path, QFut
     }
     std::deque<QFuture<Listing>> listings; // those of folders[next - listings.size()] to folders[next - 1]
     qsizetype next = 0;
-    const auto dropListings = qScopeGuard([&] { m_listingsAhead -= int(std::count_if(listings.cbegin(), listings.cend(), [](const QFuture<Listing> &f) { return f.isValid(); })); });
+    // Listings not taken when the walk leaves early are dropped; their tasks close their folders.
+    const auto dropListings = qScopeGuard([&] {
+        for (const QFuture<Listing> &listing : listings)
+            m_listingsAhead -= listing.isValid() ? 1 : 0;
+    });
     for (qsizetype k = 0; k < folders.size(); ++k) {
-        while (next < folders.size() && (next == k || (next - k < listedAhead && m_listingsAhead < mostListingsAhead)))
+        while (next < folders.size() && next - k < listedAhead && m_listingsAhead < mostListingsAhead)
             listings.push_back(listAhead(fd, path, entries.at(folders.at(next++))));
+        if (next == k) { // none to spare: the descent lists it itself
+            listings.push_back(QFuture<Listing>());
+            ++next;
+        }
         QFuture<Listing> listing = std::move(listings.front());
         listings.pop_front();
         const FolderEntry &entry = entries.at(folders.at(k));

@@ -66,7 +66,8 @@ VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &n
             file.result = VCardFolderFile::ReadResult::Read;
             file.stamp = now;
             file.fromIndex = true;
-            file.record = stored.toByteArray();
+            // Viewed where the index holds it: the start's write keeps the index until it is done.
+            file.record = QByteArray::fromRawData(stored.data(), stored.size());
             file.contacts.reserve(known->cards.size());
             for (const VCardIndex::Card &card : known->cards) {
                 auto *contact = new VCardContact(card.summary, AmicorVCard::contactUri(path, card.key), card.key);
@@ -218,7 +219,23 @@ void VCardScan::takeOldest()
     m_inFlight.pop_front();
     QList<Read> reads = oldest.reads.takeResult();
     const Batch &batch = oldest.batch;
+    // What the monitor touches of each file was written by a worker, into another core's
+    // cache: the URI it compares and the contact whose count it raises are fetched a few
+    // files ahead, so that taking a file does not wait for memory twice.
+    constexpr qsizetype fetchedAhead = 4;
+    const auto fetch = [&reads](qsizetype i) {
+        if (i >= reads.size())
+            return;
+        const FileCards &file = reads.at(i).file;
+        if (!file.plainUri.isNull())
+            __builtin_prefetch(file.plainUri.constData());
+        if (!file.contacts.isEmpty())
+            __builtin_prefetch(file.contacts.constFirst().data());
+    };
+    for (qsizetype i = 0; i < fetchedAhead; ++i)
+        fetch(i);
     for (qsizetype i = 0; i < reads.size(); ++i) {
+        fetch(i + fetchedAhead);
         // The file as it is now, looked at without opening it: the read is taken only if
         // nothing happened to the file since.
         if (m_recheck && stampAt(batch.folder->fd, batch.names.at(i)) != reads.at(i).file.stamp)
