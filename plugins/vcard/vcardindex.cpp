@@ -41,6 +41,13 @@ quint64 checksumOf(QByteArrayView bytes)
     return quint64(::XXH3_64bits(bytes.data(), size_t(bytes.size())));
 }
 
+// The hash of a record's path (its UTF-8) that places it in the table of records: the same
+// in every process.
+quint64 pathHash(QByteArrayView relative)
+{
+    return quint64(::XXH3_64bits(relative.data(), size_t(relative.size())));
+}
+
 // What the index is written in: a start's index of a large book stays out of its peak memory.
 constexpr qsizetype flushSize = 256 * 1024;
 
@@ -185,26 +192,6 @@ void writeCard(Writer &out, QStringView key, size_t textHash, const VCardSummary
 constexpr size_t stampSize = 5 * sizeof(quint64) + sizeof(quint8);
 constexpr size_t cardFixedSize = sizeof(quint64);
 
-// Goes over a record after its path without decoding it; false when it is not whole.
-bool skipRecord(Reader &in)
-{
-    in.skip(stampSize);
-    const quint32 count = in.number<quint32>();
-    // A file of no card is never written: zero is damage.
-    if (count == 0)
-        return false;
-    for (quint32 i = 0; i < count && in.ok(); ++i) {
-        in.view();
-        in.skip(cardFixedSize);
-        in.view();
-        in.view();
-        in.skipTexts();
-        in.skipTexts();
-        in.skip(sizeof(quint8));
-    }
-    return in.ok();
-}
-
 // Decodes a record from its stamp on.
 VCardIndex::File readRecord(Reader &in)
 {
@@ -294,27 +281,28 @@ std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &f
     if (Reader(QByteArrayView(bytes).sliced(payload.size())).number<quint64>() != checksumOf(payload))
         return unusable("damaged");
 
-    // The records, then their number, then the check.
-    if (payload.size() < qsizetype(3 * sizeof(quint32)))
+    // From the end: the number of buckets of the table of records, the buckets, before them
+    // the number of records, and the records since the header.
+    if (payload.size() < qsizetype(4 * sizeof(quint32)))
         return unusable("cut short");
-    const QByteArrayView records = payload.first(payload.size() - qsizetype(sizeof(quint32)));
-    const quint32 count = Reader(payload.sliced(records.size())).number<quint32>();
-    Reader in(records.sliced(2 * sizeof(quint32)));
+    const quint32 buckets = Reader(payload.last(sizeof(quint32))).number<quint32>();
+    const qsizetype room = (payload.size() - qsizetype(4 * sizeof(quint32))) / qsizetype(sizeof(quint32));
+    if (buckets == 0 || (buckets & (buckets - 1)) != 0 || qsizetype(buckets) > room)
+        return unusable("damaged");
+    const qsizetype tableAt = payload.size() - qsizetype(sizeof(quint32)) * (qsizetype(buckets) + 1);
+    const qsizetype recordsEnd = tableAt - qsizetype(sizeof(quint32));
+    const quint32 count = Reader(payload.sliced(recordsEnd, sizeof(quint32))).number<quint32>();
+    Reader in(payload.first(recordsEnd).sliced(2 * sizeof(quint32)));
     if (in.text() != folder)
         return unusable("of another folder");
-    // Every record takes some bytes: a count beyond that is damage, not a size to reserve.
-    if (count > quint32(records.size() / 16))
+    // The table is at most half full.
+    if (count > buckets / 2)
         return unusable("damaged");
-    index.m_records.reserve(qsizetype(count));
-    for (quint32 i = 0; i < count && in.ok(); ++i) {
-        const QByteArrayView relative = in.view();
-        const qsizetype at = in.position() - bytes.constData();
-        if (!skipRecord(in))
-            return unusable("damaged");
-        index.m_records.insert(relative, at);
-    }
-    if (!in.ok() || !in.atEnd())
-        return unusable("damaged");
+    index.m_recordsBegin = in.position() - bytes.constData();
+    index.m_recordsEnd = recordsEnd;
+    index.m_tableAt = tableAt;
+    index.m_buckets = buckets;
+    index.m_count = count;
     return index;
 }
 
@@ -323,29 +311,40 @@ std::optional<VCardIndex::File> VCardIndex::find(QStringView path, QByteArrayVie
     if (path.size() <= m_folder.size() || !path.startsWith(m_folder) || path.at(m_folder.size()) != QLatin1Char('/'))
         return std::nullopt;
     const QByteArray relative = path.sliced(m_folder.size() + 1).toUtf8();
-    const auto it = m_records.constFind(QByteArrayView(relative));
-    if (it == m_records.cend())
-        return std::nullopt;
-    Reader in(QByteArrayView(m_bytes).sliced(*it));
-    File file = readRecord(in);
-    if (!in.ok())
-        return std::nullopt;
-    if (record) {
-        // The record begins with its path's length, before the path the table views.
-        const char *begin = it.key().data() - sizeof(quint32);
-        *record = QByteArrayView(begin, in.position() - begin);
+    const QByteArrayView bytes(m_bytes);
+    const quint32 mask = m_buckets - 1;
+    quint32 bucket = quint32(pathHash(relative)) & mask;
+    for (quint32 probe = 0; probe < m_buckets; ++probe, bucket = (bucket + 1) & mask) {
+        const quint32 slot = Reader(bytes.sliced(m_tableAt + qsizetype(sizeof(quint32)) * bucket, sizeof(quint32))).number<quint32>();
+        if (slot == 0)
+            return std::nullopt;
+        const qsizetype at = qsizetype(slot) - 1;
+        if (at < m_recordsBegin || at >= m_recordsEnd)
+            return std::nullopt; // damage the check did not catch: the file is read instead
+        Reader in(bytes.sliced(at, m_recordsEnd - at));
+        if (in.view() != QByteArrayView(relative))
+            continue;
+        File file = readRecord(in);
+        if (!in.ok())
+            return std::nullopt;
+        if (record)
+            *record = bytes.sliced(at, in.position() - (bytes.data() + at));
+        return file;
     }
-    return file;
+    return std::nullopt;
 }
 
 VCardIndex::Files VCardIndex::files() const
 {
     Files files;
-    files.reserve(m_records.size());
+    files.reserve(m_count);
     const QString prefix = m_folder + QLatin1Char('/');
-    for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
-        Reader in(QByteArrayView(m_bytes).sliced(it.value()));
-        files.insert(prefix + QString::fromUtf8(it.key()), readRecord(in));
+    Reader in(QByteArrayView(m_bytes).sliced(m_recordsBegin, m_recordsEnd - m_recordsBegin));
+    for (quint32 i = 0; i < m_count && in.ok(); ++i) {
+        const QString relative = in.text();
+        File file = readRecord(in);
+        if (in.ok())
+            files.insert(prefix + relative, file);
     }
     return files;
 }
@@ -391,8 +390,9 @@ void VCardIndex::Builder::add(QStringView path, const File &file)
 void VCardIndex::Builder::beginFile(QStringView path, const VCardFileStamp &stamp, qsizetype cards)
 {
     // Paths below the folder: the folder itself is written once.
+    const qsizetype at = m_bytes.size();
     appendRecord(m_bytes, path.sliced(m_prefix), stamp, cards);
-    ++m_count;
+    noteRecord(at);
 }
 
 void VCardIndex::Builder::addCard(QStringView key, size_t textHash, const VCardSummary &summary)
@@ -404,10 +404,23 @@ void VCardIndex::Builder::addCard(QStringView key, size_t textHash, const VCardS
 
 void VCardIndex::Builder::addRecord(QByteArrayView record)
 {
+    const qsizetype at = m_bytes.size();
     m_bytes.append(record);
-    ++m_count;
+    noteRecord(at);
     if (m_bytes.size() >= flushSize)
         flush();
+}
+
+void VCardIndex::Builder::noteRecord(qsizetype at)
+{
+    Reader in(QByteArrayView(m_bytes).sliced(at));
+    const QByteArrayView relative = in.view();
+    const qint64 offset = m_written + at;
+    // Slots hold the offset plus one in 32 bits: an index that large is not written.
+    if (!in.ok() || offset >= qint64(0x7fffffff))
+        m_failed = true;
+    m_table.append({pathHash(relative), quint32(offset)});
+    ++m_count;
 }
 
 void VCardIndex::appendRecord(QByteArray &bytes, QStringView relativePath, const VCardFileStamp &stamp, qsizetype cards)
@@ -428,13 +441,31 @@ void VCardIndex::Builder::flush()
         m_failed = true;
     if (m_file.isOpen() && m_file.write(m_bytes) != m_bytes.size())
         m_failed = true;
+    m_written += m_bytes.size();
     m_bytes.resize(0); // keeps the buffer for the next records
 }
 
 bool VCardIndex::Builder::commit()
 {
-    // The number of records is known only now: it closes the records, before the check.
-    Writer(m_bytes).number(m_count);
+    // The number of records is known only now: it closes the records. Then comes the table
+    // that finds a record by its path without a pass over all of them at the start: open
+    // addressing on the paths' hashes, at most half full, each bucket the record's offset
+    // plus one (0: empty).
+    Writer out(m_bytes);
+    out.number(m_count);
+    quint32 buckets = 1;
+    while (buckets < 2 * quint64(m_count))
+        buckets <<= 1;
+    QList<quint32> table(buckets, 0);
+    for (const auto &[hash, offset] : std::as_const(m_table)) {
+        quint32 bucket = quint32(hash) & (buckets - 1);
+        while (table.at(bucket) != 0)
+            bucket = (bucket + 1) & (buckets - 1);
+        table[bucket] = offset + 1;
+    }
+    for (const quint32 slot : std::as_const(table))
+        out.number(slot);
+    out.number(buckets);
     flush();
     if (!m_failed)
         Writer(m_bytes).number(quint64(::XXH3_64bits_digest(m_checksum.get())));

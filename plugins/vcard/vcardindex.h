@@ -119,6 +119,8 @@ public:
 
     private:
         void flush();
+        //! Notes the record appended to the buffer at \a at for the table of records.
+        void noteRecord(qsizetype at);
 
         //! Written beside the index and renamed over it: never synced, as the check tells a torn one.
         QTemporaryFile m_file;
@@ -126,12 +128,15 @@ public:
         QByteArray m_bytes;
         qsizetype m_prefix;
         quint32 m_count = 0;
+        qint64 m_written = 0; //!< flushed to the file, header included
+        //! Each record's path hash and offset in the file, for the table written at commit().
+        QList<std::pair<quint64, quint32>> m_table;
         std::unique_ptr<XXH3_state_s, void (*)(XXH3_state_s *)> m_checksum;
         bool m_failed = false;
     };
 
     //! The number of files recorded.
-    qsizetype size() const { return m_records.size(); }
+    qsizetype size() const { return m_count; }
     /*!
         The record of the file \a path, decoded; nothing when there is none. \a record, if
         given, receives the record's bytes as stored, for a new index to take over. Any
@@ -142,7 +147,7 @@ public:
     Files files() const;
 
     //! Raised whenever the format changes: an index of another version is rebuilt.
-    static constexpr quint32 formatVersion = 2;
+    static constexpr quint32 formatVersion = 3;
 
     VCardIndex(VCardIndex &&) = default;
     VCardIndex &operator=(VCardIndex &&) = default;
@@ -153,6 +158,10 @@ private:
 
     QByteArray m_bytes;
     QString m_folder;
-    //! The UTF-8 path below the folder, viewed in m_bytes, to where the record's stamp starts.
-    QHash<QByteArrayView, qsizetype> m_records;
+    //! Where the records are in m_bytes, and the table that finds one by its path (see Builder::commit()).
+    qsizetype m_recordsBegin = 0;
+    qsizetype m_recordsEnd = 0;
+    qsizetype m_tableAt = 0;
+    quint32 m_buckets = 1;
+    quint32 m_count = 0;
 };

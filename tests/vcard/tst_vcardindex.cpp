@@ -124,6 +124,23 @@ void VCardIndexTest::roundTrip()
 
     // Only for the folder it was written for.
     QVERIFY(!VCardIndex::read(VCardIndex::location(), m_folder + QLatin1String("-other")));
+
+    // A start finds each record by its path, among many that share buckets, and no other.
+    VCardIndex::Files many;
+    for (int i = 0; i < 700; ++i)
+        many[path(QStringLiteral("f%1/c%2.vcf").arg(i % 7).arg(i))].stamp = {1, quint64(i), 3, 4, 5, false};
+    QVERIFY(VCardIndex::write(VCardIndex::location(), m_folder, many));
+    const std::optional<VCardIndex> index = VCardIndex::open(VCardIndex::location(), m_folder);
+    QVERIFY(index);
+    QCOMPARE(index->size(), many.size());
+    for (auto it = many.cbegin(); it != many.cend(); ++it) {
+        QByteArrayView stored;
+        const std::optional<VCardIndex::File> found = index->find(it.key(), &stored);
+        QVERIFY2(found && found->stamp == it->stamp, qPrintable(it.key()));
+        QVERIFY(stored.size() > 0);
+    }
+    QVERIFY(!index->find(path("f0/none.vcf")));
+    QVERIFY(!index->find(QString(m_folder + QLatin1String("-other/f0/c0.vcf"))));
 }
 
 void VCardIndexTest::unusableIndexIsRebuilt_data()
