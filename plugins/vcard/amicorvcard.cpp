@@ -634,13 +634,11 @@ bool AmicorVCard::removeContact(const QString &uri)
 
 void AmicorVCard::addContact(const QString &uri, const AbstractContact::Ptr &contact)
 {
-    // A scan hands the files over in about the order of their URIs: a URI past the last is
-    // appended without a search. Otherwise the place found is the insertion's hint.
-    const bool last = m_contacts.isEmpty() || m_contacts.lastKey() < uri;
-    const auto it = last ? std::as_const(m_contacts).cend() : std::as_const(m_contacts).lowerBound(uri);
-    Q_ASSERT(it == m_contacts.cend() || it.key() != uri);
+    // A scan hands the files over in about the order of their URIs: the end is the hint,
+    // which the map checks with one comparison and searches past only when it is wrong.
+    Q_ASSERT(!m_contacts.contains(uri));
     // The contact, the map and the announcement share the one URI string.
-    m_contacts.insert(it, uri, contact);
+    m_contacts.insert(std::as_const(m_contacts).cend(), uri, contact);
     // Nobody can listen while the constructor reads the folder.
     if (m_started)
         announceAdded(uri, contact);

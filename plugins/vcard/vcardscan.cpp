@@ -222,15 +222,16 @@ void VCardScan::takeOldest()
     // What the monitor touches of each file was written by a worker, into another core's
     // cache: the URI it compares and the contact whose count it raises are fetched a few
     // files ahead, so that taking a file does not wait for memory twice.
-    constexpr qsizetype fetchedAhead = 4;
+    constexpr qsizetype fetchedAhead = 8;
     const auto fetch = [&reads](qsizetype i) {
         if (i >= reads.size())
             return;
         const FileCards &file = reads.at(i).file;
         if (!file.plainUri.isNull())
             __builtin_prefetch(file.plainUri.constData());
+        // For writing: the count is raised, which takes the line from the worker's core.
         if (!file.contacts.isEmpty())
-            __builtin_prefetch(file.contacts.constFirst().data());
+            __builtin_prefetch(file.contacts.constFirst().data(), 1);
     };
     for (qsizetype i = 0; i < fetchedAhead; ++i)
         fetch(i);
