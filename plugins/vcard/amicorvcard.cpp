@@ -226,6 +226,8 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
     // each file back here, in the walk's order, before the next report is looked at.
     VCardScan scan([this](VCardScan::FileCards &file) { takeCards(file); }, recheck);
     scan.useIndex(m_startIndex);
+    // The start files such a card as the worker made it, unless its file's keys are remembered.
+    scan.keepPlainEntries(m_started || VCardCardKeys::instance().keepsAny());
     ::close(scanFolderAt(scan, fd, path));
     scan.finish();
     announceBatch();

@@ -33,13 +33,14 @@ struct FolderDescriptor {
     const int fd;
 };
 
-VCardScan::FileCards readAt(int folder, const QString &path, const QByteArray &name)
+VCardScan::FileCards readAt(int folder, const QString &path, const QByteArray &name, bool keepPlainEntries = true)
 {
     QByteArray content;
     struct stat status;
     const VCardFolderFile::ReadResult result = VCardFolderFile::readFileAt(folder, name, content, &status);
     return VCardScan::parse(path, result, content,
-                            result == VCardFolderFile::ReadResult::Unopenable ? VCardFileStamp() : VCardFileStamp::of(status));
+                            result == VCardFolderFile::ReadResult::Unopenable ? VCardFileStamp() : VCardFileStamp::of(status),
+                            keepPlainEntries);
 }
 
 // The file as it is now, looked at without opening it; unknown when it is no regular file.
@@ -54,7 +55,8 @@ VCardFileStamp stampAt(int folder, const QByteArray &name)
 // The file \a name of \a folder: taken from \a index if it still has the state recorded
 // there, else read. A record is trusted only for the very state it was taken of, and never
 // for a racy one (see VCardFileStamp).
-VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &name, const VCardIndex *index)
+VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &name, const VCardIndex *index,
+                            bool keepPlainEntries)
 {
     QByteArrayView stored;
     const std::optional<VCardIndex::File> known = index ? index->find(path, &stored) : std::nullopt;
@@ -78,7 +80,7 @@ VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &n
             return file;
         }
     }
-    return readAt(folder, path, name);
+    return readAt(folder, path, name, keepPlainEntries);
 }
 } // namespace
 
@@ -101,6 +103,7 @@ struct VCardScan::Batch {
     QList<QByteArray> names;
     QStringList decodedNames;
     const VCardIndex *index = nullptr;
+    bool keepPlainEntries = true;
 
     QString filePath(qsizetype i) const { return path + QLatin1Char('/') + decodedNames.at(i); }
 
@@ -109,7 +112,7 @@ struct VCardScan::Batch {
     {
         QList<Read> reads(names.size());
         for (qsizetype i = 0; i < names.size(); ++i)
-            reads[i].file = fileAt(folder->fd, filePath(i), names.at(i), index);
+            reads[i].file = fileAt(folder->fd, filePath(i), names.at(i), index, keepPlainEntries);
         return reads;
     }
 };
@@ -138,7 +141,7 @@ int VCardScan::workerCount()
 }
 
 VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content,
-                                      const VCardFileStamp &stamp)
+                                      const VCardFileStamp &stamp, bool keepPlainEntries)
 {
     FileCards file;
     file.path = path;
@@ -170,7 +173,10 @@ VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::Read
         file.contacts.append(Amicor::AbstractContact::Ptr(contact));
     }
     file.notePlain();
-    file.cards = std::move(*cards);
+    // Freed here, by the thread that made them, when nobody can need them: a file of one
+    // card under its own URI is filed as the worker made its contact.
+    if (keepPlainEntries || file.plainUri.isNull())
+        file.cards = std::move(*cards);
     return file;
 }
 
@@ -185,7 +191,7 @@ void VCardScan::addFiles(int folder, const QString &path, const QList<QByteArray
         // of descriptors: read through the caller's, here and now, after what is in flight.
         finish();
         for (qsizetype i = 0; i < names.size(); ++i) {
-            FileCards file = fileAt(folder, path + QLatin1Char('/') + decodedNames.at(i), names.at(i), m_index);
+            FileCards file = fileAt(folder, path + QLatin1Char('/') + decodedNames.at(i), names.at(i), m_index, m_keepPlainEntries);
             m_consume(file);
         }
         return;
@@ -197,7 +203,7 @@ void VCardScan::addFiles(int folder, const QString &path, const QList<QByteArray
     const auto descriptor = std::make_shared<const FolderDescriptor>(own);
     for (qsizetype first = 0; first < names.size(); first += filesPerBatch) {
         const qsizetype count = qMin(filesPerBatch, names.size() - first);
-        Batch batch{descriptor, path, names.mid(first, count), decodedNames.mid(first, count), m_index};
+        Batch batch{descriptor, path, names.mid(first, count), decodedNames.mid(first, count), m_index, m_keepPlainEntries};
         while (m_inFlight.size() >= size_t(batchesPerWorker * workerCount()))
             takeOldest();
         QFuture<QList<Read>> reads = QtConcurrent::run(m_pool.get(), [batch] { return batch.run(); });

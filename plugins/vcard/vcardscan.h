@@ -97,10 +97,16 @@ public:
         carry the record instead. The index must outlive the scan and stay unchanged.
     */
     void useIndex(const VCardIndex *index) { m_index = index; }
+    /*!
+        Whether the parsed entries of a file of one card under its own URI are handed back
+        (FileCards::cards); by default they are. A start whose card keys remember no file
+        needs none of them.
+    */
+    void keepPlainEntries(bool keep) { m_keepPlainEntries = keep; }
 
     //! Parses \a content read with \a result from \a path, in the state \a stamp.
     static FileCards parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content,
-                           const VCardFileStamp &stamp = VCardFileStamp());
+                           const VCardFileStamp &stamp = VCardFileStamp(), bool keepPlainEntries = true);
     //! The threads that read and parse: the cores available, at most 8; 1 means none.
     static int workerCount();
 
@@ -115,4 +121,5 @@ private:
     std::unique_ptr<QThreadPool> m_pool;
     std::deque<InFlight> m_inFlight;
     const VCardIndex *m_index = nullptr;
+    bool m_keepPlainEntries = true;
 };
