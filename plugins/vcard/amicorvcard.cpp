@@ -265,23 +265,23 @@ int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path, QFut
 
     // One listing serves both passes: subfolders first (depth first), then the cards.
     // A folder whose name looks like a card is passed on too, and fails to open.
-    QList<FolderEntry> entries;
+    Listing listing;
     bool listed = false;
     if (ahead.isValid()) {
         // Listed before the watch was set: taken only if the folder is still in the state it
         // was listed in, and that state is no racy one (see VCardFileStamp), so that no entry
         // made in between goes unseen.
-        Listing listing = ahead.takeResult();
+        listing = ahead.takeResult();
         if (listing.stamp.isKnown() && !listing.stamp.racy && ::fstat(fd, &status) == 0
             && VCardFileStamp::of(status) == listing.stamp) {
             for (const auto &[skipped, reason] : std::as_const(listing.skips))
                 skip(skipped, reason);
-            entries = std::move(listing.entries);
             listed = true;
         }
     }
     if (!listed)
-        entries = listFolder(fd, path);
+        listing = listFolder(fd, path);
+    const QList<FolderEntry> &entries = listing.entries;
 
     // The subfolders are listed on the pool a few ahead of the descent, which then finds
     // their listings made: listing is much of a walk, and this thread is the walk's bound.
@@ -332,24 +332,16 @@ int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path, QFut
     }
     // The folder's own watch reports its cards: no watch per file. A card changed after
     // the scan handed it over is reported, and read again, after the scan.
-    QList<QByteArray> names;
-    QStringList decodedNames;
-    for (const FolderEntry &entry : entries) {
-        if (isCardName(entry.decodedName)) {
-            names.append(entry.name);
-            decodedNames.append(entry.decodedName);
-        }
-    }
-    scan.addFiles(fd, path, names, decodedNames);
+    scan.addFiles(fd, path, listing.cardNames, listing.cardDecodedNames);
     return fd;
 }
 
-QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &path)
+AmicorVCard::Listing AmicorVCard::listFolder(int fd, const QString &path)
 {
     Listing listing = listEntries(fd, path);
     for (const auto &[skipped, reason] : std::as_const(listing.skips))
         skip(skipped, reason);
-    return std::move(listing.entries);
+    return listing;
 }
 
 QFuture<AmicorVCard::Listing> AmicorVCard::listAhead(int fd, const QString &path, const FolderEntry &entry)
@@ -427,6 +419,12 @@ AmicorVCard::Listing AmicorVCard::listEntries(int fd, const QString &path)
         }
         return a.decodedName.compare(b.decodedName, Qt::CaseInsensitive) < 0;
     });
+    for (const FolderEntry &entry : std::as_const(entries)) {
+        if (isCardName(entry.decodedName)) {
+            listing.cardNames.append(entry.name);
+            listing.cardDecodedNames.append(entry.decodedName);
+        }
+    }
     return listing;
 }
 
@@ -481,7 +479,7 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
     // of one card that keeps the file's URI, nearly every file, needs no comparison.
     if (!m_started && !file.plainUri.isNull() && !m_files.contains(path) && !VCardCardKeys::instance().keeps(path)) {
         keepStartRecord(file);
-        addContact(file.plainUri, cards.constFirst());
+        addContact(file.plainUri, std::move(cards.first())); // the scan's copy is not used again
         return;
     }
 
@@ -634,16 +632,19 @@ bool AmicorVCard::removeContact(const QString &uri)
     return true;
 }
 
-void AmicorVCard::addContact(const QString &uri, const AbstractContact::Ptr &contact)
+void AmicorVCard::addContact(const QString &uri, AbstractContact::Ptr contact)
 {
     // A scan hands the files over in about the order of their URIs: the end is the hint,
     // which the map checks with one comparison and searches past only when it is wrong.
     Q_ASSERT(!m_contacts.contains(uri));
-    // The contact, the map and the announcement share the one URI string.
-    m_contacts.insert(std::as_const(m_contacts).cend(), uri, contact);
+    // The contact, the map and the announcement share the one URI string. The contact is
+    // moved in, not copied: raising its count would fetch a contact a worker made into
+    // this thread's cache.
+    const auto it = m_contacts.insert(std::as_const(m_contacts).cend(), uri, AbstractContact::Ptr());
+    *it = std::move(contact);
     // Nobody can listen while the constructor reads the folder.
     if (m_started)
-        announceAdded(uri, contact);
+        announceAdded(uri, *it);
 }
 
 void AmicorVCard::indexChanged()

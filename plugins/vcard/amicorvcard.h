@@ -115,6 +115,9 @@ private:
     //! A folder's entries in the order of the walk, listed by any thread.
     struct Listing {
         QList<FolderEntry> entries;
+        //! The names of the entries that are read as cards, bytes and decoded, in the same order.
+        QList<QByteArray> cardNames;
+        QStringList cardDecodedNames;
         //! The files to skip, each with why, for the walk's thread to note (see skip()).
         QList<std::pair<QString, QString>> skips;
         //! The folder's state before it was listed: the listing is current while it stays.
@@ -125,7 +128,7 @@ private:
     void scanFolder(const QFileInfo &folder, bool recheck = true);
     //! \a ahead, if valid, is the folder's listing made on the pool before its watch was set.
     int scanFolderAt(VCardScan &scan, int fd, const QString &path, QFuture<Listing> ahead = QFuture<Listing>());
-    QList<FolderEntry> listFolder(int fd, const QString &path);
+    Listing listFolder(int fd, const QString &path);
     //! Lists the folder \a fd, reached under \a path, touching nothing of the monitor: any thread may.
     static Listing listEntries(int fd, const QString &path);
     //! Starts listing the subfolder \a entry of \a fd on the pool; an invalid future when it can't be opened.
@@ -140,7 +143,7 @@ private:
     QList<ReadCard> cardsOf(const QString &path, const QString &fileUri = QString()) const;
     bool removeContact(const QString &uri);
     //! Puts \a contact in the set under \a uri, which it lacks, and announces it.
-    void addContact(const QString &uri, const Amicor::AbstractContact::Ptr &contact);
+    void addContact(const QString &uri, Amicor::AbstractContact::Ptr contact);
     //! Notes \a path as skipped for \a reason, warning once.
     void skip(const QString &path, const QString &reason);
     void unskip(const QString &path);

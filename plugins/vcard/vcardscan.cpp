@@ -100,19 +100,23 @@ struct VCardScan::Read {
 struct VCardScan::Batch {
     std::shared_ptr<const FolderDescriptor> folder;
     QString path;
+    // The folder's card names, shared by its batches: this batch's are [first, first + count).
     QList<QByteArray> names;
     QStringList decodedNames;
+    qsizetype first = 0;
+    qsizetype count = 0;
     const VCardIndex *index = nullptr;
     bool keepPlainEntries = true;
 
-    QString filePath(qsizetype i) const { return path + QLatin1Char('/') + decodedNames.at(i); }
+    const QByteArray &name(qsizetype i) const { return names.at(first + i); }
+    QString filePath(qsizetype i) const { return path + QLatin1Char('/') + decodedNames.at(first + i); }
 
     // Runs on a worker: it reads only its own members and the files.
     QList<Read> run() const
     {
-        QList<Read> reads(names.size());
-        for (qsizetype i = 0; i < names.size(); ++i)
-            reads[i].file = fileAt(folder->fd, filePath(i), names.at(i), index, keepPlainEntries);
+        QList<Read> reads(count);
+        for (qsizetype i = 0; i < count; ++i)
+            reads[i].file = fileAt(folder->fd, filePath(i), name(i), index, keepPlainEntries);
         return reads;
     }
 };
@@ -203,7 +207,8 @@ void VCardScan::addFiles(int folder, const QString &path, const QList<QByteArray
     const auto descriptor = std::make_shared<const FolderDescriptor>(own);
     for (qsizetype first = 0; first < names.size(); first += filesPerBatch) {
         const qsizetype count = qMin(filesPerBatch, names.size() - first);
-        Batch batch{descriptor, path, names.mid(first, count), decodedNames.mid(first, count), m_index, m_keepPlainEntries};
+        // The lists are shared, not sliced: a slice would copy each name here.
+        Batch batch{descriptor, path, names, decodedNames, first, count, m_index, m_keepPlainEntries};
         while (m_inFlight.size() >= size_t(batchesPerWorker * workerCount()))
             takeOldest();
         QFuture<QList<Read>> reads = QtConcurrent::run(m_pool.get(), [batch] { return batch.run(); });
@@ -226,8 +231,8 @@ void VCardScan::takeOldest()
     QList<Read> reads = oldest.reads.takeResult();
     const Batch &batch = oldest.batch;
     // What the monitor touches of each file was written by a worker, into another core's
-    // cache: the URI it compares and the contact whose count it raises are fetched a few
-    // files ahead, so that taking a file does not wait for memory twice.
+    // cache: the URI it files the contact under is fetched a few files ahead, so that
+    // taking a file does not wait for memory.
     constexpr qsizetype fetchedAhead = 8;
     const auto fetch = [&reads](qsizetype i) {
         if (i >= reads.size())
@@ -235,9 +240,6 @@ void VCardScan::takeOldest()
         const FileCards &file = reads.at(i).file;
         if (!file.plainUri.isNull())
             __builtin_prefetch(file.plainUri.constData());
-        // For writing: the count is raised, which takes the line from the worker's core.
-        if (!file.contacts.isEmpty())
-            __builtin_prefetch(file.contacts.constFirst().data(), 1);
     };
     for (qsizetype i = 0; i < fetchedAhead; ++i)
         fetch(i);
@@ -245,8 +247,8 @@ void VCardScan::takeOldest()
         fetch(i + fetchedAhead);
         // The file as it is now, looked at without opening it: the read is taken only if
         // nothing happened to the file since.
-        if (m_recheck && stampAt(batch.folder->fd, batch.names.at(i)) != reads.at(i).file.stamp)
-            reads[i].file = readAt(batch.folder->fd, batch.filePath(i), batch.names.at(i));
+        if (m_recheck && stampAt(batch.folder->fd, batch.name(i)) != reads.at(i).file.stamp)
+            reads[i].file = readAt(batch.folder->fd, batch.filePath(i), batch.name(i));
         m_consume(reads[i].file);
     }
     // What is left of the batch, the parsed entries above all, is freed on the pool:
