@@ -238,8 +238,12 @@ void VCardScan::takeOldest()
         if (i >= reads.size())
             return;
         const FileCards &file = reads.at(i).file;
-        if (!file.plainUri.isNull())
-            __builtin_prefetch(file.plainUri.constData());
+        // The whole URI: it is compared with the last one filed, most of it a shared prefix.
+        const char *uri = reinterpret_cast<const char *>(file.plainUri.constData());
+        for (qsizetype at = 0; at < file.plainUri.size() * qsizetype(sizeof(QChar)); at += 64)
+            __builtin_prefetch(uri + at);
+        // The list of contacts, whose only element is moved into the map.
+        __builtin_prefetch(file.contacts.constData());
     };
     for (qsizetype i = 0; i < fetchedAhead; ++i)
         fetch(i);
