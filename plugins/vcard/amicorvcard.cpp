@@ -18,10 +18,9 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThreadPool>
-
-#include <QtCore/QScopeGuard>
 
 #include <algorithm>
 #include <deque>
@@ -296,8 +295,8 @@ int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path, QFut
     qsizetype next = 0;
     // Listings not taken when the walk leaves early are dropped; their tasks close their folders.
     const auto dropListings = qScopeGuard([&] {
-        for (const QFuture<Listing> &listing : listings)
-            m_listingsAhead -= listing.isValid() ? 1 : 0;
+        for (const QFuture<Listing> &pending : listings)
+            m_listingsAhead -= pending.isValid() ? 1 : 0;
     });
     for (qsizetype k = 0; k < folders.size(); ++k) {
         while (next < folders.size() && next - k < listedAhead && m_listingsAhead < mostListingsAhead)
