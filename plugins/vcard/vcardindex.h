@@ -58,7 +58,9 @@ struct VCardSummary {
     record whose file still has its stamp, and reads only the others; the index is then
     written anew, atomically, so that it is only ever a cache: a missing, foreign,
     damaged, cut short or older index is ignored (with one debug line) and rebuilt, and
-    deleting it loses nothing.
+    deleting it loses nothing. The records are followed by a table that finds each one by
+    its path, so that opening the index costs a read and a check (XXH3) of the file, not a
+    pass over its records.
 */
 class VCardIndex
 {
