@@ -103,7 +103,6 @@ public:
     {
     }
     bool ok() const { return m_ok; }
-    bool atEnd() const { return m_at == m_end; }
     template<typename T>
     T number()
     {
@@ -126,13 +125,6 @@ public:
             return QByteArrayView();
         return QByteArrayView(m_at - length, length);
     }
-    void skipTexts()
-    {
-        const quint32 count = number<quint32>();
-        for (quint32 i = 0; i < count && m_ok; ++i)
-            view();
-    }
-    void skip(size_t size) { take(size); }
     const char *position() const { return m_at; }
     QStringList texts()
     {
@@ -187,10 +179,6 @@ void writeCard(Writer &out, QStringView key, size_t textHash, const VCardSummary
     out.texts(summary.numbers);
     out.number(quint8(summary.hasPhoto));
 }
-
-// The sizes of a record's fixed parts, as writeFile() writes them.
-constexpr size_t stampSize = 5 * sizeof(quint64) + sizeof(quint8);
-constexpr size_t cardFixedSize = sizeof(quint64);
 
 // Decodes a record from its stamp on.
 VCardIndex::File readRecord(Reader &in)
