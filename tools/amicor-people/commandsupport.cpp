@@ -27,9 +27,9 @@ QString uriOf(const QModelIndex &person)
     return person.data(PersonsModel::PersonUriRole).toString();
 }
 
-QString emailOf(PeopleTool &tool, const QModelIndex &person)
+QString emailOf(PeopleTool &, const QModelIndex &person)
 {
-    return tool.model()->contactCustomProperty(person, AbstractContact::EmailProperty).toString();
+    return PeopleTool::propertyOf(person, AbstractContact::EmailProperty).toString();
 }
 
 QStringList uniqueList(const QVariant &value)
@@ -41,13 +41,13 @@ QStringList uniqueList(const QVariant &value)
 
 QModelIndex personRow(PeopleTool &tool, const QString &uri)
 {
-    const QModelIndex person = tool.model()->indexForPersonUri(uri);
+    const QModelIndex person = tool.personIndex(uri);
     return person.isValid() ? person : tool.personOfContact(uri);
 }
 
 QStringList personCells(PeopleTool &tool, const QModelIndex &person)
 {
-    return {uriOf(person), person.data().toString(), emailOf(tool, person), QString::number(tool.model()->rowCount(person))};
+    return {uriOf(person), person.data().toString(), emailOf(tool, person), QString::number(person.model()->rowCount(person))};
 }
 
 const QStringList &personHeaders()
@@ -79,8 +79,8 @@ void preferredFirst(QList<Value> &list)
 QByteArray mergedCardOf(PeopleTool &tool, const QModelIndex &person)
 {
     QList<ContactCard> cards;
-    for (int row = 0; row < tool.model()->rowCount(person); ++row) {
-        const ContactCard card = ContactCard::fromContact(tool.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>());
+    for (int row = 0; row < person.model()->rowCount(person); ++row) {
+        const ContactCard card = ContactCard::fromContact(person.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>());
         if (!card.isNull())
             cards.append(card);
     }
@@ -154,8 +154,8 @@ int writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::
                 add(VxContacts::VCardConverter().parseVCard(mergedCardOf(tool, person)));
                 continue;
             }
-            for (int row = 0; row < tool.model()->rowCount(person); ++row)
-                add(ContactEntry(tool.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>()).entry());
+            for (int row = 0; row < person.model()->rowCount(person); ++row)
+                add(ContactEntry(person.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>()).entry());
         }
         cards.finish();
     };
