@@ -28,7 +28,7 @@ packages=(
     qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-templates
     qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
     radicale qtkeychain-qt6-dev dbus-daemon gnome-keyring
-    libphonenumber-dev zlib1g-dev
+    libphonenumber-dev libxxhash-dev
     qt6-l10n-tools qt6-tools-dev qt6-translations-l10n xvfb xdotool doxygen
 )
 

@@ -63,7 +63,10 @@ MetaContact::MetaContact(const QString &personUri, const QMap<QString, AbstractC
 }
 
 MetaContact::MetaContact(const MetaContact &other) = default;
+// Moved without touching the shared data: rows made on the pool are taken over as they are.
+MetaContact::MetaContact(MetaContact &&other) noexcept = default;
 MetaContact &MetaContact::operator=(const MetaContact &other) = default;
+MetaContact &MetaContact::operator=(MetaContact &&other) noexcept = default;
 MetaContact::~MetaContact() = default;
 
 QString MetaContact::personUri() const

@@ -31,7 +31,9 @@ public:
     MetaContact(const QString &contactUri, const AbstractContact::Ptr &contact);
     MetaContact(const QString &personUri, const QMap<QString, AbstractContact::Ptr> &contacts);
     MetaContact(const MetaContact &other);
+    MetaContact(MetaContact &&other) noexcept;
     MetaContact &operator=(const MetaContact &other);
+    MetaContact &operator=(MetaContact &&other) noexcept;
     ~MetaContact();
 
     QString personUri() const;

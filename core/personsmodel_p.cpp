@@ -6,11 +6,70 @@
 #include "personsmodel.h"
 #include "personsmodel_p.h"
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtCore/QUrl>
 
 #include <algorithm>
 
 using namespace Amicor;
+
+namespace
+{
+using ContactMap = QMap<QString, AbstractContact::Ptr>;
+
+using Run = std::pair<ContactMap::const_iterator, ContactMap::const_iterator>;
+
+// Runs long enough to outweigh handing them over to the pool.
+constexpr qsizetype runSize = 2048;
+
+/*
+    The runs of \a contacts that loosePersons() makes rows of, found in the one walk that
+    also tells whether any contact is null (\a hasNull): a walk of a large map waits for
+    memory at every node.
+*/
+QList<Run> runsOf(const ContactMap &contacts, bool *hasNull)
+{
+    QList<Run> runs;
+    runs.reserve(contacts.size() / runSize + 1);
+    *hasNull = false;
+    for (auto it = contacts.cbegin(); it != contacts.cend();) {
+        const auto begin = it;
+        for (qsizetype i = 0; i < runSize && it != contacts.cend(); ++i, ++it)
+            *hasNull |= !it.value();
+        runs.append(Run(begin, it));
+    }
+    return runs;
+}
+
+/*
+    A person of its own for each contact of \a runs that \a claimed (if given) holds no
+    merge for, in the runs' order. Made on the pool, a run each: each person is an
+    allocation or three and the first touch of a contact the source's workers made, which
+    on this thread alone was a tenth of a start.
+*/
+QList<MetaContact> loosePersons(const QList<Run> &runs, qsizetype count, const QHash<QString, QString> *claimed)
+{
+    const auto make = [claimed](const Run &run) {
+        QList<MetaContact> persons;
+        for (auto it = run.first; it != run.second; ++it) {
+            if (!claimed || !claimed->contains(it.key()))
+                persons.append(MetaContact(it.key(), it.value()));
+        }
+        return persons;
+    };
+    // A small book stays on this thread.
+    if (runs.size() < 2)
+        return runs.isEmpty() ? QList<MetaContact>() : make(runs.constFirst());
+    // Nothing changes the map or the claims while the runs are read: this thread waits.
+    QList<QList<MetaContact>> made = QtConcurrent::blockingMapped<QList<QList<MetaContact>>>(runs, make);
+    QList<MetaContact> persons;
+    persons.reserve(count);
+    // Moved, not copied: a copy would touch every person again.
+    for (QList<MetaContact> &run : made)
+        persons.append(std::move(run));
+    return persons;
+}
+} // namespace
 
 PersonsModelPrivate::PersonsModelPrivate(PersonsModel *model)
     : QObject(nullptr)
@@ -46,8 +105,10 @@ void PersonsModelPrivate::loadPersons()
             contacts.insert(monitorContacts);
     }
     // Looked for before erasing: begin() would detach the map from the monitor's and copy it.
-    const auto isNull = [](const AbstractContact::Ptr &contact) { return !contact; };
-    if (std::any_of(contacts.cbegin(), contacts.cend(), isNull)) {
+    // Nothing changes the map from here on: the runs stay valid.
+    bool hasNull = false;
+    QList<Run> runs = runsOf(contacts, &hasNull);
+    if (hasNull) {
         for (auto it = contacts.begin(); it != contacts.end();) {
             if (it.value()) {
                 ++it;
@@ -56,6 +117,7 @@ void PersonsModelPrivate::loadPersons()
             qCWarning(lcPeopleCore) << "Source holds no contact for" << it.key();
             it = contacts.erase(it);
         }
+        runs = runsOf(contacts, &hasNull);
     }
 
     followMovedCards(contacts);
@@ -84,10 +146,13 @@ void PersonsModelPrivate::loadPersons()
     // Without merges, no URI is hashed to look for one.
     const bool merged = !personOfContact.isEmpty();
     const int firstLoose = int(persons.size());
-    for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
-        if (!merged || !personOfContact.contains(it.key()))
-            addSlot(MetaContact(it.key(), it.value()));
-    }
+    QList<MetaContact> loose = loosePersons(runs, contacts.size(), merged ? &personOfContact : nullptr);
+    for (qsizetype i = 0; i < loose.size(); ++i)
+        slotIndex.append();
+    if (persons.isEmpty())
+        persons = std::move(loose);
+    else
+        persons.append(std::move(loose));
     if (persons.size() > firstLoose)
         firstUnfiledSlot = firstLoose;
 

@@ -23,6 +23,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,6 +48,8 @@ int runChild(int argc, char **argv)
         warm = timePersonsModelLoad(&rows);
     std::printf("LOAD %.3f %.3f %d\n", first, warm, rows);
     std::fflush(stdout);
+    // The index written in the background after a cold load is the next child's.
+    QThreadPool::globalInstance()->waitForDone();
     std::_Exit(0); // freeing every contact would only be timed with the process
 }
 

@@ -3,6 +3,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QThreadPool>
 #include <QtGui/QImage>
 
 #include <cstdio>
@@ -32,6 +33,7 @@ void saveAndQuit(const QImage &picture, const QString &file, const char *program
 #endif
     if (!leakChecked) {
         std::fflush(nullptr);
+        QThreadPool::globalInstance()->waitForDone(); // the sources' writes in the background
         ::_exit(code);
     }
     QCoreApplication::exit(code);

@@ -10,6 +10,7 @@
 
 #include <vxdirwatch.h>
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -17,9 +18,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
+#include <deque>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -90,7 +94,7 @@ AmicorVCard::AmicorVCard()
     QDir().mkpath(folder); // a folder that can't be made simply yields no contacts
     QElapsedTimer timer;
     timer.start();
-    const std::optional<VCardIndex> index = VCardIndex::open(VCardIndex::location(), folder);
+    std::optional<VCardIndex> index = VCardIndex::open(VCardIndex::location(), folder);
     const qint64 readTime = timer.elapsed();
     m_startIndex = index ? &*index : nullptr;
     // Nobody can be connected yet: the scan need not look at each file again.
@@ -99,8 +103,24 @@ AmicorVCard::AmicorVCard()
     VCardCardKeys::instance().endScan();
     m_startIndex = nullptr;
     const qint64 scanTime = timer.elapsed();
-    if (!index || m_indexStale || m_indexedFiles != index->size())
-        writeIndex();
+    if (!index || m_indexStale || m_indexedFiles != index->size()) {
+        if (m_startRecordsWhole) {
+            // Off this thread: the rows can be shown while the records go to disk.
+            // The records of unchanged files view the old index: it goes with them.
+            m_startWrite = QtConcurrent::run(QThreadPool::globalInstance(),
+                                             [records = std::exchange(m_startRecords, {}), old = std::move(index), folder] {
+                                                 Q_UNUSED(old)
+                                                 VCardIndex::Builder index(VCardIndex::location(), folder);
+                                                 for (const QByteArray &record : records)
+                                                     index.addRecord(record);
+                                                 return index.commit();
+                                             });
+            m_indexStale = false;
+        } else {
+            writeIndex();
+        }
+    }
+    m_startRecords = {};
     qCDebug(lcVCardIndex).nospace() << m_contacts.size() << " contacts, " << m_indexedFiles << " files from the index, in "
                                     << timer.elapsed() << " ms (index read " << readTime << " ms, scan "
                                     << scanTime - readTime << " ms, index write " << timer.elapsed() - scanTime << " ms)";
@@ -118,8 +138,29 @@ AmicorVCard::AmicorVCard()
 
 AmicorVCard::~AmicorVCard()
 {
+    finishStartWrite();
     if (m_indexStale)
         writeIndex();
+}
+
+void AmicorVCard::finishStartWrite()
+{
+    if (!m_startWrite.isValid())
+        return;
+    // A write that failed (a full or read-only data folder) is tried once more at the end.
+    if (!m_startWrite.result())
+        m_indexStale = true;
+    m_startWrite = QFuture<bool>();
+}
+
+void AmicorVCard::keepStartRecord(VCardScan::FileCards &file)
+{
+    if (m_started)
+        return;
+    if (file.record.isEmpty())
+        m_startRecordsWhole = false; // written from the contacts instead
+    else
+        m_startRecords.append(std::move(file.record));
 }
 
 QMap<QString, AbstractContact::Ptr> AmicorVCard::contacts()
@@ -184,6 +225,8 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
     // each file back here, in the walk's order, before the next report is looked at.
     VCardScan scan([this](VCardScan::FileCards &file) { takeCards(file); }, recheck);
     scan.useIndex(m_startIndex);
+    // The start files such a card as the worker made it, unless its file's keys are remembered.
+    scan.keepPlainEntries(m_started || VCardCardKeys::instance().keepsAny());
     ::close(scanFolderAt(scan, fd, path));
     scan.finish();
     announceBatch();
@@ -196,12 +239,14 @@ void AmicorVCard::scanFolder(const QFileInfo &folder, bool recheck)
     reached relative to descriptors: resolving a path costs a step per component, which
     makes deep trees quadratic.
 */
-int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path)
+int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path, QFuture<Listing> ahead)
 {
     // Links to folders are followed, but every folder is read under one path only, the
     // first that led to it: a link back up the tree would otherwise make the descent
     // endless, and one across the tree would give each card beneath it a second contact.
     // Folders are told apart by device and inode.
+    if (ahead.isValid())
+        --m_listingsAhead; // taken, whether or not it is used
     struct stat status;
     if (::fstat(fd, &status) != 0)
         return fd;
@@ -212,24 +257,67 @@ int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path)
     else if (*known != path)
         return fd;
 
-    // Watched before it is listed, so that an entry made while the scan runs is reported
-    // rather than missed.
+    // Watched before it is listed (or a listing made ahead is trusted), so that an entry
+    // made while the scan runs is reported rather than missed.
     if (!m_watcher->addDir(path, VxDirWatch::IncludeFiles | VxDirWatch::IncludeSubfolders, fd))
         qDebug() << "reading a folder whose changes go unseen:" << path; // the watcher said why
 
     // One listing serves both passes: subfolders first (depth first), then the cards.
     // A folder whose name looks like a card is passed on too, and fails to open.
-    const QList<FolderEntry> entries = listFolder(fd, path);
-    for (const FolderEntry &entry : entries) {
-        if (!entry.isDir)
-            continue;
+    Listing listing;
+    bool listed = false;
+    if (ahead.isValid()) {
+        // Listed before the watch was set: taken only if the folder is still in the state it
+        // was listed in, and that state is no racy one (see VCardFileStamp), so that no entry
+        // made in between goes unseen.
+        listing = ahead.takeResult();
+        if (listing.stamp.isKnown() && !listing.stamp.racy && ::fstat(fd, &status) == 0
+            && VCardFileStamp::of(status) == listing.stamp) {
+            for (const auto &[skipped, reason] : std::as_const(listing.skips))
+                skip(skipped, reason);
+            listed = true;
+        }
+    }
+    if (!listed)
+        listing = listFolder(fd, path);
+    const QList<FolderEntry> &entries = listing.entries;
+
+    // The subfolders are listed on the pool a few ahead of the descent, which then finds
+    // their listings made: listing is much of a walk, and this thread is the walk's bound.
+    constexpr qsizetype listedAhead = 8;
+    constexpr int mostListingsAhead = 64; // each holds a descriptor: a deep tree must not run out
+    QList<qsizetype> folders;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).isDir)
+            folders.append(i);
+    }
+    std::deque<QFuture<Listing>> listings; // those of folders[next - listings.size()] to folders[next - 1]
+    qsizetype next = 0;
+    // Listings not taken when the walk leaves early are dropped; their tasks close their folders.
+    const auto dropListings = qScopeGuard([&] {
+        for (const QFuture<Listing> &pending : listings)
+            m_listingsAhead -= pending.isValid() ? 1 : 0;
+    });
+    for (qsizetype k = 0; k < folders.size(); ++k) {
+        while (next < folders.size() && next - k < listedAhead && m_listingsAhead < mostListingsAhead)
+            listings.push_back(listAhead(fd, path, entries.at(folders.at(next++))));
+        if (next == k) { // none to spare: the descent lists it itself
+            listings.push_back(QFuture<Listing>());
+            ++next;
+        }
+        QFuture<Listing> listing = std::move(listings.front());
+        listings.pop_front();
+        const FolderEntry &entry = entries.at(folders.at(k));
         const int sub = ::openat(fd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (sub < 0)
+        if (sub < 0) {
+            if (listing.isValid())
+                --m_listingsAhead;
             continue;
+        }
         // One folder of the descent is open at a time, however deep it goes: the way back
         // is "..", checked by identity, as a linked folder's ".." leads elsewhere.
         ::close(fd);
-        const int done = scanFolderAt(scan, sub, path + QLatin1Char('/') + entry.decodedName);
+        const int done = scanFolderAt(scan, sub, path + QLatin1Char('/') + entry.decodedName, std::move(listing));
         fd = done >= 0 ? ::openat(done, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
         if (done >= 0)
             ::close(done);
@@ -243,27 +331,45 @@ int AmicorVCard::scanFolderAt(VCardScan &scan, int fd, const QString &path)
     }
     // The folder's own watch reports its cards: no watch per file. A card changed after
     // the scan handed it over is reported, and read again, after the scan.
-    QList<QByteArray> names;
-    QStringList decodedNames;
-    for (const FolderEntry &entry : entries) {
-        if (isCardName(entry.decodedName)) {
-            names.append(entry.name);
-            decodedNames.append(entry.decodedName);
-        }
-    }
-    scan.addFiles(fd, path, names, decodedNames);
+    scan.addFiles(fd, path, listing.cardNames, listing.cardDecodedNames);
     return fd;
 }
 
-QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &path)
+AmicorVCard::Listing AmicorVCard::listFolder(int fd, const QString &path)
 {
-    QList<FolderEntry> entries;
+    Listing listing = listEntries(fd, path);
+    for (const auto &[skipped, reason] : std::as_const(listing.skips))
+        skip(skipped, reason);
+    return listing;
+}
+
+QFuture<AmicorVCard::Listing> AmicorVCard::listAhead(int fd, const QString &path, const FolderEntry &entry)
+{
+    const int sub = ::openat(fd, entry.name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sub < 0)
+        return QFuture<Listing>();
+    ++m_listingsAhead;
+    return QtConcurrent::run(QThreadPool::globalInstance(), [sub, subPath = QString(path + QLatin1Char('/') + entry.decodedName)] {
+        Listing listing = listEntries(sub, subPath);
+        ::close(sub);
+        return listing;
+    });
+}
+
+AmicorVCard::Listing AmicorVCard::listEntries(int fd, const QString &path)
+{
+    Listing listing;
+    QList<FolderEntry> &entries = listing.entries;
+    struct stat folderStatus;
+    if (::fstat(fd, &folderStatus) == 0)
+        listing.stamp = VCardFileStamp::of(folderStatus);
     const int listed = ::dup(fd);
     DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!dir) {
         if (listed >= 0)
             ::close(listed);
-        return entries;
+        listing.stamp = VCardFileStamp();
+        return listing;
     }
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
@@ -284,7 +390,8 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
         // The writers change and delete only what lies inside the folder: a link out of
         // it is no card of the folder for the scan either.
         if (entry->d_type != DT_DIR && entry->d_type != DT_REG && leadsOut(path + QLatin1Char('/') + QFile::decodeName(name))) {
-            skip(path + QLatin1Char('/') + QFile::decodeName(name), QStringLiteral("skipping a link that leads out of the vCard folder:"));
+            listing.skips.append({path + QLatin1Char('/') + QFile::decodeName(name),
+                                  QStringLiteral("skipping a link that leads out of the vCard folder:")});
             continue;
         }
         // A name that is no text in the file-name encoding (Latin-1 in a UTF-8 system)
@@ -293,8 +400,8 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
         const bool ascii = isAscii(name);
         const QString decoded = ascii ? QString::fromLatin1(name) : QFile::decodeName(name);
         if (!ascii && QFile::encodeName(decoded) != name) {
-            skip(path + QLatin1Char('/') + QString::fromLatin1(name.toPercentEncoding("/ ")),
-                 QStringLiteral("skipping a file whose name is not valid in the file-name encoding:"));
+            listing.skips.append({path + QLatin1Char('/') + QString::fromLatin1(name.toPercentEncoding("/ ")),
+                                  QStringLiteral("skipping a file whose name is not valid in the file-name encoding:")});
             continue;
         }
         entries.append({name, decoded, isDir, ascii, ascii ? foldedStart(name) : std::pair<quint64, quint64>()});
@@ -311,7 +418,13 @@ QList<AmicorVCard::FolderEntry> AmicorVCard::listFolder(int fd, const QString &p
         }
         return a.decodedName.compare(b.decodedName, Qt::CaseInsensitive) < 0;
     });
-    return entries;
+    for (const FolderEntry &entry : std::as_const(entries)) {
+        if (isCardName(entry.decodedName)) {
+            listing.cardNames.append(entry.name);
+            listing.cardDecodedNames.append(entry.decodedName);
+        }
+    }
+    return listing;
 }
 
 void AmicorVCard::readCard(const QString &path)
@@ -363,15 +476,16 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
 
     // The start's scan takes each file once, into a set that holds none of its cards: a file
     // of one card that keeps the file's URI, nearly every file, needs no comparison.
-    if (!m_started && cards.size() == 1 && cardAt(0)->cardKey().isEmpty() && !m_files.contains(path)
-        && !VCardCardKeys::instance().keeps(path)) {
-        addContact(cardAt(0)->uri(), cards.constFirst());
+    if (!m_started && !file.plainUri.isNull() && !m_files.contains(path) && !VCardCardKeys::instance().keeps(path)) {
+        keepStartRecord(file);
+        addContact(file.plainUri, std::move(cards.first())); // the scan's copy is not used again
         return;
     }
 
     if (file.fromIndex) {
         // Unchanged since the index was written, with the keys they were given then.
         VCardCardKeys::instance().keepKeys(path);
+        keepStartRecord(file);
     } else {
         // Each card keeps the key of the card it was, wherever it moved in the file. The
         // only card a file held matters only when the file gains cards.
@@ -398,7 +512,9 @@ void AmicorVCard::takeCards(VCardScan::FileCards &file)
             auto *contact = new VCardContact(cardAt(i)->summary(), contactUri(path, key), key);
             contact->setStamp(file.stamp, cardAt(i)->textHash());
             cards[i] = AbstractContact::Ptr(contact);
+            file.record.clear(); // of the keys the workers gave
         }
+        keepStartRecord(file);
     }
 
     QList<ReadCard> read;
@@ -515,18 +631,19 @@ bool AmicorVCard::removeContact(const QString &uri)
     return true;
 }
 
-void AmicorVCard::addContact(const QString &uri, const AbstractContact::Ptr &contact)
+void AmicorVCard::addContact(const QString &uri, AbstractContact::Ptr contact)
 {
-    // A scan hands the files over in about the order of their URIs: a URI past the last is
-    // appended without a search. Otherwise the place found is the insertion's hint.
-    const bool last = m_contacts.isEmpty() || m_contacts.lastKey() < uri;
-    const auto it = last ? std::as_const(m_contacts).cend() : std::as_const(m_contacts).lowerBound(uri);
-    Q_ASSERT(it == m_contacts.cend() || it.key() != uri);
-    // The contact, the map and the announcement share the one URI string.
-    m_contacts.insert(it, uri, contact);
+    // A scan hands the files over in about the order of their URIs: the end is the hint,
+    // which the map checks with one comparison and searches past only when it is wrong.
+    Q_ASSERT(!m_contacts.contains(uri));
+    // The contact, the map and the announcement share the one URI string. The contact is
+    // moved in, not copied: raising its count would fetch a contact a worker made into
+    // this thread's cache.
+    const auto it = m_contacts.insert(std::as_const(m_contacts).cend(), uri, AbstractContact::Ptr());
+    *it = std::move(contact);
     // Nobody can listen while the constructor reads the folder.
     if (m_started)
-        announceAdded(uri, contact);
+        announceAdded(uri, *it);
 }
 
 void AmicorVCard::indexChanged()
@@ -540,6 +657,8 @@ void AmicorVCard::indexChanged()
 void AmicorVCard::writeIndex()
 {
     m_indexWrite.stop();
+    // The start's write must not land over this newer one.
+    finishStartWrite();
     VCardIndex::Builder index(VCardIndex::location(), vcardsLocation());
     const auto addCard = [&index](const VCardContact *contact) {
         // Read in place where it is held: copying its texts would touch each one's count.
@@ -640,8 +759,9 @@ void AmicorVCard::removeIfStaleTemporary(int fd, const QByteArray &name)
     // Files this source writes aside before renaming them into place (".contact.vcard." and
     // seven letters or digits, see VCardFolderFile), and the card keys' (QSaveFile's six),
     // left behind when a writer was killed. One younger than a minute may still be written.
-    static const QRegularExpression temporary(QStringLiteral("^\\.(.+\\.(vcf|vcard)\\.[0-9a-z]{7}|amicor-cardkeys\\.[0-9A-Za-z]{6})$"),
-                                              QRegularExpression::CaseInsensitiveOption);
+    // Made per call, as folders are listed on several threads at once; hidden files are few.
+    const QRegularExpression temporary(QStringLiteral("^\\.(.+\\.(vcf|vcard)\\.[0-9a-z]{7}|amicor-cardkeys\\.[0-9A-Za-z]{6})$"),
+                                       QRegularExpression::CaseInsensitiveOption);
     if (!temporary.match(QString::fromLatin1(name)).hasMatch())
         return;
     struct stat status;

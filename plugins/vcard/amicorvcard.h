@@ -6,6 +6,7 @@
 
 #include <allcontactsmonitor.h>
 
+#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
@@ -36,9 +37,12 @@ class VxDirWatch;
 
     A start takes what it can from the folder's index (see VCardIndex): a file whose state
     is the one recorded there is not read, its contacts are made from the record; every
-    other file is read. The index is written again after the start and, a moment later,
-    after changes. The contacts are complete and current when the initial fetch is
-    reported, with or without an index.
+    other file is read. The index is written again after a start that found it out of
+    date, on the global thread pool while the contacts are already in use, and, a moment
+    later, after changes; a process that leaves by _exit() waits for
+    QThreadPool::globalInstance() first, or its next start reads every card again. The
+    contacts are complete and current when the initial fetch is reported, with or without
+    an index.
 
     A file that holds no card is skipped with one warning, as are files larger than
     128 MiB, names that are no valid text in the file-name encoding (a URI could not name
@@ -108,10 +112,27 @@ private:
         std::pair<quint64, quint64> foldedStart;
     };
 
+    //! A folder's entries in the order of the walk, listed by any thread.
+    struct Listing {
+        QList<FolderEntry> entries;
+        //! The names of the entries that are read as cards, bytes and decoded, in the same order.
+        QList<QByteArray> cardNames;
+        QStringList cardDecodedNames;
+        //! The files to skip, each with why, for the walk's thread to note (see skip()).
+        QList<std::pair<QString, QString>> skips;
+        //! The folder's state before it was listed: the listing is current while it stays.
+        VCardFileStamp stamp;
+    };
+
     //! Reads the folder tree \a folder; \a recheck as for VCardScan.
     void scanFolder(const QFileInfo &folder, bool recheck = true);
-    int scanFolderAt(VCardScan &scan, int fd, const QString &path);
-    QList<FolderEntry> listFolder(int fd, const QString &path);
+    //! \a ahead, if valid, is the folder's listing made on the pool before its watch was set.
+    int scanFolderAt(VCardScan &scan, int fd, const QString &path, QFuture<Listing> ahead = QFuture<Listing>());
+    Listing listFolder(int fd, const QString &path);
+    //! Lists the folder \a fd, reached under \a path, touching nothing of the monitor: any thread may.
+    static Listing listEntries(int fd, const QString &path);
+    //! Starts listing the subfolder \a entry of \a fd on the pool; an invalid future when it can't be opened.
+    QFuture<Listing> listAhead(int fd, const QString &path, const FolderEntry &entry);
     void readCard(const QString &path);
     void takeCards(VCardScan::FileCards &file);
     void forgetCard(const QString &path);
@@ -122,7 +143,7 @@ private:
     QList<ReadCard> cardsOf(const QString &path, const QString &fileUri = QString()) const;
     bool removeContact(const QString &uri);
     //! Puts \a contact in the set under \a uri, which it lacks, and announces it.
-    void addContact(const QString &uri, const Amicor::AbstractContact::Ptr &contact);
+    void addContact(const QString &uri, Amicor::AbstractContact::Ptr contact);
     //! Notes \a path as skipped for \a reason, warning once.
     void skip(const QString &path, const QString &reason);
     void unskip(const QString &path);
@@ -134,6 +155,10 @@ private:
     //! Writes the index of the contacts held now.
     void writeIndex();
     void indexChanged();
+    //! Keeps the record the worker made of \a file, whose contacts the start takes as made.
+    void keepStartRecord(VCardScan::FileCards &file);
+    //! Waits for the start's write of the index, if one is under way.
+    void finishStartWrite();
 
     QMap<QString, Amicor::AbstractContact::Ptr> m_contacts;
     //! The cards read from each file of several, in file order. A file of one card, by far
@@ -152,9 +177,17 @@ private:
     const VCardIndex *m_startIndex = nullptr;
     //! Files the start took from the index.
     qsizetype m_indexedFiles = 0;
+    //! Listings started ahead and not taken yet; each holds a folder open until it is done.
+    int m_listingsAhead = 0;
     //! The index on disk differs from the contacts held.
     bool m_indexStale = false;
     bool m_started = false;
     //! Gathers the changes of a moment into one write of the index.
     QTimer m_indexWrite;
+    //! The records of the files the start took, for its write of the index.
+    QList<QByteArray> m_startRecords;
+    //! Whether every file the start took has its record in m_startRecords.
+    bool m_startRecordsWhole = true;
+    //! The start's write of the index, on the global pool; its result tells whether it was written.
+    QFuture<bool> m_startWrite;
 };

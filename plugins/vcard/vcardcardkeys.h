@@ -68,6 +68,8 @@ public:
     void keepKeys(const QString &path);
     //! Whether the cards of \a path are remembered: a file of one card that kept the file's URI is not.
     bool keeps(const QString &path) const { return !m_files.isEmpty() && m_files.contains(relative(path)); }
+    //! Whether the cards of any file are remembered.
+    bool keepsAny() const { return !m_files.isEmpty(); }
     //! The position of the card \a key among \a cards of \a path as keyCards() would key them, or -1.
     qsizetype indexOf(const QString &path, const QList<VCardFile::Card> &cards, const QString &key);
     //! The keys of \a cards of \a path, in their order, as keyCards() would key them.

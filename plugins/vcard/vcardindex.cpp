@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include <zlib.h>
+#include <xxhash.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,10 +34,18 @@ qint64 nanoseconds(const timespec &time)
 }
 
 // A check of the whole content: damage anywhere makes the index unusable, not wrong.
-// The same in every process, unlike qHash(), which is seeded per process.
-quint32 checksumOf(QByteArrayView bytes, quint32 before = 0)
+// The same in every process, unlike qHash(), which is seeded per process; XXH3 checks
+// the index at memory speed, where a CRC took a tenth of a start.
+quint64 checksumOf(QByteArrayView bytes)
 {
-    return quint32(::crc32_z(before, reinterpret_cast<const Bytef *>(bytes.data()), size_t(bytes.size())));
+    return quint64(::XXH3_64bits(bytes.data(), size_t(bytes.size())));
+}
+
+// The hash of a record's path (its UTF-8) that places it in the table of records: the same
+// in every process.
+quint64 pathHash(QByteArrayView relative)
+{
+    return quint64(::XXH3_64bits(relative.data(), size_t(relative.size())));
 }
 
 // What the index is written in: a start's index of a large book stays out of its peak memory.
@@ -95,7 +103,6 @@ public:
     {
     }
     bool ok() const { return m_ok; }
-    bool atEnd() const { return m_at == m_end; }
     template<typename T>
     T number()
     {
@@ -118,13 +125,6 @@ public:
             return QByteArrayView();
         return QByteArrayView(m_at - length, length);
     }
-    void skipTexts()
-    {
-        const quint32 count = number<quint32>();
-        for (quint32 i = 0; i < count && m_ok; ++i)
-            view();
-    }
-    void skip(size_t size) { take(size); }
     const char *position() const { return m_at; }
     QStringList texts()
     {
@@ -178,30 +178,6 @@ void writeCard(Writer &out, QStringView key, size_t textHash, const VCardSummary
     out.texts(summary.emails);
     out.texts(summary.numbers);
     out.number(quint8(summary.hasPhoto));
-}
-
-// The sizes of a record's fixed parts, as writeFile() writes them.
-constexpr size_t stampSize = 5 * sizeof(quint64) + sizeof(quint8);
-constexpr size_t cardFixedSize = sizeof(quint64);
-
-// Goes over a record after its path without decoding it; false when it is not whole.
-bool skipRecord(Reader &in)
-{
-    in.skip(stampSize);
-    const quint32 count = in.number<quint32>();
-    // A file of no card is never written: zero is damage.
-    if (count == 0)
-        return false;
-    for (quint32 i = 0; i < count && in.ok(); ++i) {
-        in.view();
-        in.skip(cardFixedSize);
-        in.view();
-        in.view();
-        in.skipTexts();
-        in.skipTexts();
-        in.skip(sizeof(quint8));
-    }
-    return in.ok();
 }
 
 // Decodes a record from its stamp on.
@@ -287,56 +263,76 @@ std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &f
         return unusable("not an index");
     if (version != formatVersion)
         return unusable("of another version");
-    if (bytes.size() < qsizetype(3 * sizeof(quint32)))
+    if (bytes.size() < qsizetype(2 * sizeof(quint32) + sizeof(quint64)))
         return unusable("cut short");
-    const QByteArrayView payload = QByteArrayView(bytes).first(bytes.size() - qsizetype(sizeof(quint32)));
-    if (Reader(QByteArrayView(bytes).sliced(payload.size())).number<quint32>() != checksumOf(payload))
+    const QByteArrayView payload = QByteArrayView(bytes).first(bytes.size() - qsizetype(sizeof(quint64)));
+    if (Reader(QByteArrayView(bytes).sliced(payload.size())).number<quint64>() != checksumOf(payload))
         return unusable("damaged");
 
-    // The records, then their number, then the check.
-    if (payload.size() < qsizetype(3 * sizeof(quint32)))
+    // From the end: the number of buckets of the table of records, the buckets, before them
+    // the number of records, and the records since the header.
+    if (payload.size() < qsizetype(4 * sizeof(quint32)))
         return unusable("cut short");
-    const QByteArrayView records = payload.first(payload.size() - qsizetype(sizeof(quint32)));
-    const quint32 count = Reader(payload.sliced(records.size())).number<quint32>();
-    Reader in(records.sliced(2 * sizeof(quint32)));
+    const quint32 buckets = Reader(payload.last(sizeof(quint32))).number<quint32>();
+    const qsizetype room = (payload.size() - qsizetype(4 * sizeof(quint32))) / qsizetype(sizeof(quint32));
+    if (buckets == 0 || (buckets & (buckets - 1)) != 0 || qsizetype(buckets) > room)
+        return unusable("damaged");
+    const qsizetype tableAt = payload.size() - qsizetype(sizeof(quint32)) * (qsizetype(buckets) + 1);
+    const qsizetype recordsEnd = tableAt - qsizetype(sizeof(quint32));
+    const quint32 count = Reader(payload.sliced(recordsEnd, sizeof(quint32))).number<quint32>();
+    Reader in(payload.first(recordsEnd).sliced(2 * sizeof(quint32)));
     if (in.text() != folder)
         return unusable("of another folder");
-    // Every record takes some bytes: a count beyond that is damage, not a size to reserve.
-    if (count > quint32(records.size() / 16))
+    // The table is at most half full.
+    if (count > buckets / 2)
         return unusable("damaged");
-    index.m_records.reserve(qsizetype(count));
-    for (quint32 i = 0; i < count && in.ok(); ++i) {
-        const QByteArrayView relative = in.view();
-        const qsizetype at = in.position() - bytes.constData();
-        if (!skipRecord(in))
-            return unusable("damaged");
-        index.m_records.insert(relative, at);
-    }
-    if (!in.ok() || !in.atEnd())
-        return unusable("damaged");
+    index.m_recordsBegin = in.position() - bytes.constData();
+    index.m_recordsEnd = recordsEnd;
+    index.m_tableAt = tableAt;
+    index.m_buckets = buckets;
+    index.m_count = count;
     return index;
 }
 
-std::optional<VCardIndex::File> VCardIndex::find(QStringView path) const
+std::optional<VCardIndex::File> VCardIndex::find(QStringView path, QByteArrayView *record) const
 {
     if (path.size() <= m_folder.size() || !path.startsWith(m_folder) || path.at(m_folder.size()) != QLatin1Char('/'))
         return std::nullopt;
     const QByteArray relative = path.sliced(m_folder.size() + 1).toUtf8();
-    const auto it = m_records.constFind(QByteArrayView(relative));
-    if (it == m_records.cend())
-        return std::nullopt;
-    Reader in(QByteArrayView(m_bytes).sliced(*it));
-    return readRecord(in);
+    const QByteArrayView bytes(m_bytes);
+    const quint32 mask = m_buckets - 1;
+    quint32 bucket = quint32(pathHash(relative)) & mask;
+    for (quint32 probe = 0; probe < m_buckets; ++probe, bucket = (bucket + 1) & mask) {
+        const quint32 slot = Reader(bytes.sliced(m_tableAt + qsizetype(sizeof(quint32)) * bucket, sizeof(quint32))).number<quint32>();
+        if (slot == 0)
+            return std::nullopt;
+        const qsizetype at = qsizetype(slot) - 1;
+        if (at < m_recordsBegin || at >= m_recordsEnd)
+            return std::nullopt; // damage the check did not catch: the file is read instead
+        Reader in(bytes.sliced(at, m_recordsEnd - at));
+        if (in.view() != QByteArrayView(relative))
+            continue;
+        File file = readRecord(in);
+        if (!in.ok())
+            return std::nullopt;
+        if (record)
+            *record = bytes.sliced(at, in.position() - (bytes.data() + at));
+        return file;
+    }
+    return std::nullopt;
 }
 
 VCardIndex::Files VCardIndex::files() const
 {
     Files files;
-    files.reserve(m_records.size());
+    files.reserve(m_count);
     const QString prefix = m_folder + QLatin1Char('/');
-    for (auto it = m_records.cbegin(); it != m_records.cend(); ++it) {
-        Reader in(QByteArrayView(m_bytes).sliced(it.value()));
-        files.insert(prefix + QString::fromUtf8(it.key()), readRecord(in));
+    Reader in(QByteArrayView(m_bytes).sliced(m_recordsBegin, m_recordsEnd - m_recordsBegin));
+    for (quint32 i = 0; i < m_count && in.ok(); ++i) {
+        const QString relative = in.text();
+        File file = readRecord(in);
+        if (in.ok())
+            files.insert(prefix + relative, file);
     }
     return files;
 }
@@ -359,7 +355,10 @@ VCardIndex::Builder::Builder(const QString &path, const QString &folder)
     : m_file(path + QLatin1String(".XXXXXX"))
     , m_path(path)
     , m_prefix(folder.size() + 1)
+    , m_checksum(::XXH3_createState(), [](XXH3_state_s *state) { ::XXH3_freeState(state); })
 {
+    if (!m_checksum || ::XXH3_64bits_reset(m_checksum.get()) != XXH_OK)
+        m_failed = true;
     QDir().mkpath(QFileInfo(path).path());
     if (!m_file.open())
         return; // commit() tells
@@ -378,34 +377,86 @@ void VCardIndex::Builder::add(QStringView path, const File &file)
 
 void VCardIndex::Builder::beginFile(QStringView path, const VCardFileStamp &stamp, qsizetype cards)
 {
-    Writer out(m_bytes);
     // Paths below the folder: the folder itself is written once.
-    writeStamp(out, path.sliced(m_prefix), stamp, quint32(cards));
-    ++m_count;
+    const qsizetype at = m_bytes.size();
+    appendRecord(m_bytes, path.sliced(m_prefix), stamp, cards);
+    noteRecord(at);
 }
 
 void VCardIndex::Builder::addCard(QStringView key, size_t textHash, const VCardSummary &summary)
 {
-    Writer out(m_bytes);
-    writeCard(out, key, textHash, summary);
+    appendCard(m_bytes, key, textHash, summary);
     if (m_bytes.size() >= flushSize)
         flush();
 }
 
+void VCardIndex::Builder::addRecord(QByteArrayView record)
+{
+    const qsizetype at = m_bytes.size();
+    m_bytes.append(record);
+    noteRecord(at);
+    if (m_bytes.size() >= flushSize)
+        flush();
+}
+
+void VCardIndex::Builder::noteRecord(qsizetype at)
+{
+    Reader in(QByteArrayView(m_bytes).sliced(at));
+    const QByteArrayView relative = in.view();
+    const qint64 offset = m_written + at;
+    // Slots hold the offset plus one in 32 bits: an index that large is not written.
+    if (!in.ok() || offset >= qint64(0x7fffffff))
+        m_failed = true;
+    m_table.append({pathHash(relative), quint32(offset)});
+    ++m_count;
+}
+
+void VCardIndex::appendRecord(QByteArray &bytes, QStringView relativePath, const VCardFileStamp &stamp, qsizetype cards)
+{
+    Writer out(bytes);
+    writeStamp(out, relativePath, stamp, quint32(cards));
+}
+
+void VCardIndex::appendCard(QByteArray &bytes, QStringView key, size_t textHash, const VCardSummary &summary)
+{
+    Writer out(bytes);
+    writeCard(out, key, textHash, summary);
+}
+
 void VCardIndex::Builder::flush()
 {
-    m_checksum = checksumOf(m_bytes, m_checksum);
+    if (!m_failed && ::XXH3_64bits_update(m_checksum.get(), m_bytes.constData(), size_t(m_bytes.size())) != XXH_OK)
+        m_failed = true;
     if (m_file.isOpen() && m_file.write(m_bytes) != m_bytes.size())
         m_failed = true;
-    m_bytes.clear();
+    m_written += m_bytes.size();
+    m_bytes.resize(0); // keeps the buffer for the next records
 }
 
 bool VCardIndex::Builder::commit()
 {
-    // The number of records is known only now: it closes the records, before the check.
-    Writer(m_bytes).number(m_count);
+    // The number of records is known only now: it closes the records. Then comes the table
+    // that finds a record by its path without a pass over all of them at the start: open
+    // addressing on the paths' hashes, at most half full, each bucket the record's offset
+    // plus one (0: empty).
+    Writer out(m_bytes);
+    out.number(m_count);
+    quint32 buckets = 1;
+    while (buckets < 2 * quint64(m_count))
+        buckets <<= 1;
+    QList<quint32> table(buckets, 0);
+    for (const auto &[hash, offset] : std::as_const(m_table)) {
+        quint32 bucket = quint32(hash) & (buckets - 1);
+        while (table.at(bucket) != 0)
+            bucket = (bucket + 1) & (buckets - 1);
+        table[bucket] = offset + 1;
+    }
+    for (const quint32 slot : std::as_const(table))
+        out.number(slot);
+    out.number(buckets);
     flush();
-    Writer(m_bytes).number(m_checksum);
+    if (!m_failed)
+        Writer(m_bytes).number(quint64(::XXH3_64bits_digest(m_checksum.get())));
     // Not synced to disk: the index is a cache, and one torn by a crash fails its check and
     // is rebuilt; waiting for the disk would cost a start more than writing it.
     if (!m_file.isOpen() || m_failed || m_file.write(m_bytes) != m_bytes.size() || !m_file.flush()) {

@@ -8,9 +8,11 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <memory>
 #include <optional>
 
 struct stat;
+struct XXH3_state_s;
 
 Q_DECLARE_LOGGING_CATEGORY(lcVCardIndex)
 
@@ -56,7 +58,9 @@ struct VCardSummary {
     record whose file still has its stamp, and reads only the others; the index is then
     written anew, atomically, so that it is only ever a cache: a missing, foreign,
     damaged, cut short or older index is ignored (with one debug line) and rebuilt, and
-    deleting it loses nothing.
+    deleting it loses nothing. The records are followed by a table that finds each one by
+    its path, so that opening the index costs a read and a check (XXH3) of the file, not a
+    pass over its records.
 */
 class VCardIndex
 {
@@ -88,6 +92,14 @@ public:
     [[nodiscard]] static bool write(const QString &path, const QString &folder, const Files &files);
 
     /*!
+        Appends to \a bytes the record of a file at \a relativePath below the folder, as the
+        index holds it: its stamp and the number of \a cards, each then appended with
+        appendCard(). Any thread may encode records, for a Builder to add with addRecord().
+    */
+    static void appendRecord(QByteArray &bytes, QStringView relativePath, const VCardFileStamp &stamp, qsizetype cards);
+    static void appendCard(QByteArray &bytes, QStringView key, size_t textHash, const VCardSummary &summary);
+
+    /*!
         Writes records one by one as the index, without a table of them all and with no
         more than a small buffer of them in memory: the file is written as they come, and
         takes the place of the index only at commit().
@@ -102,11 +114,15 @@ public:
         //! Adds the record of the file \a path piecemeal: its stamp, then each of its \a cards with addCard().
         void beginFile(QStringView path, const VCardFileStamp &stamp, qsizetype cards);
         void addCard(QStringView key, size_t textHash, const VCardSummary &summary);
+        //! Adds a record encoded whole with appendRecord() and appendCard().
+        void addRecord(QByteArrayView record);
         //! Puts the index in place; false, with a debug line, when it could not be written.
         [[nodiscard]] bool commit();
 
     private:
         void flush();
+        //! Notes the record appended to the buffer at \a at for the table of records.
+        void noteRecord(qsizetype at);
 
         //! Written beside the index and renamed over it: never synced, as the check tells a torn one.
         QTemporaryFile m_file;
@@ -114,19 +130,26 @@ public:
         QByteArray m_bytes;
         qsizetype m_prefix;
         quint32 m_count = 0;
-        quint32 m_checksum = 0;
+        qint64 m_written = 0; //!< flushed to the file, header included
+        //! Each record's path hash and offset in the file, for the table written at commit().
+        QList<std::pair<quint64, quint32>> m_table;
+        std::unique_ptr<XXH3_state_s, void (*)(XXH3_state_s *)> m_checksum;
         bool m_failed = false;
     };
 
     //! The number of files recorded.
-    qsizetype size() const { return m_records.size(); }
-    //! The record of the file \a path, decoded; nothing when there is none. Any thread may ask.
-    std::optional<File> find(QStringView path) const;
+    qsizetype size() const { return m_count; }
+    /*!
+        The record of the file \a path, decoded; nothing when there is none. \a record, if
+        given, receives the record's bytes as stored, for a new index to take over. Any
+        thread may ask.
+    */
+    std::optional<File> find(QStringView path, QByteArrayView *record = nullptr) const;
     //! Every record, decoded.
     Files files() const;
 
     //! Raised whenever the format changes: an index of another version is rebuilt.
-    static constexpr quint32 formatVersion = 1;
+    static constexpr quint32 formatVersion = 3;
 
     VCardIndex(VCardIndex &&) = default;
     VCardIndex &operator=(VCardIndex &&) = default;
@@ -137,6 +160,10 @@ private:
 
     QByteArray m_bytes;
     QString m_folder;
-    //! The UTF-8 path below the folder, viewed in m_bytes, to where the record's stamp starts.
-    QHash<QByteArrayView, qsizetype> m_records;
+    //! Where the records are in m_bytes, and the table that finds one by its path (see Builder::commit()).
+    qsizetype m_recordsBegin = 0;
+    qsizetype m_recordsEnd = 0;
+    qsizetype m_tableAt = 0;
+    quint32 m_buckets = 1;
+    quint32 m_count = 0;
 };

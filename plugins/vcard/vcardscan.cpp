@@ -33,13 +33,14 @@ struct FolderDescriptor {
     const int fd;
 };
 
-VCardScan::FileCards readAt(int folder, const QString &path, const QByteArray &name)
+VCardScan::FileCards readAt(int folder, const QString &path, const QByteArray &name, bool keepPlainEntries = true)
 {
     QByteArray content;
     struct stat status;
     const VCardFolderFile::ReadResult result = VCardFolderFile::readFileAt(folder, name, content, &status);
     return VCardScan::parse(path, result, content,
-                            result == VCardFolderFile::ReadResult::Unopenable ? VCardFileStamp() : VCardFileStamp::of(status));
+                            result == VCardFolderFile::ReadResult::Unopenable ? VCardFileStamp() : VCardFileStamp::of(status),
+                            keepPlainEntries);
 }
 
 // The file as it is now, looked at without opening it; unknown when it is no regular file.
@@ -54,9 +55,11 @@ VCardFileStamp stampAt(int folder, const QByteArray &name)
 // The file \a name of \a folder: taken from \a index if it still has the state recorded
 // there, else read. A record is trusted only for the very state it was taken of, and never
 // for a racy one (see VCardFileStamp).
-VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &name, const VCardIndex *index)
+VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &name, const VCardIndex *index,
+                            bool keepPlainEntries)
 {
-    const std::optional<VCardIndex::File> known = index ? index->find(path) : std::nullopt;
+    QByteArrayView stored;
+    const std::optional<VCardIndex::File> known = index ? index->find(path, &stored) : std::nullopt;
     if (known && !known->stamp.racy) {
         const VCardFileStamp now = stampAt(folder, name);
         if (now.isKnown() && now == known->stamp) {
@@ -65,18 +68,30 @@ VCardScan::FileCards fileAt(int folder, const QString &path, const QByteArray &n
             file.result = VCardFolderFile::ReadResult::Read;
             file.stamp = now;
             file.fromIndex = true;
+            // Viewed where the index holds it: the start's write keeps the index until it is done.
+            file.record = QByteArray::fromRawData(stored.data(), stored.size());
             file.contacts.reserve(known->cards.size());
             for (const VCardIndex::Card &card : known->cards) {
                 auto *contact = new VCardContact(card.summary, AmicorVCard::contactUri(path, card.key), card.key);
                 contact->setStamp(now, card.textHash);
                 file.contacts.append(Amicor::AbstractContact::Ptr(contact));
             }
+            file.notePlain();
             return file;
         }
     }
-    return readAt(folder, path, name);
+    return readAt(folder, path, name, keepPlainEntries);
 }
 } // namespace
+
+void VCardScan::FileCards::notePlain()
+{
+    if (contacts.size() != 1)
+        return;
+    const auto *contact = static_cast<const VCardContact *>(contacts.constFirst().data());
+    if (contact->cardKey().isEmpty())
+        plainUri = contact->uri();
+}
 
 struct VCardScan::Read {
     FileCards file;
@@ -85,18 +100,23 @@ struct VCardScan::Read {
 struct VCardScan::Batch {
     std::shared_ptr<const FolderDescriptor> folder;
     QString path;
+    // The folder's card names, shared by its batches: this batch's are [first, first + count).
     QList<QByteArray> names;
     QStringList decodedNames;
+    qsizetype first = 0;
+    qsizetype count = 0;
     const VCardIndex *index = nullptr;
+    bool keepPlainEntries = true;
 
-    QString filePath(qsizetype i) const { return path + QLatin1Char('/') + decodedNames.at(i); }
+    const QByteArray &name(qsizetype i) const { return names.at(first + i); }
+    QString filePath(qsizetype i) const { return path + QLatin1Char('/') + decodedNames.at(first + i); }
 
     // Runs on a worker: it reads only its own members and the files.
     QList<Read> run() const
     {
-        QList<Read> reads(names.size());
-        for (qsizetype i = 0; i < names.size(); ++i)
-            reads[i].file = fileAt(folder->fd, filePath(i), names.at(i), index);
+        QList<Read> reads(count);
+        for (qsizetype i = 0; i < count; ++i)
+            reads[i].file = fileAt(folder->fd, filePath(i), name(i), index, keepPlainEntries);
         return reads;
     }
 };
@@ -125,7 +145,7 @@ int VCardScan::workerCount()
 }
 
 VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content,
-                                      const VCardFileStamp &stamp)
+                                      const VCardFileStamp &stamp, bool keepPlainEntries)
 {
     FileCards file;
     file.path = path;
@@ -138,14 +158,29 @@ VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::Read
         file.complete = false;
         return file;
     }
+    // The record for the index is made here, while the summaries are at hand: writing
+    // them out later, on the monitor's thread, would fetch every one into its cache again.
+    const QString folder = AmicorVCard::vcardsLocation();
+    const bool recorded = stamp.isKnown() && !cards->isEmpty() && path.size() > folder.size() && path.startsWith(folder)
+        && path.at(folder.size()) == QLatin1Char('/');
+    if (recorded)
+        VCardIndex::appendRecord(file.record, QStringView(path).sliced(folder.size() + 1), stamp, cards->size());
     // The contacts keep only the summary: the photo and the rest stay in the file.
     file.contacts.reserve(cards->size());
     for (const VCardFile::Card &card : *cards) {
-        auto *contact = new VCardContact(VCardContact::summaryOf(card.entry), AmicorVCard::contactUri(path, card.key), card.key);
-        contact->setStamp(stamp, qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin)));
+        const VCardSummary summary = VCardContact::summaryOf(card.entry);
+        const size_t textHash = qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin));
+        if (recorded)
+            VCardIndex::appendCard(file.record, card.key, textHash, summary);
+        auto *contact = new VCardContact(summary, AmicorVCard::contactUri(path, card.key), card.key);
+        contact->setStamp(stamp, textHash);
         file.contacts.append(Amicor::AbstractContact::Ptr(contact));
     }
-    file.cards = std::move(*cards);
+    file.notePlain();
+    // Freed here, by the thread that made them, when nobody can need them: a file of one
+    // card under its own URI is filed as the worker made its contact.
+    if (keepPlainEntries || file.plainUri.isNull())
+        file.cards = std::move(*cards);
     return file;
 }
 
@@ -160,7 +195,7 @@ void VCardScan::addFiles(int folder, const QString &path, const QList<QByteArray
         // of descriptors: read through the caller's, here and now, after what is in flight.
         finish();
         for (qsizetype i = 0; i < names.size(); ++i) {
-            FileCards file = fileAt(folder, path + QLatin1Char('/') + decodedNames.at(i), names.at(i), m_index);
+            FileCards file = fileAt(folder, path + QLatin1Char('/') + decodedNames.at(i), names.at(i), m_index, m_keepPlainEntries);
             m_consume(file);
         }
         return;
@@ -172,7 +207,8 @@ void VCardScan::addFiles(int folder, const QString &path, const QList<QByteArray
     const auto descriptor = std::make_shared<const FolderDescriptor>(own);
     for (qsizetype first = 0; first < names.size(); first += filesPerBatch) {
         const qsizetype count = qMin(filesPerBatch, names.size() - first);
-        Batch batch{descriptor, path, names.mid(first, count), decodedNames.mid(first, count), m_index};
+        // The lists are shared, not sliced: a slice would copy each name here.
+        Batch batch{descriptor, path, names, decodedNames, first, count, m_index, m_keepPlainEntries};
         while (m_inFlight.size() >= size_t(batchesPerWorker * workerCount()))
             takeOldest();
         QFuture<QList<Read>> reads = QtConcurrent::run(m_pool.get(), [batch] { return batch.run(); });
@@ -194,11 +230,29 @@ void VCardScan::takeOldest()
     m_inFlight.pop_front();
     QList<Read> reads = oldest.reads.takeResult();
     const Batch &batch = oldest.batch;
+    // What the monitor touches of each file was written by a worker, into another core's
+    // cache: the URI it files the contact under is fetched a few files ahead, so that
+    // taking a file does not wait for memory.
+    constexpr qsizetype fetchedAhead = 8;
+    const auto fetch = [&reads](qsizetype i) {
+        if (i >= reads.size())
+            return;
+        const FileCards &file = reads.at(i).file;
+        // The whole URI: it is compared with the last one filed, most of it a shared prefix.
+        const char *uri = reinterpret_cast<const char *>(file.plainUri.constData());
+        for (qsizetype at = 0; at < file.plainUri.size() * qsizetype(sizeof(QChar)); at += 64)
+            __builtin_prefetch(uri + at);
+        // The list of contacts, whose only element is moved into the map.
+        __builtin_prefetch(file.contacts.constData());
+    };
+    for (qsizetype i = 0; i < fetchedAhead; ++i)
+        fetch(i);
     for (qsizetype i = 0; i < reads.size(); ++i) {
+        fetch(i + fetchedAhead);
         // The file as it is now, looked at without opening it: the read is taken only if
         // nothing happened to the file since.
-        if (m_recheck && stampAt(batch.folder->fd, batch.names.at(i)) != reads.at(i).file.stamp)
-            reads[i].file = readAt(batch.folder->fd, batch.filePath(i), batch.names.at(i));
+        if (m_recheck && stampAt(batch.folder->fd, batch.name(i)) != reads.at(i).file.stamp)
+            reads[i].file = readAt(batch.folder->fd, batch.filePath(i), batch.name(i));
         m_consume(reads[i].file);
     }
     // What is left of the batch, the parsed entries above all, is freed on the pool:

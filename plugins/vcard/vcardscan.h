@@ -52,10 +52,22 @@ public:
             of an export changed). Made for every card: the monitor keeps those it lacks.
         */
         QList<Amicor::AbstractContact::Ptr> contacts;
+        //! The URI of the only contact when the file holds one card under its own URI (nearly
+        //! every file): the monitor files it without a look at the contact the worker made.
+        QString plainUri;
         //! The file's state as it was read.
         VCardFileStamp stamp;
         //! The contacts were made from the index's record: the file has its recorded state.
         bool fromIndex = false;
+        /*!
+            The file's record for the index, made on the worker (VCardIndex::appendRecord()):
+            a start that keeps the contacts as made writes it as it is. Empty when the file
+            gives no contact or its state is unknown.
+        */
+        QByteArray record;
+
+        //! Sets plainUri if the file holds one card under its own URI; on the worker that made the contacts.
+        void notePlain();
     };
     using Consumer = std::function<void(FileCards &)>;
 
@@ -85,10 +97,16 @@ public:
         carry the record instead. The index must outlive the scan and stay unchanged.
     */
     void useIndex(const VCardIndex *index) { m_index = index; }
+    /*!
+        Whether the parsed entries of a file of one card under its own URI are handed back
+        (FileCards::cards); by default they are. A start whose card keys remember no file
+        needs none of them.
+    */
+    void keepPlainEntries(bool keep) { m_keepPlainEntries = keep; }
 
     //! Parses \a content read with \a result from \a path, in the state \a stamp.
     static FileCards parse(const QString &path, VCardFolderFile::ReadResult result, const QByteArray &content,
-                           const VCardFileStamp &stamp = VCardFileStamp());
+                           const VCardFileStamp &stamp = VCardFileStamp(), bool keepPlainEntries = true);
     //! The threads that read and parse: the cores available, at most 8; 1 means none.
     static int workerCount();
 
@@ -103,4 +121,5 @@ private:
     std::unique_ptr<QThreadPool> m_pool;
     std::deque<InFlight> m_inFlight;
     const VCardIndex *m_index = nullptr;
+    bool m_keepPlainEntries = true;
 };

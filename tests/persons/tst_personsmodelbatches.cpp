@@ -199,6 +199,65 @@ private Q_SLOTS:
         QCOMPARE(blocks, rowInsertions);
     }
 
+    void largeInitialLoad_data()
+    {
+        // A book large enough that its rows are made in runs on the pool.
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("nulls"); // contacts the source holds no object for
+        QTest::addColumn<bool>("withMerged");
+
+        QTest::newRow("loose contacts: one row each, in the order of their URIs") << 5000 << QList<int>() << false;
+        QTest::newRow("null contacts left out, also at the ends of runs")
+            << 5000 << QList<int>{0, 2047, 2048, 4999} << false;
+        QTest::newRow("a merged person first, then the loose contacts") << 5000 << QList<int>{17} << true;
+    }
+
+    void largeInitialLoad()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, nulls);
+        QFETCH(bool, withMerged);
+
+        auto *source = new FakeDataSource(QStringLiteral("fake"));
+        QStringList loose;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("c%1").arg(i, 5, 10, QLatin1Char('0'));
+            if (nulls.contains(i)) {
+                source->initialContacts.insert(uriOf(name), AbstractContact::Ptr());
+                QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Source holds no contact for \"%1\"").arg(uriOf(name))));
+                continue;
+            }
+            source->initialContacts.insert(uriOf(name), fakeContact({{AbstractContact::NameProperty, name}}));
+            loose.append(uriOf(name));
+        }
+        if (withMerged) {
+            for (const QString &name : {QStringLiteral("m1"), QStringLiteral("m2")})
+                source->initialContacts.insert(uriOf(name), fakeContact({{AbstractContact::NameProperty, name}}));
+        }
+        PersonPluginManager::setDataSourcePlugins({{QStringLiteral("fake"), source}});
+        PersonsModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex person = model.index(row, 0);
+            QStringList members;
+            for (int child = 0; child < model.rowCount(person); ++child)
+                members.append(model.index(child, 0, person).data(PersonsModel::PersonVCardRole)
+                                   .value<AbstractContact::Ptr>()->propertyValue(AbstractContact::NameProperty).toString());
+            rows.append(members.join(QLatin1Char('+')));
+        }
+        QStringList expected;
+        if (withMerged)
+            expected.append(QStringLiteral("m1+m2"));
+        for (const QString &uri : std::as_const(loose))
+            expected.append(uri.mid(uriOf(QString()).size()));
+        QCOMPARE(rows, expected);
+        if (withMerged)
+            QVERIFY(model.data(model.index(0, 0), PersonsModel::PersonUriRole).toString().startsWith(QLatin1String("amicor://")));
+        QCOMPARE(model.data(model.index(model.rowCount() - 1, 0), PersonsModel::PersonUriRole).toString(), loose.constLast());
+    }
+
     void batchAfterEachContact()
     {
         // The batch names the contacts in the order they were added, after each was heard.

@@ -5,17 +5,22 @@
 #include "datahome.h"
 #include "amicorvcard.h"
 #include "cardfiles.h"
+#include "vcardindex.h"
 
 #include <abstracteditablecontact.h>
 #include <vxdirwatch.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <sys/stat.h>
 
 #include "testfiles.h"
 
@@ -105,51 +110,61 @@ void AmicorVCardTest::scan_data()
     QTest::addColumn<QStringList>("links");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("unopenable");
+    // Folders changed within the last moments are listed by the walk itself; settled ones
+    // are listed ahead of it on the pool.
+    QTest::addColumn<bool>("settled");
 
     QTest::newRow("patterns in any case")
         << QStringList{"amicorvcard/A.VCF", "amicorvcard/b.vcard", "amicorvcard/c.VcF", "amicorvcard/d.VCard",
                        "amicorvcard/notes.txt", "amicorvcard/e.vcf.bak", "amicorvcard/vcf"}
         << QStringList{}
         << QStringList{"amicorvcard/A.VCF", "amicorvcard/b.vcard", "amicorvcard/c.VcF", "amicorvcard/d.VCard"}
-        << QStringList{};
+        << QStringList{} << false;
     QTest::newRow("subfolders at any depth")
         << QStringList{"amicorvcard/top.vcf", "amicorvcard/x/y/A.VCF", "amicorvcard/x/y/b.vcard",
                        "amicorvcard/x/y/notes.txt", "amicorvcard/x/y/z/w/deep.vcf", "amicorvcard/own/contact.vcard"}
         << QStringList{}
         << QStringList{"amicorvcard/top.vcf", "amicorvcard/x/y/A.VCF", "amicorvcard/x/y/b.vcard",
                        "amicorvcard/x/y/z/w/deep.vcf", "amicorvcard/own/contact.vcard"}
-        << QStringList{};
+        << QStringList{} << false;
     QTest::newRow("hidden entries left out")
         << QStringList{"amicorvcard/.hidden.vcf", "amicorvcard/.sync/a.vcf", "amicorvcard/shown.vcf"}
-        << QStringList{} << QStringList{"amicorvcard/shown.vcf"} << QStringList{};
+        << QStringList{} << QStringList{"amicorvcard/shown.vcf"} << QStringList{} << false;
     QTest::newRow("folder named like a card is scanned and fails to open")
         << QStringList{"amicorvcard/x.vcf/inner.vcf"} << QStringList{}
-        << QStringList{"amicorvcard/x.vcf/inner.vcf"} << QStringList{"amicorvcard/x.vcf"};
+        << QStringList{"amicorvcard/x.vcf/inner.vcf"} << QStringList{"amicorvcard/x.vcf"} << false;
     // As the writers refuse to change what lies outside, the scan doesn't read it.
     QTest::newRow("links out of the folder are skipped")
         << QStringList{"elsewhere/o.vcf", "elsewhere/p.vcf", "amicorvcard/a.vcf"}
         << QStringList{"amicorvcard/ext>elsewhere", "amicorvcard/p.vcf>elsewhere/p.vcf"}
-        << QStringList{"amicorvcard/a.vcf"} << QStringList{};
+        << QStringList{"amicorvcard/a.vcf"} << QStringList{} << false;
     // The way back from a linked folder is not its "..": the rest of the folder still counts.
     QTest::newRow("folders and cards beside a linked folder")
         << QStringList{"amicorvcard/z/inner/o.vcf", "amicorvcard/a/a.vcf", "amicorvcard/z/z.vcf", "amicorvcard/top.vcf"}
         << QStringList{"amicorvcard/b>amicorvcard/z/inner"}
         << QStringList{"amicorvcard/a/a.vcf", "amicorvcard/b/o.vcf", "amicorvcard/z/z.vcf", "amicorvcard/top.vcf"}
-        << QStringList{};
+        << QStringList{} << false;
     // /dev/null stands for any device: /dev/zero would show the same flaw by never ending.
     QTest::newRow("link to a device is no card")
         << QStringList{"amicorvcard/a.vcf"} << QStringList{"amicorvcard/null.vcf>/dev/null"}
-        << QStringList{"amicorvcard/a.vcf"} << QStringList{};
+        << QStringList{"amicorvcard/a.vcf"} << QStringList{} << false;
     QTest::newRow("dangling link is no card")
         << QStringList{"amicorvcard/a.vcf"} << QStringList{"amicorvcard/gone.vcf>nowhere.vcf"}
-        << QStringList{"amicorvcard/a.vcf"} << QStringList{};
+        << QStringList{"amicorvcard/a.vcf"} << QStringList{} << false;
     QTest::newRow("link back up the tree ends the descent")
         << QStringList{"amicorvcard/a/card.vcf"} << QStringList{"amicorvcard/a/loop>amicorvcard"}
-        << QStringList{"amicorvcard/a/card.vcf"} << QStringList{};
+        << QStringList{"amicorvcard/a/card.vcf"} << QStringList{} << false;
     QTest::newRow("link loop between two folders ends the descent")
         << QStringList{"amicorvcard/p/p.vcf", "amicorvcard/q/q.vcf"}
         << QStringList{"amicorvcard/p/toq>amicorvcard/q", "amicorvcard/q/top>amicorvcard/p"}
-        << QStringList{"amicorvcard/p/p.vcf", "amicorvcard/p/toq/q.vcf"} << QStringList{};
+        << QStringList{"amicorvcard/p/p.vcf", "amicorvcard/p/toq/q.vcf"} << QStringList{} << false;
+    QTest::newRow("subfolders at any depth, settled")
+        << QStringList{"elsewhere/o.vcf", "amicorvcard/top.vcf", "amicorvcard/x/y/A.VCF", "amicorvcard/x/y/b.vcard", "amicorvcard/x/y/.hidden.vcf",
+                       "amicorvcard/x/y/z/w/deep.vcf", "amicorvcard/x/v/u.vcf", "amicorvcard/own/contact.vcard"}
+        << QStringList{"amicorvcard/x/ext>elsewhere", "amicorvcard/x/y/z/loop>amicorvcard/x"}
+        << QStringList{"amicorvcard/top.vcf", "amicorvcard/x/y/A.VCF", "amicorvcard/x/y/b.vcard",
+                       "amicorvcard/x/y/z/w/deep.vcf", "amicorvcard/x/v/u.vcf", "amicorvcard/own/contact.vcard"}
+        << QStringList{} << true;
 }
 
 void AmicorVCardTest::scan()
@@ -158,6 +173,7 @@ void AmicorVCardTest::scan()
     QFETCH(QStringList, links);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, unopenable);
+    QFETCH(bool, settled);
 
     const QString home = m_data.path() + QLatin1Char('/');
     for (const QString &file : std::as_const(files))
@@ -167,6 +183,20 @@ void AmicorVCardTest::scan()
         QVERIFY(QDir().mkpath(QFileInfo(home + parts.at(0)).absolutePath()));
         const QString target = parts.at(1).startsWith(QLatin1Char('/')) ? parts.at(1) : home + parts.at(1);
         QVERIFY(QFile::link(target, home + parts.at(0)));
+    }
+    if (settled) {
+        // A folder's state is trusted only once no change of the same moment could hide behind it.
+        const auto allSettled = [&home] {
+            QDirIterator it(home + QLatin1String("amicorvcard"), QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                            QDirIterator::Subdirectories);
+            for (QString folder = it.path(); !folder.isEmpty(); folder = it.hasNext() ? it.next() : QString()) {
+                struct stat status;
+                if (::stat(QFile::encodeName(folder).constData(), &status) != 0 || VCardFileStamp::of(status).racy)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allSettled(), 10000);
     }
     for (const QString &folder : std::as_const(unopenable))
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QLatin1String("error: couldn't open: \"") + home + folder + QLatin1Char('"')));
@@ -487,6 +517,8 @@ void AmicorVCardTest::vcardFolderComesBack()
     QVERIFY(CardFiles::write(path("sub/b.vcf"), CardFiles::card(QStringLiteral("Bob"))));
     AmicorVCard monitor;
     QCOMPARE(monitor.contacts().size(), 2);
+    // The start writes the folder's index in the background, into the data folder removed below.
+    QTRY_VERIFY(QFile::exists(VCardIndex::location()));
 
     const QString aside = m_data.path() + QLatin1String("/aside");
     if (how == QLatin1String("move"))

@@ -124,6 +124,23 @@ void VCardIndexTest::roundTrip()
 
     // Only for the folder it was written for.
     QVERIFY(!VCardIndex::read(VCardIndex::location(), m_folder + QLatin1String("-other")));
+
+    // A start finds each record by its path, among many that share buckets, and no other.
+    VCardIndex::Files many;
+    for (int i = 0; i < 700; ++i)
+        many[path(QStringLiteral("f%1/c%2.vcf").arg(i % 7).arg(i))].stamp = {1, quint64(i), 3, 4, 5, false};
+    QVERIFY(VCardIndex::write(VCardIndex::location(), m_folder, many));
+    const std::optional<VCardIndex> index = VCardIndex::open(VCardIndex::location(), m_folder);
+    QVERIFY(index);
+    QCOMPARE(index->size(), many.size());
+    for (auto it = many.cbegin(); it != many.cend(); ++it) {
+        QByteArrayView stored;
+        const std::optional<VCardIndex::File> found = index->find(it.key(), &stored);
+        QVERIFY2(found && found->stamp == it->stamp, qPrintable(it.key()));
+        QVERIFY(stored.size() > 0);
+    }
+    QVERIFY(!index->find(path("f0/none.vcf")));
+    QVERIFY(!index->find(QString(m_folder + QLatin1String("-other/f0/c0.vcf"))));
 }
 
 void VCardIndexTest::unusableIndexIsRebuilt_data()
@@ -180,10 +197,8 @@ void VCardIndexTest::unusableIndexIsRebuilt()
     AmicorVCard monitor;
     const QMap<QString, QString> expected{{uri("a.vcf"), QStringLiteral("Alma")}, {uri("sub/b.vcf"), QStringLiteral("Bob")}};
     QCOMPARE(namesOf(monitor), expected);
-    // Written anew at once.
-    const std::optional<VCardIndex::Files> rebuilt = VCardIndex::read(index, m_folder);
-    QVERIFY(rebuilt);
-    QCOMPARE(rebuilt->size(), 2);
+    // Written anew in the background, while the contacts are in use.
+    QTRY_COMPARE_WITH_TIMEOUT(VCardIndex::read(index, m_folder).value_or(VCardIndex::Files()).size(), 2, 20000);
 }
 
 void VCardIndexTest::trustsOnlyTheRecordedState_data()
@@ -253,12 +268,14 @@ void VCardIndexTest::changesWhileDown()
         {uri("added.vcf"), QStringLiteral("Add")},
     };
     QCOMPARE(namesOf(monitor), expected);
-    const std::optional<VCardIndex::Files> after = VCardIndex::read(VCardIndex::location(), m_folder);
-    QVERIFY(after);
-    QStringList paths = after->keys();
-    paths.sort();
-    QCOMPARE(paths, (QStringList{path("added.vcf"), path("kept.vcf"), path("moved.vcf"), path("replaced.vcf"),
-                                 path("same.vcf")}));
+    const auto indexedPaths = [this] {
+        QStringList paths = VCardIndex::read(VCardIndex::location(), m_folder).value_or(VCardIndex::Files()).keys();
+        paths.sort();
+        return paths;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(indexedPaths(), (QStringList{path("added.vcf"), path("kept.vcf"), path("moved.vcf"),
+                                                           path("replaced.vcf"), path("same.vcf")}),
+                              20000);
 }
 
 void VCardIndexTest::summaryThenFullCard()

@@ -18,6 +18,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThreadPool>
 
 #include <cstdio>
 #include <unistd.h>
@@ -145,6 +146,9 @@ int main(int argc, char **argv)
     // address book contact by contact is time the user would wait for, for nothing.
     if (command->readOnly && !leakCheckerWatches()) {
         std::fflush(nullptr);
+        // What the sources still write in the background (the vCard folder's index) is
+        // not to be lost with the process.
+        QThreadPool::globalInstance()->waitForDone();
         ::_exit(code);
     }
     return code;
