@@ -181,17 +181,17 @@ void writeGroups(PeopleTool &tool, const QList<DuplicateGroup> &groups)
         tool.out().recordRows(
             [&] {
                 QJsonArray members;
-                for (const QPersistentModelIndex &member : group.members)
-                    members.append(QJsonObject{{QStringLiteral("reasons"), QJsonArray::fromStringList(group.reasons.value(uriOf(member)))},
-                                               {QStringLiteral("person"), tool.personObject(member)}});
+                for (qsizetype m = 0; m < group.members.size(); ++m)
+                    members.append(QJsonObject{{QStringLiteral("reasons"), QJsonArray::fromStringList(group.reasons.at(m))},
+                                               {QStringLiteral("person"), tool.personObject(group.members.at(m))}});
                 return QJsonObject{{QStringLiteral("members"), members}};
             },
             [&] {
                 QList<QStringList> rows;
-                for (const QPersistentModelIndex &member : group.members) {
-                    const QString uri = uriOf(member);
-                    rows.append({QString::number(i + 1), uri, member.data().toString(), emailOf(tool, member),
-                                 group.reasons.value(uri).join(QLatin1String(", "))});
+                for (qsizetype m = 0; m < group.members.size(); ++m) {
+                    const QPersistentModelIndex &member = group.members.at(m);
+                    rows.append({QString::number(i + 1), group.uris.at(m), member.data().toString(), emailOf(tool, member),
+                                 group.reasons.at(m).join(QLatin1String(", "))});
                 }
                 return rows;
             });
