@@ -236,13 +236,11 @@ QList<DuplicatesFinder::Group> DuplicatesFinderPrivate::nameGroups() const
     const int rows = personsModel->rowCount();
     MatchGroups groups(rows);
     QHash<QString, int> firstOfName;
-    AbstractContact::List contacts;
-    contacts.reserve(rows);
+    firstOfName.reserve(rows);
     QList<int> otherRows; // rows whose name is valid but not a QString
     for (int row = 0; row < rows; ++row) {
-        const AbstractContact::Ptr contact = contactOfRow(personsModel->index(row, 0));
-        contacts.append(contact);
-        const QVariant name = contact ? contact->propertyValue(AbstractContact::NameProperty) : QVariant();
+        // The row's name is its contact's name property.
+        const QVariant name = personsModel->index(row, 0).data(PersonsModel::FormattedNameRole);
         if (!name.isValid())
             continue;
         if (name.metaType() == QMetaType::fromType<QString>()) {
@@ -257,6 +255,12 @@ QList<DuplicatesFinder::Group> DuplicatesFinderPrivate::nameGroups() const
         } else {
             otherRows.append(row);
         }
+    }
+    AbstractContact::List contacts;
+    if (!otherRows.isEmpty()) {
+        contacts.reserve(rows);
+        for (int row = 0; row < rows; ++row)
+            contacts.append(contactOfRow(personsModel->index(row, 0)));
     }
     for (int row : std::as_const(otherRows)) {
         for (int other = 0; other < rows; ++other) {
