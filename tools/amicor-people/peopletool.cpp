@@ -19,6 +19,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QThread>
@@ -448,15 +449,26 @@ QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 
 QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QString>> &rows)
 {
-    // Sort keys, computed once a row: comparing with the collator itself is slow on large
-    // books. Making the keys is most of the sort; they are made on the pool, in chunks,
-    // each with a collator of its own (the names are read here: the model is this thread's).
+    // Names repeat: each name is ranked once, and rows sort by the rank of their name,
+    // ties by URI. Ranking sorts by keys made once a name: comparing with the collator
+    // itself is slow on large books. Making the keys is most of it; they are made on the
+    // pool, in chunks, each with a collator of its own (the names are read here: the
+    // model is this thread's).
+    QHash<QString, int> idOfName;
+    idOfName.reserve(rows.size());
     QStringList names;
-    names.reserve(rows.size());
-    for (const auto &row : rows)
-        names.append(row.first.data().toString());
+    QList<int> nameOfRow(rows.size());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const QString name = rows.at(row).first.data().toString();
+        int &id = idOfName[name]; // one up: 0 is a name not seen before
+        if (id == 0) {
+            names.append(name);
+            id = int(names.size());
+        }
+        nameOfRow[row] = id - 1;
+    }
     const QLocale locale = nameLocale();
-    std::vector<std::optional<QCollatorSortKey>> keys(rows.size());
+    std::vector<std::optional<QCollatorSortKey>> keys(names.size());
     constexpr qsizetype minimumChunk = 2000;
     const qsizetype chunks = std::clamp<qsizetype>(names.size() / minimumChunk, 1, std::max(QThread::idealThreadCount(), 1));
     const qsizetype chunkSize = (names.size() + chunks - 1) / chunks;
@@ -469,18 +481,25 @@ QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QStri
         for (qsizetype i = start; i < end; ++i)
             keys[i].emplace(collator.sortKey(names.at(i)));
     });
+    std::vector<int> byKey(names.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[a]->compare(*keys[b]) < 0; });
+    // Names the collator takes for equal share a rank: their rows sort by URI together.
+    std::vector<int> rankOfName(names.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        rankOfName[byKey[i]] = i > 0 && keys[byKey[i]]->compare(*keys[byKey[i - 1]]) == 0 ? rankOfName[byKey[i - 1]] : int(i);
 
-    // An order of row numbers is sorted, not the rows: moving four bytes, not fifty.
-    std::vector<qsizetype> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int byName = keys[a]->compare(*keys[b]);
-        return byName != 0 ? byName < 0 : rows.at(a).second < rows.at(b).second;
+    // An order of (rank, row) is sorted, not the rows: moving eight bytes, not fifty.
+    std::vector<std::pair<int, qsizetype>> order(rows.size());
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        order[row] = {rankOfName[nameOfRow.at(row)], row};
+    std::sort(order.begin(), order.end(), [&](const std::pair<int, qsizetype> &a, const std::pair<int, qsizetype> &b) {
+        return a.first != b.first ? a.first < b.first : rows.at(a.second).second < rows.at(b.second).second;
     });
     QList<QModelIndex> sorted;
     sorted.reserve(rows.size());
-    for (const qsizetype row : order)
-        sorted.append(rows.at(row).first);
+    for (const auto &entry : order)
+        sorted.append(rows.at(entry.second).first);
     return sorted;
 }
 
