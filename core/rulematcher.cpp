@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <QtCore/QSet>
+#include <QtCore/QThreadPool>
 #include <QtCore/QVarLengthArray>
 
 #include <algorithm>
@@ -52,6 +53,52 @@ int RuleMatcher::KeyIds::idOf(const QString &key)
     return slot - 1;
 }
 
+/*
+    The id of each of \a keys (empty keys: -1), ids counted from 0 in \a *count: equal keys
+    get one id. Made on the pool: each task gives ids to the keys of one share of the
+    hash values, in their order, so the ids don't depend on the threads' timing.
+*/
+static QList<int> idsOnPool(const QStringList &keys, int *count)
+{
+    const int shares = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    const qsizetype size = keys.size();
+    QList<int> shareOf(size);
+    QList<int> ids(size, -1);
+    int *share = shareOf.data();
+    int *id = ids.data();
+    constexpr qsizetype chunk = 4096;
+    QList<qsizetype> starts;
+    for (qsizetype start = 0; start < size; start += chunk)
+        starts.append(start);
+    QtConcurrent::blockingMap(starts, [&](qsizetype start) {
+        for (qsizetype i = start; i < std::min(start + chunk, size); ++i)
+            share[i] = keys.at(i).isEmpty() ? -1 : int(qHash(keys.at(i)) % size_t(shares));
+    });
+    QList<int> sizeOfShare(shares, 0);
+    QList<int> tasks(shares);
+    std::iota(tasks.begin(), tasks.end(), 0);
+    QtConcurrent::blockingMap(tasks, [&](int task) {
+        QHash<QString, int> idOfKey;
+        for (qsizetype i = 0; i < size; ++i) {
+            if (share[i] != task)
+                continue;
+            int &slot = idOfKey[keys.at(i)]; // one up: 0 is a key not seen before
+            if (slot == 0)
+                slot = int(idOfKey.size());
+            id[i] = slot - 1;
+        }
+        sizeOfShare[task] = int(idOfKey.size());
+    });
+    QList<int> firstOfShare(shares, 0);
+    std::partial_sum(sizeOfShare.cbegin(), sizeOfShare.cend() - 1, firstOfShare.begin() + 1);
+    for (qsizetype i = 0; i < size; ++i) {
+        if (share[i] >= 0)
+            id[i] += firstOfShare.at(share[i]);
+    }
+    *count = firstOfShare.constLast() + sizeOfShare.constLast();
+    return ids;
+}
+
 void RuleMatcher::read(PersonsModel *model)
 {
     m_model = model;
@@ -66,21 +113,85 @@ void RuleMatcher::read(PersonsModel *model)
     const MatchKeys::LocalPart localPart =
         m_rules.testFlag(DuplicatesFinder::ExactEmailRule) ? MatchKeys::LocalPart::Exact : MatchKeys::LocalPart::AnyCase;
     const bool nicknames = m_rules.testFlag(DuplicatesFinder::NicknameRule);
-    KeyIds names;
-    KeyIds nameKeys;
-    KeyIds emails;
-    KeyIds nicknameLines;
-    names.reserve(rows);
-    QStringList rowNames(rows); // as written, for the parts of a number's holders below
-
     const bool phones = m_rules.testFlag(DuplicatesFinder::PhoneRule);
-    // Every row's numbers as written and their tails, row after row from numbersBegin[row].
+    const bool emails = m_rules.testFlag(DuplicatesFinder::EmailRule);
+    const bool nameKeys = phones || nicknames || m_rules.testFlag(DuplicatesFinder::NormalizedNameRule);
+
+    // What the rows hold is read here, where the model lives; their keys are made on the
+    // pool. Every row's names, addresses and numbers, row after row.
+    QStringList names(rows); // as written; empty for no name
+    QStringList addresses;
+    QList<int> addressesBegin(rows + 1, 0);
     QStringList numbers;
-    QList<MatchKeys::PhoneTail> tails;
     QList<int> numbersBegin(rows + 1, 0);
-    numbers.reserve(phones ? rows : 0);
-    tails.reserve(phones ? rows : 0);
-    m_emails.reserve(m_rules.testFlag(DuplicatesFinder::EmailRule) ? rows : 0);
+    addresses.reserve(emails ? rows * 2 : 0);
+    numbers.reserve(phones ? rows * 2 : 0);
+    for (int row = 0; row < rows; ++row) {
+        addressesBegin[row + 1] = addressesBegin.at(row);
+        numbersBegin[row + 1] = numbersBegin.at(row);
+        const QModelIndex index = model->index(row, 0);
+        if (model->rowCount(index) >= s_maxContacts)
+            continue;
+        const auto contact = index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+        if (!contact)
+            continue;
+        m_rows[row].candidate = true;
+        names[row] = contact->propertyValue(AbstractContact::NameProperty).toString();
+        if (emails) {
+            addresses.append(valuesOf(contact, AbstractContact::AllEmailsProperty, AbstractContact::EmailProperty));
+            addressesBegin[row + 1] = int(addresses.size());
+        }
+        if (phones) {
+            numbers.append(valuesOf(contact, AbstractContact::AllPhoneNumbersProperty, AbstractContact::PhoneNumberProperty));
+            numbersBegin[row + 1] = int(numbers.size());
+        }
+    }
+
+    QStringList nameKeyOfRow(rows);
+    QList<MatchKeys::NameParts> partsOfRow(nicknames || phones ? rows : 0);
+    QStringList emailKeys(addresses.size());
+    QList<bool> roleAddress(addresses.size());
+    QList<MatchKeys::PhoneTail> tails(numbers.size());
+    {
+        // Each row's keys go into their own places, through pointers: no list detaches.
+        QString *name = names.data();
+        QString *nameKey = nameKeyOfRow.data();
+        MatchKeys::NameParts *parts = partsOfRow.data();
+        QString *emailKey = emailKeys.data();
+        bool *role = roleAddress.data();
+        MatchKeys::PhoneTail *tail = tails.data();
+        constexpr int chunk = 1024;
+        QList<int> starts;
+        for (int start = 0; start < rows; start += chunk)
+            starts.append(start);
+        QtConcurrent::blockingMap(starts, [&](int start) {
+            for (int row = start; row < std::min(start + chunk, rows); ++row) {
+                // A name of blanks names no one, under any rule of this search.
+                if (name[row].trimmed().isEmpty()) {
+                    name[row].clear();
+                } else {
+                    if (nameKeys)
+                        nameKey[row] = MatchKeys::nameKey(name[row]);
+                    if (nicknames || phones)
+                        parts[row] = MatchKeys::nameParts(name[row]);
+                }
+                for (int i = addressesBegin.at(row); i < addressesBegin.at(row + 1); ++i) {
+                    emailKey[i] = MatchKeys::emailKey(addresses.at(i), localPart);
+                    role[i] = !emailKey[i].isEmpty() && MatchKeys::isRoleAddress(emailKey[i]);
+                }
+                for (int i = numbersBegin.at(row); i < numbersBegin.at(row + 1); ++i)
+                    tail[i] = MatchKeys::phoneTail(numbers.at(i));
+            }
+        });
+    }
+    const QList<int> nameIds = idsOnPool(names, &m_nameCount);
+    const QList<int> nameKeyIds = idsOnPool(nameKeyOfRow, &m_nameKeyCount);
+    int emailCount = 0;
+    const QList<int> emailIds = idsOnPool(emailKeys, &emailCount);
+    m_roleEmails.fill(false, emailCount);
+    m_emails.reserve(addresses.size());
+
+    KeyIds nicknameLines;
     struct TailHolders {
         int rows = 0;
         int lastRow = -1;
@@ -88,33 +199,14 @@ void RuleMatcher::read(PersonsModel *model)
         bool oneForm = true; // every holder wrote it alike
     };
     QHash<quint64, TailHolders> holdersOfTail;
-    holdersOfTail.reserve(phones ? rows : 0);
+    holdersOfTail.reserve(numbers.size());
     QHash<int, QString> parsedKeys; // numbers with letters, parsed already, by their place in numbers
-
     for (int row = 0; row < rows; ++row) {
-        numbersBegin[row + 1] = int(numbers.size());
-        const QModelIndex index = model->index(row, 0);
-        if (model->rowCount(index) >= s_maxContacts)
-            continue;
-        const auto contact = index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-        if (!contact)
-            continue;
         Row &r = m_rows[row];
-        r.candidate = true;
-        // A name of blanks names no one, under any rule of this search.
-        const QString name = contact->propertyValue(AbstractContact::NameProperty).toString();
-        if (!name.trimmed().isEmpty()) {
-            r.name = names.idOf(name);
-            rowNames[row] = name;
-            if (phones || nicknames || m_rules.testFlag(DuplicatesFinder::NormalizedNameRule)) {
-                const QString key = MatchKeys::nameKey(name);
-                if (!key.isEmpty())
-                    r.nameKey = nameKeys.idOf(key);
-            }
-            // Without nicknames, only the holders of a shared number need the parts (below).
-            if (nicknames)
-                r.parts = MatchKeys::nameParts(name);
-        }
+        r.name = nameIds.at(row);
+        r.nameKey = nameKeyIds.at(row);
+        if (nicknames && r.name >= 0)
+            r.parts = partsOfRow.at(row);
         r.nicknames.begin = r.nicknames.end = int(m_nicknames.size());
         if (nicknames && !r.parts.anyone && r.parts.given != r.parts.family) {
             for (int line : MatchNicknames::instance().linesOf(r.parts.given)) {
@@ -122,53 +214,40 @@ void RuleMatcher::read(PersonsModel *model)
                 ++r.nicknames.end;
             }
         }
-        if (m_rules.testFlag(DuplicatesFinder::EmailRule)) {
-            r.emails.begin = r.emails.end = int(m_emails.size());
-            for (const QString &address : valuesOf(contact, AbstractContact::AllEmailsProperty, AbstractContact::EmailProperty)) {
-                const QString key = MatchKeys::emailKey(address, localPart);
+        r.emails.begin = r.emails.end = int(m_emails.size());
+        for (int i = addressesBegin.at(row); i < addressesBegin.at(row + 1); ++i) {
+            const int id = emailIds.at(i);
+            if (id < 0 || runContains(m_emails, r.emails, id))
+                continue;
+            m_roleEmails[id] = roleAddress.at(i);
+            m_emails.append(id);
+            ++r.emails.end;
+        }
+        for (int i = numbersBegin.at(row); i < numbersBegin.at(row + 1); ++i) {
+            MatchKeys::PhoneTail &tail = tails[i];
+            bool parsed = false;
+            if (tail.tail == 0) {
+                // Only the parser reads a number with letters; its key then gives the
+                // tail that the other ways of writing the number share. A number that
+                // doesn't parse keeps the tail 0: no number.
+                const QString key = MatchKeys::phoneKey(numbers.at(i), m_region);
                 if (key.isEmpty())
                     continue;
-                const int id = emails.idOf(key);
-                if (id == m_roleEmails.size())
-                    m_roleEmails.append(MatchKeys::isRoleAddress(key));
-                if (runContains(m_emails, r.emails, id))
-                    continue;
-                m_emails.append(id);
-                ++r.emails.end;
+                parsedKeys.insert(i, key);
+                tail = MatchKeys::phoneTail(key);
+                parsed = true;
             }
-        }
-        if (phones) {
-            for (const QString &number : valuesOf(contact, AbstractContact::AllPhoneNumbersProperty, AbstractContact::PhoneNumberProperty)) {
-                MatchKeys::PhoneTail tail = MatchKeys::phoneTail(number);
-                bool parsed = false;
-                if (tail.tail == 0) {
-                    // Only the parser reads a number with letters; its key then gives the
-                    // tail that the other ways of writing the number share.
-                    const QString key = MatchKeys::phoneKey(number, m_region);
-                    if (key.isEmpty())
-                        continue;
-                    parsedKeys.insert(int(numbers.size()), key);
-                    tail = MatchKeys::phoneTail(key);
-                    parsed = true;
-                }
-                numbers.append(number);
-                tails.append(tail);
-                TailHolders &holders = holdersOfTail[tail.tail];
-                if (holders.rows == 0)
-                    holders.fingerprint = tail.fingerprint;
-                holders.oneForm = holders.oneForm && !parsed && holders.fingerprint == tail.fingerprint;
-                if (holders.lastRow != row) {
-                    holders.lastRow = row;
-                    ++holders.rows;
-                }
+            TailHolders &holders = holdersOfTail[tail.tail];
+            if (holders.rows == 0)
+                holders.fingerprint = tail.fingerprint;
+            holders.oneForm = holders.oneForm && !parsed && holders.fingerprint == tail.fingerprint;
+            if (holders.lastRow != row) {
+                holders.lastRow = row;
+                ++holders.rows;
             }
-            numbersBegin[row + 1] = int(numbers.size());
         }
     }
-    m_nameCount = names.size();
-    m_nameKeyCount = nameKeys.size();
     m_nicknameCount = nicknameLines.size();
-
     if (!phones)
         return;
     // Parsing is by far the dearest step. Only numbers whose tail another row shares can
@@ -176,6 +255,8 @@ void RuleMatcher::read(PersonsModel *model)
     // their digits are their key.
     const auto needsParsing = [&](int i) {
         const MatchKeys::PhoneTail &tail = tails.at(i);
+        if (tail.tail == 0)
+            return false;
         const TailHolders &holders = *holdersOfTail.constFind(tail.tail);
         return holders.rows >= 2 && !(holders.oneForm && tail.digits >= 8) && !parsedKeys.contains(i);
     };
@@ -188,34 +269,36 @@ void RuleMatcher::read(PersonsModel *model)
     QStringList poolKeys(numbers.size());
     QString *poolKey = poolKeys.data();
     QtConcurrent::blockingMap(toParse, [&](int i) { poolKey[i] = MatchKeys::phoneKey(numbers.at(i), m_region); });
+    // Every number that another row's may be gets its key; the others none.
+    QList<int> numberPlaces(numbers.size());
+    std::iota(numberPlaces.begin(), numberPlaces.end(), 0);
+    QtConcurrent::blockingMap(numberPlaces, [&](int i) {
+        const MatchKeys::PhoneTail &tail = tails.at(i);
+        const auto holders = tail.tail == 0 ? holdersOfTail.cend() : holdersOfTail.constFind(tail.tail);
+        const auto parsed = parsedKeys.constFind(i);
+        if (holders == holdersOfTail.cend() || holders->rows < 2)
+            poolKey[i].clear();
+        else if (parsed != parsedKeys.cend())
+            poolKey[i] = *parsed;
+        else if (holders->oneForm && tail.digits >= 8)
+            poolKey[i] = QStringLiteral("=%1").arg(tail.fingerprint, 0, 16);
+    });
+    int phoneCount = 0;
+    const QList<int> phoneIds = idsOnPool(poolKeys, &phoneCount);
+    m_crowdedPhones.fill(false, phoneCount);
+    m_conflictedPhones.fill(false, phoneCount);
 
-    KeyIds phoneKeys;
-    QList<QList<int>> namedHolders; // of each number, the rows of a name that hold it
+    QList<QList<int>> namedHolders(phoneCount); // of each number, the rows of a name that hold it
     for (int row = 0; row < rows; ++row) {
         Row &r = m_rows[row];
         r.phones.begin = r.phones.end = int(m_phones.size());
         for (int i = numbersBegin.at(row); i < numbersBegin.at(row + 1); ++i) {
-            const MatchKeys::PhoneTail &tail = tails.at(i);
-            const TailHolders &holders = *holdersOfTail.constFind(tail.tail);
-            if (holders.rows < 2)
-                continue;
-            const auto parsed = parsedKeys.constFind(i);
-            const QString key = parsed != parsedKeys.cend() ? *parsed
-                : holders.oneForm && tail.digits >= 8   ? QStringLiteral("=%1").arg(tail.fingerprint, 0, 16)
-                                                        : poolKeys.at(i);
-            if (key.isEmpty())
-                continue;
-            const int id = phoneKeys.idOf(key);
-            if (id == m_crowdedPhones.size()) {
-                m_crowdedPhones.append(false);
-                m_conflictedPhones.append(false);
-                namedHolders.append(QList<int>());
-            }
-            if (runContains(m_phones, r.phones, id))
+            const int id = phoneIds.at(i);
+            if (id < 0 || runContains(m_phones, r.phones, id))
                 continue;
             m_phones.append(id);
             if (r.phones.end++ == r.phones.begin && !nicknames && r.name >= 0)
-                r.parts = MatchKeys::nameParts(rowNames.at(row));
+                r.parts = partsOfRow.at(row);
             if (r.parts.anyone || m_crowdedPhones.at(id))
                 continue;
             // A number that persons of incompatible names hold is a family's or a firm's.
