@@ -47,7 +47,12 @@ QModelIndex personRow(PeopleTool &tool, const QString &uri)
 
 QStringList personCells(PeopleTool &tool, const QModelIndex &person)
 {
-    return {uriOf(person), person.data().toString(), emailOf(tool, person), QString::number(tool.model()->rowCount(person))};
+    return personCells(tool, person, uriOf(person));
+}
+
+QStringList personCells(PeopleTool &tool, const QModelIndex &person, const QString &uri)
+{
+    return {uri, person.data().toString(), emailOf(tool, person), QString::number(tool.model()->rowCount(person))};
 }
 
 const QStringList &personHeaders()
