@@ -47,12 +47,12 @@ QModelIndex personRow(PeopleTool &tool, const QString &uri)
 
 QStringList personCells(PeopleTool &tool, const QModelIndex &person)
 {
-    return personCells(tool, person, uriOf(person));
+    return personCells(tool, person, uriOf(person), person.data().toString());
 }
 
-QStringList personCells(PeopleTool &tool, const QModelIndex &person, const QString &uri)
+QStringList personCells(PeopleTool &tool, const QModelIndex &person, const QString &uri, const QString &name)
 {
-    return {uri, person.data().toString(), emailOf(tool, person), QString::number(tool.model()->rowCount(person))};
+    return {uri, name, emailOf(tool, person), QString::number(tool.model()->rowCount(person))};
 }
 
 const QStringList &personHeaders()
@@ -195,7 +195,7 @@ void writeGroups(PeopleTool &tool, const QList<DuplicateGroup> &groups)
                 QList<QStringList> rows;
                 for (qsizetype m = 0; m < group.members.size(); ++m) {
                     const QPersistentModelIndex &member = group.members.at(m);
-                    rows.append({QString::number(i + 1), group.uris.at(m), member.data().toString(), emailOf(tool, member),
+                    rows.append({QString::number(i + 1), group.uris.at(m), group.names.at(m), emailOf(tool, member),
                                  group.reasons.at(m).join(QLatin1String(", "))});
                 }
                 return rows;

@@ -77,16 +77,18 @@ QList<DuplicateGroup> DuplicateGroup::fromFinder(const QList<DuplicatesFinder::G
     // All members are ranked in one sort by name, then URI, whose keys are made once a
     // member (on the pool): members and groups then sort by rank.
     QList<QPair<QModelIndex, QString>> members;
+    QStringList names;
     int rows = 0;
     for (const DuplicatesFinder::Group &group : found) {
         for (const QPersistentModelIndex &member : group.members) {
             members.append({member, uriOf(member)});
+            names.append(member.data().toString());
             rows = std::max(rows, member.row() + 1);
         }
     }
     QList<int> rankOfRow(rows, -1);
     int rank = 0;
-    for (const QModelIndex &member : PeopleTool::sortedByName(members))
+    for (const QModelIndex &member : PeopleTool::sortedByName(members, names))
         rankOfRow[member.row()] = rank++;
 
     // Most members share a few lists of reasons: their texts are made once a list.
@@ -114,10 +116,12 @@ QList<DuplicateGroup> DuplicateGroup::fromFinder(const QList<DuplicatesFinder::G
         DuplicateGroup &shown = groups[g];
         shown.members.reserve(order.size());
         shown.uris.reserve(order.size());
+        shown.names.reserve(order.size());
         shown.reasons.reserve(order.size());
         for (qsizetype i : std::as_const(order)) {
             shown.members.append(group.members.at(i));
             shown.uris.append(members.at(next + i).second);
+            shown.names.append(names.at(next + i));
             shown.reasons.append(textsOf(group.reasons.at(i)));
         }
         next += group.members.size();

@@ -25,6 +25,7 @@ struct DuplicateRules {
 struct DuplicateGroup {
     QList<QPersistentModelIndex> members; //!< sorted by name, then URI
     QStringList uris; //!< of each member, its person URI
+    QStringList names; //!< of each member, its name as the model shows it
     QList<QStringList> reasons; //!< of each member, the reasons it matched the others
 
     QStringList personUris() const { return uris; }

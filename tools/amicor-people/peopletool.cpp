@@ -449,17 +449,26 @@ QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 
 QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QString>> &rows)
 {
+    QStringList names;
+    names.reserve(rows.size());
+    for (const auto &row : rows)
+        names.append(row.first.data().toString());
+    return sortedByName(rows, names);
+}
+
+QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QString>> &rows, const QStringList &rowNames)
+{
     // Names repeat: each name is ranked once, and rows sort by the rank of their name,
     // ties by URI. Ranking sorts by keys made once a name: comparing with the collator
     // itself is slow on large books. Making the keys is most of it; they are made on the
-    // pool, in chunks, each with a collator of its own (the names are read here: the
-    // model is this thread's).
+    // pool, in chunks, each with a collator of its own (the names are read on this
+    // thread: the model is this thread's).
     QHash<QString, int> idOfName;
     idOfName.reserve(rows.size());
     QStringList names;
     QList<int> nameOfRow(rows.size());
     for (qsizetype row = 0; row < rows.size(); ++row) {
-        const QString name = rows.at(row).first.data().toString();
+        const QString &name = rowNames.at(row);
         int &id = idOfName[name]; // one up: 0 is a name not seen before
         if (id == 0) {
             names.append(name);

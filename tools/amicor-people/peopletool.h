@@ -71,6 +71,8 @@ public:
     void setPhoneRegion(const QString &region) { m_phoneRegion = region; }
     //! The \a rows (each with its URI), sorted as personsMatching() sorts.
     static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows);
+    //! The same, for a caller that has read each row's name (\a names, in the order of \a rows) already.
+    static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows, const QStringList &names);
     //! The row of the person that \a contactUri belongs to, or an invalid index.
     QModelIndex personOfContact(const QString &contactUri) const;
     //! The contact row of \a contactUri among the contacts of \a person, or an invalid index.
