@@ -490,25 +490,46 @@ QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QStri
         for (qsizetype i = start; i < end; ++i)
             keys[i].emplace(collator.sortKey(names.at(i)));
     });
+    // The names are sorted by key in the same chunks on the pool, then merged pairwise.
     std::vector<int> byKey(names.size());
     std::iota(byKey.begin(), byKey.end(), 0);
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[a]->compare(*keys[b]) < 0; });
+    const auto keyLess = [&](int a, int b) { return keys[a]->compare(*keys[b]) < 0; };
+    QtConcurrent::blockingMap(starts, [&](qsizetype start) {
+        std::sort(byKey.begin() + start, byKey.begin() + std::min(start + chunkSize, names.size()), keyLess);
+    });
+    for (qsizetype width = chunkSize; width < names.size(); width *= 2) {
+        QList<qsizetype> pairs;
+        for (qsizetype start = 0; start + width < names.size(); start += 2 * width)
+            pairs.append(start);
+        QtConcurrent::blockingMap(pairs, [&](qsizetype start) {
+            const auto begin = byKey.begin() + start;
+            std::inplace_merge(begin, begin + width, byKey.begin() + std::min(start + 2 * width, names.size()), keyLess);
+        });
+    }
     // Names the collator takes for equal share a rank: their rows sort by URI together.
     std::vector<int> rankOfName(names.size());
     for (std::size_t i = 0; i < byKey.size(); ++i)
         rankOfName[byKey[i]] = i > 0 && keys[byKey[i]]->compare(*keys[byKey[i - 1]]) == 0 ? rankOfName[byKey[i - 1]] : int(i);
 
-    // An order of (rank, row) is sorted, not the rows: moving eight bytes, not fifty.
-    std::vector<std::pair<int, qsizetype>> order(rows.size());
+    // Rows are counted into their ranks; only the few rows of one rank sort, by URI.
+    std::vector<qsizetype> rowsBegin(names.size() + 1, 0);
     for (qsizetype row = 0; row < rows.size(); ++row)
-        order[row] = {rankOfName[nameOfRow.at(row)], row};
-    std::sort(order.begin(), order.end(), [&](const std::pair<int, qsizetype> &a, const std::pair<int, qsizetype> &b) {
-        return a.first != b.first ? a.first < b.first : rows.at(a.second).second < rows.at(b.second).second;
-    });
+        ++rowsBegin[rankOfName[nameOfRow.at(row)] + 1];
+    std::partial_sum(rowsBegin.cbegin(), rowsBegin.cend(), rowsBegin.begin());
+    std::vector<qsizetype> order(rows.size());
+    std::vector<qsizetype> next(rowsBegin.cbegin(), rowsBegin.cend() - 1);
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        order[next[rankOfName[nameOfRow.at(row)]]++] = row;
+    for (qsizetype rank = 0; rank < names.size(); ++rank) {
+        if (rowsBegin[rank + 1] - rowsBegin[rank] > 1) {
+            std::sort(order.begin() + rowsBegin[rank], order.begin() + rowsBegin[rank + 1],
+                      [&](qsizetype a, qsizetype b) { return rows.at(a).second < rows.at(b).second; });
+        }
+    }
     QList<QModelIndex> sorted;
     sorted.reserve(rows.size());
-    for (const auto &entry : order)
-        sorted.append(rows.at(entry.second).first);
+    for (const qsizetype row : order)
+        sorted.append(rows.at(row).first);
     return sorted;
 }
 
