@@ -9,7 +9,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <QtCore/QSet>
-#include <QtCore/QThreadPool>
 #include <QtCore/QVarLengthArray>
 
 #include <algorithm>
@@ -51,52 +50,6 @@ int RuleMatcher::KeyIds::idOf(const QString &key)
     if (slot == 0)
         slot = int(m_ids.size());
     return slot - 1;
-}
-
-/*
-    The id of each of \a keys (empty keys: -1), ids counted from 0 in \a *count: equal keys
-    get one id. Made on the pool: each task gives ids to the keys of one share of the
-    hash values, in their order, so the ids don't depend on the threads' timing.
-*/
-static QList<int> idsOnPool(const QStringList &keys, int *count)
-{
-    const int shares = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
-    const qsizetype size = keys.size();
-    QList<int> shareOf(size);
-    QList<int> ids(size, -1);
-    int *share = shareOf.data();
-    int *id = ids.data();
-    constexpr qsizetype chunk = 4096;
-    QList<qsizetype> starts;
-    for (qsizetype start = 0; start < size; start += chunk)
-        starts.append(start);
-    QtConcurrent::blockingMap(starts, [&](qsizetype start) {
-        for (qsizetype i = start; i < std::min(start + chunk, size); ++i)
-            share[i] = keys.at(i).isEmpty() ? -1 : int(qHash(keys.at(i)) % size_t(shares));
-    });
-    QList<int> sizeOfShare(shares, 0);
-    QList<int> tasks(shares);
-    std::iota(tasks.begin(), tasks.end(), 0);
-    QtConcurrent::blockingMap(tasks, [&](int task) {
-        QHash<QString, int> idOfKey;
-        for (qsizetype i = 0; i < size; ++i) {
-            if (share[i] != task)
-                continue;
-            int &slot = idOfKey[keys.at(i)]; // one up: 0 is a key not seen before
-            if (slot == 0)
-                slot = int(idOfKey.size());
-            id[i] = slot - 1;
-        }
-        sizeOfShare[task] = int(idOfKey.size());
-    });
-    QList<int> firstOfShare(shares, 0);
-    std::partial_sum(sizeOfShare.cbegin(), sizeOfShare.cend() - 1, firstOfShare.begin() + 1);
-    for (qsizetype i = 0; i < size; ++i) {
-        if (share[i] >= 0)
-            id[i] += firstOfShare.at(share[i]);
-    }
-    *count = firstOfShare.constLast() + sizeOfShare.constLast();
-    return ids;
 }
 
 void RuleMatcher::read(PersonsModel *model)
@@ -184,10 +137,10 @@ void RuleMatcher::read(PersonsModel *model)
             }
         });
     }
-    const QList<int> nameIds = idsOnPool(names, &m_nameCount);
-    const QList<int> nameKeyIds = idsOnPool(nameKeyOfRow, &m_nameKeyCount);
+    const QList<int> nameIds = MatchKeys::ids(names, &m_nameCount);
+    const QList<int> nameKeyIds = MatchKeys::ids(nameKeyOfRow, &m_nameKeyCount);
     int emailCount = 0;
-    const QList<int> emailIds = idsOnPool(emailKeys, &emailCount);
+    const QList<int> emailIds = MatchKeys::ids(emailKeys, &emailCount);
     m_roleEmails.fill(false, emailCount);
     m_emails.reserve(addresses.size());
 
@@ -284,7 +237,7 @@ void RuleMatcher::read(PersonsModel *model)
             poolKey[i] = QStringLiteral("=%1").arg(tail.fingerprint, 0, 16);
     });
     int phoneCount = 0;
-    const QList<int> phoneIds = idsOnPool(poolKeys, &phoneCount);
+    const QList<int> phoneIds = MatchKeys::ids(poolKeys, &phoneCount);
     m_crowdedPhones.fill(false, phoneCount);
     m_conflictedPhones.fill(false, phoneCount);
 
