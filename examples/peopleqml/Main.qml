@@ -31,12 +31,20 @@ ApplicationWindow {
         message.text = text;
         message.open();
     }
+    // The editor and the duplicates page are compiled when first opened, not with the
+    // window: the editor's photo chooser alone brings in Qt Quick's dialogs, which the
+    // first window does not need.
+    function openPage(file, properties) {
+        const page = pages.push(Qt.resolvedUrl(file), properties);
+        page.done.connect(() => pages.pop());
+        page.failed.connect(text => window.showMessage(text));
+    }
     function editContact(contactUri: string) {
-        pages.push(editorPage, { "contactUri": contactUri });
+        openPage("EditorPage.qml", { "contactUri": contactUri });
     }
     function showDuplicates() {
         if (pages.depth === 1)
-            pages.push(duplicatesPage);
+            openPage("DuplicatesPage.qml", { "persons": allPersons });
     }
     function askDelete() {
         if (details.contacts.count > 0)
@@ -241,23 +249,6 @@ ApplicationWindow {
                     Keys.onEscapePressed: search.forceActiveFocus()
                 }
             }
-        }
-    }
-
-    Component {
-        id: editorPage
-        EditorPage {
-            onDone: pages.pop()
-            onFailed: text => window.showMessage(text)
-        }
-    }
-
-    Component {
-        id: duplicatesPage
-        DuplicatesPage {
-            persons: allPersons
-            onDone: pages.pop()
-            onFailed: text => window.showMessage(text)
         }
     }
 
