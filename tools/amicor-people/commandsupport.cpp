@@ -193,9 +193,10 @@ void writeGroups(PeopleTool &tool, const QList<DuplicateGroup> &groups)
             },
             [&] {
                 QList<QStringList> rows;
+                const QString number = QString::number(i + 1);
                 for (qsizetype m = 0; m < group.members.size(); ++m) {
                     const QPersistentModelIndex &member = group.members.at(m);
-                    rows.append({QString::number(i + 1), group.uris.at(m), group.names.at(m), emailOf(tool, member),
+                    rows.append({number, group.uris.at(m), group.names.at(m), emailOf(tool, member),
                                  group.reasons.at(m).join(QLatin1String(", "))});
                 }
                 return rows;

@@ -127,8 +127,16 @@ QList<DuplicateGroup> DuplicateGroup::fromFinder(const QList<DuplicatesFinder::G
         next += group.members.size();
     }
 
-    std::sort(groups.begin(), groups.end(), [&](const DuplicateGroup &a, const DuplicateGroup &b) {
-        return rankOfRow.at(a.members.constFirst().row()) < rankOfRow.at(b.members.constFirst().row());
-    });
-    return groups;
+    // An order of the groups is sorted, then each group moved once.
+    QList<int> firstRank(groups.size());
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        firstRank[g] = rankOfRow.at(groups.at(g).members.constFirst().row());
+    QList<qsizetype> byFirst(groups.size());
+    std::iota(byFirst.begin(), byFirst.end(), 0);
+    std::sort(byFirst.begin(), byFirst.end(), [&](qsizetype a, qsizetype b) { return firstRank.at(a) < firstRank.at(b); });
+    QList<DuplicateGroup> sorted;
+    sorted.reserve(groups.size());
+    for (qsizetype g : std::as_const(byFirst))
+        sorted.append(std::move(groups[g]));
+    return sorted;
 }
