@@ -3,6 +3,8 @@
 
 // Not public API: the persons model follows a moved card folder with it.
 
+#include "amicorcore_export.h"
+
 #include <abstractcontact.h>
 
 #include <QtCore/QMap>
@@ -18,5 +20,5 @@ namespace Amicor
     loaded card with the same path below "amicorvcard/", if no merge holds that card yet.
     Returns how many were re-pointed. Runs on the stores' thread.
 */
-int followMovedCards(const QMap<QString, AbstractContact::Ptr> &contacts);
+AMICORCORE_EXPORT int followMovedCards(const QMap<QString, AbstractContact::Ptr> &contacts);
 } // namespace Amicor

@@ -37,11 +37,16 @@ PersonSearch::PersonSearch(const QString &term, const QString &phoneRegion)
         m_numberKeys = numberKeys(m_term, phoneRegion);
 }
 
+static bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 QString PersonSearch::folded(const QString &text)
 {
     // ASCII has no decompositions and no marks: only its case is folded (most addresses and
     // many names, searched through in every row of a large book).
-    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+    if (isAscii(text))
         return text.toCaseFolded();
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString result;
@@ -85,13 +90,23 @@ bool PersonSearch::matchesNumberKeys(const QStringList &keys) const
     });
 }
 
+bool PersonSearch::occursIn(const QString &text) const
+{
+    // ASCII text folds character by character: a comparison without regard to case finds
+    // what folding it first would, without making a folded copy of every name and address
+    // of the book. (The term is folded already, and folding it again changes nothing.)
+    if (isAscii(text))
+        return QStringView(text).contains(m_folded, Qt::CaseInsensitive);
+    return matchesFolded(folded(text));
+}
+
 bool PersonSearch::matches(const QString &name, const QStringList &emails, const QStringList &numbers) const
 {
     if (isEmpty())
         return true;
-    if (matchesFolded(folded(name)))
+    if (occursIn(name))
         return true;
-    if (std::any_of(emails.cbegin(), emails.cend(), [this](const QString &email) { return matchesFolded(folded(email)); }))
+    if (std::any_of(emails.cbegin(), emails.cend(), [this](const QString &email) { return occursIn(email); }))
         return true;
     if (!isNumber())
         return false;

@@ -75,6 +75,9 @@ public:
     static QCollator nameCollator(const QLocale &locale = nameLocale());
 
 private:
+    //! Whether the term occurs in \a text, folded as folded() folds it.
+    bool occursIn(const QString &text) const;
+
     QString m_term;
     QString m_folded;
     QString m_region;

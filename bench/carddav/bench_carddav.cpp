@@ -8,8 +8,11 @@
 //     what the server itself costs;
 //   - an incremental sync after 1% of the cards changed on the server, against the same
 //     delta report and multiget over the socket;
-//   - the start from the cache (a new all-contacts monitor, reading and parsing every
-//     cached card) against the vCard source's monitor loading the same cards from a folder.
+//   - the start from the cache, twice: the first after the syncs (a new all-contacts
+//     monitor whose index records of the cards just fetched hold only by their text: every
+//     cached card is read, none parsed) and the next (the index holds by the files'
+//     stamps: no card is read), each against the vCard source's monitor loading the same
+//     cards from a folder, with its own index.
 // The first round is a warm-up.
 
 #include <benchsupport.h>
@@ -28,6 +31,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTextStream>
+#include <QtCore/QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -156,7 +160,7 @@ int main(int argc, char **argv)
         account.setAddressBooks({server.url(bookPath)});
         // The change of each round: 1% of the cards get a new note.
         const int changes = qMax(1, size / 100);
-        QList<double> first, firstFloor, incremental, incrementalFloor, cacheStart, folderStart;
+        QList<double> first, firstFloor, incremental, incrementalFloor, cacheStartAfterSync, cacheStart, folderStart;
         for (int round = 0; round <= options.runs; ++round) {
             // First sync: an empty cache, with a monitor to fill as an application has.
             if (!CardDavAccounts::removeAccount(account.id()) && round > 0)
@@ -190,35 +194,47 @@ int main(int argc, char **argv)
             const double deltaFloor = msecsSince(timer);
             const double delta = timeSync();
 
-            // Start from the cache, against the same cards from the vCard folder.
+            // Start from the cache, against the same cards from the vCard folder. A stamp
+            // taken within two seconds of a file's change is not trusted by a later start
+            // (see VCardFileStamp): as a user's next start, this one comes later than that.
             monitor.reset();
-            timer.restart();
-            monitor = PersonPluginManager::dataSource(QStringLiteral("carddav"))->allContactsMonitor();
-            const double fromCache = msecsSince(timer);
-            if (monitor->contacts().size() != size)
-                qWarning("the cache gave %d contacts for %d cards", int(monitor->contacts().size()), size);
+            QThread::msleep(2100);
+            const auto startFromCache = [size] {
+                QElapsedTimer timer;
+                timer.start();
+                const QSharedPointer<AllContactsMonitor> monitor =
+                    PersonPluginManager::dataSource(QStringLiteral("carddav"))->allContactsMonitor();
+                const double time = msecsSince(timer);
+                if (monitor->contacts().size() != size)
+                    qWarning("the cache gave %d contacts for %d cards", int(monitor->contacts().size()), size);
+                return time;
+            };
+            const double afterSync = startFromCache();
+            const double fromCache = startFromCache();
             timer.restart();
             QSharedPointer<AllContactsMonitor> folder = PersonPluginManager::dataSource(QStringLiteral("vcard"))->allContactsMonitor();
             const double fromFolder = msecsSince(timer);
             folder.reset();
-            monitor.reset();
             if (round == 0)
                 continue;
             first.append(sync);
             firstFloor.append(floor);
             incremental.append(delta);
             incrementalFloor.append(deltaFloor);
+            cacheStartAfterSync.append(afterSync);
             cacheStart.append(fromCache);
             folderStart.append(fromFolder);
             err << "round " << round << ": first sync " << sync << " ms (floor " << floor << ", " << bytes / 1024
                 << " KiB answered), incremental " << delta
- << " ms (floor " << deltaFloor << ", " << deltaBytes / 1024 << " KiB), from cache " << fromCache << " ms (vCard folder " << fromFolder << ")"
-                << Qt::endl;
+ << " ms (floor " << deltaFloor << ", " << deltaBytes / 1024 << " KiB), from cache " << afterSync << " ms after the syncs, then "
+                << fromCache << " ms (vCard folder " << fromFolder << ")" << Qt::endl;
         }
         reportRatio(QStringLiteral("CardDAV first sync"), size, median(first), QStringLiteral("floor: same requests, POSIX socket"),
                     median(firstFloor), 2);
         reportRatio(QStringLiteral("CardDAV incremental sync (1%)"), size, median(incremental),
                     QStringLiteral("floor: same requests, POSIX socket"), median(incrementalFloor), 2);
+        reportRatio(QStringLiteral("CardDAV start from cache, first after a sync"), size, median(cacheStartAfterSync),
+                    QStringLiteral("vCard folder load"), median(folderStart), 0);
         reportRatio(QStringLiteral("CardDAV start from cache"), size, median(cacheStart), QStringLiteral("vCard folder load"),
                     median(folderStart), 1.5);
     }

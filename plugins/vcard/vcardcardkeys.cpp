@@ -308,10 +308,13 @@ void VCardCardKeys::keepKeys(const QString &path)
 
 qsizetype VCardCardKeys::indexOf(const QString &path, const QList<VCardFile::Card> &cards, const QString &key)
 {
+    return keysOf(path, cards).indexOf(key);
+}
+
+QStringList VCardCardKeys::keysOf(const QString &path, const QList<VCardFile::Card> &cards)
+{
     refresh();
-    const QList<KeyedCard> previous = before(relative(path), nullptr);
-    const QStringList keys = assign(previous, cards, nullptr, path);
-    return keys.indexOf(key);
+    return assign(before(relative(path), nullptr), cards, nullptr, path);
 }
 
 void VCardCardKeys::noteWritten(const QString &path, const QString &key, const VxContacts::Addressee &entry)

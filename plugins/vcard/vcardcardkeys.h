@@ -70,6 +70,8 @@ public:
     bool keeps(const QString &path) const { return !m_files.isEmpty() && m_files.contains(relative(path)); }
     //! The position of the card \a key among \a cards of \a path as keyCards() would key them, or -1.
     qsizetype indexOf(const QString &path, const QList<VCardFile::Card> &cards, const QString &key);
+    //! The keys of \a cards of \a path, in their order, as keyCards() would key them.
+    QStringList keysOf(const QString &path, const QList<VCardFile::Card> &cards);
     //! The card \a key of \a path now reads \a entry: written by this process, it stays that card.
     void noteWritten(const QString &path, const QString &key, const VxContacts::Addressee &entry);
 

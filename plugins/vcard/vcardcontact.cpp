@@ -9,9 +9,45 @@
 #include <vcardconverter.h>
 #include <vxtranslatabletext.h>
 
+#include <QtCore/QMutex>
 #include <QtGui/QImage>
 
 using Amicor::AbstractContact;
+
+namespace
+{
+// The process's card keys are one table, and a card is read on any thread (a reader of
+// the whole book reads its cards on the pool): the contacts look them up one at a time.
+QMutex s_cardKeysLock;
+
+// The keys of \a cards, the content of \a filePath, in their order.
+QStringList keysOf(const QString &filePath, const QList<VCardFile::Card> &cards)
+{
+    QMutexLocker locker(&s_cardKeysLock);
+    VCardCardKeys &keys = VCardCardKeys::instance();
+    // A file of one card holds the card of the file's URI unless its keys are kept, as
+    // the monitor keys it: no look-up, and no look at the keys' file, for each card.
+    if (cards.size() == 1 && !keys.keeps(filePath))
+        return {QString()};
+    return keys.keysOf(filePath, cards);
+}
+
+// A file's cards with their keys.
+struct KeyedFile {
+    QString path;
+    QByteArray content;
+    QList<VCardFile::Card> cards;
+    QStringList keys;
+};
+
+/*
+    The file of several cards that this thread read last: a reader of every card reads
+    such a file once for each of its cards, and it is parsed and keyed once while its
+    content stays the same. One file a thread, and none beyond this size.
+*/
+thread_local KeyedFile t_lastFile;
+constexpr qsizetype s_lastFileLimit = qsizetype(16) << 20;
+} // namespace
 
 VCardContact::VCardContact(const VxContacts::Addressee &entry, const QString &uri, const QString &cardKey)
     : m_entry(entry)
@@ -91,17 +127,30 @@ VCardSummary VCardContact::summaryOf(const VxContacts::Addressee &entry)
 std::optional<VxContacts::Addressee> VCardContact::readEntry(QByteArray *text) const
 {
     QByteArray content;
-    const VCardFolderFile file(path());
-    if (file.read(content) != VCardFolderFile::ReadResult::Read)
+    const QString filePath = path();
+    if (VCardFolderFile::readInTree(filePath, content) != VCardFolderFile::ReadResult::Read)
         return std::nullopt;
-    const std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
-    const qsizetype index = cards ? VCardCardKeys::instance().indexOf(path(), *cards, m_cardKey) : -1;
+    KeyedFile &last = t_lastFile;
+    const bool known = last.path == filePath && last.content == content;
+    KeyedFile read;
+    if (!known) {
+        std::optional<QList<VCardFile::Card>> cards = VCardFile::cards(content);
+        if (!cards)
+            return std::nullopt;
+        read = {filePath, content, std::move(*cards), {}};
+        read.keys = keysOf(filePath, read.cards);
+    }
+    const KeyedFile &file = known ? last : read;
+    const qsizetype index = file.keys.indexOf(m_cardKey);
     if (index < 0)
         return std::nullopt; // gone meanwhile: the monitor's next read tells
-    const VCardFile::Card &card = cards->at(index);
+    const VCardFile::Card &card = file.cards.at(index);
     if (text)
         *text = content.mid(card.begin, card.end - card.begin);
-    return card.entry;
+    std::optional<VxContacts::Addressee> entry = card.entry;
+    if (!known && read.cards.size() > 1 && content.size() <= s_lastFileLimit)
+        last = std::move(read);
+    return entry;
 }
 
 bool VCardContact::ensureEntry() const
@@ -205,13 +254,15 @@ bool VCardContact::setPropertyValue(const QString &key, const QVariant &value)
     const QString filePath = path();
     if (cards.isEmpty())
         return m_cardKey.isEmpty() && file.replace(text);
-    const qsizetype index = VCardCardKeys::instance().indexOf(filePath, cards, m_cardKey);
+    const qsizetype index = keysOf(filePath, cards).indexOf(m_cardKey);
     if (index < 0 || !file.replace(cards.size() < 2 ? text : VCardFile::replaced(content, cards, index, text)))
         return false;
     // However much the edit changed, the card stays the one this contact names.
     const std::optional<QList<VCardFile::Card>> written = VCardFile::cards(text);
-    if (written && written->size() == 1)
+    if (written && written->size() == 1) {
+        QMutexLocker locker(&s_cardKeysLock);
         VCardCardKeys::instance().noteWritten(filePath, m_cardKey, written->constFirst().entry);
+    }
     return true;
 }
 

@@ -22,7 +22,9 @@
     A contact the monitor makes holds only the card's summary (see VCardSummary): its name,
     e-mail addresses, numbers and whether it has a photo answer from it; "vcard" reads and
     parses the card from its file, once, and keeps the entry ("vcardEntry" and "vcardText"
-    read the file each time and keep nothing). The photo, the largest part of a card by
+    read the file each time and keep nothing; "vcardEntry" may be asked on any thread while
+    the monitor's thread leaves the contact as it is, so that a reader of every card reads
+    them on the pool). The photo, the largest part of a card by
     far, stays in the file: a picture asked for is decoded from the file each time and not
     kept (the model's photo cache keeps its decoded form, within its budget).
 */
@@ -84,6 +86,10 @@ protected:
     /*!
         The card's entry as its file holds it now; nothing when it can't be read. A source
         that keeps its cards elsewhere (a cache) reads them from there.
+
+        Called on any thread ("vcardEntry" is read on the pool by readers of the whole
+        book, while the monitor's thread leaves the contacts as they are): an override
+        must only read, or guard what it shares.
     */
     virtual std::optional<VxContacts::Addressee> readEntry(QByteArray *text = nullptr) const;
 

@@ -10,11 +10,14 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QScopeGuard>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <new>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -32,6 +35,30 @@ void closeDescriptor(int fd)
         ::close(fd);
 }
 
+// Whether the kernel walks a path without links in one call (openat2(), Linux 5.6): a
+// seccomp filter or an older kernel refuses it, and then it is not tried again.
+std::atomic<bool> s_walkInKernel{true};
+
+/*
+    Opens \a relative below the open folder \a root in one call, with \a flags, following
+    no link on the way (nor \a relative itself). -2 when the kernel can't, and the caller
+    must walk it itself.
+*/
+int openBeneath(int root, const QByteArray &relative, int flags)
+{
+    if (!s_walkInKernel.load(std::memory_order_relaxed))
+        return -2;
+    open_how how{};
+    how.flags = quint64(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const int fd = int(::syscall(SYS_openat2, root, relative.constData(), &how, sizeof how));
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG)) {
+        s_walkInKernel.store(false, std::memory_order_relaxed);
+        return -2;
+    }
+    return fd;
+}
+
 /*
     Opens \a components one below the other, starting at the folder \a path (which may
     itself be a link: the vCard folder may live elsewhere), never following a link
@@ -40,6 +67,16 @@ void closeDescriptor(int fd)
 int openFolders(const QString &path, const QStringList &components, bool make)
 {
     int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A card is read in a handful of system calls, not two per folder on its way.
+    if (fd >= 0 && !make && !components.isEmpty()) {
+        const int folder = openBeneath(fd, QFile::encodeName(components.join(QLatin1Char('/'))), O_RDONLY | O_DIRECTORY);
+        if (folder != -2) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return folder;
+        }
+    }
     for (const QString &component : components) {
         if (fd < 0)
             break;
@@ -164,6 +201,28 @@ VCardFolderFile::ReadResult VCardFolderFile::read(QByteArray &content) const
         return ReadResult::Unopenable;
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     return readDescriptor(fd, m_path, content);
+}
+
+VCardFolderFile::ReadResult VCardFolderFile::readInTree(const QString &path, QByteArray &content)
+{
+    // The common case in one walk: the file opened from the vCard folder, no link on the
+    // way. A link, or a kernel that can't, takes the component-wise way with its rules.
+    const QString root = AmicorVCard::vcardsLocation();
+    const QString cleanPath = QDir::cleanPath(path);
+    if (!isWithin(cleanPath, root))
+        return ReadResult::Unopenable;
+    const int folder = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return ReadResult::Unopenable;
+    const int fd = openBeneath(folder, QFile::encodeName(cleanPath.mid(root.size() + 1)), O_RDONLY | O_NONBLOCK);
+    const int error = errno;
+    ::close(folder);
+    if (fd == -2 || (fd < 0 && (error == ELOOP || error == ENOTDIR)))
+        return VCardFolderFile(cleanPath).read(content);
+    if (fd < 0)
+        return ReadResult::Unopenable;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    return readDescriptor(fd, cleanPath, content);
 }
 
 VCardFolderFile::ReadResult VCardFolderFile::readFile(const QString &path, QByteArray &content)

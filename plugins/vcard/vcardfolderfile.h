@@ -11,7 +11,11 @@ struct stat;
     is opened component by component below the vCard folder, none of them followed if it
     is a symbolic link, and every later step works relative to that descriptor. The
     folder checked is thus the folder changed, even while a subfolder is swapped for a
-    link to somewhere else (a synced or shared folder can do that at any moment).
+    link to somewhere else (a synced or shared folder can do that at any moment). Where the
+    kernel can, the walk is one call (openat2() with RESOLVE_NO_SYMLINKS), which refuses a
+    link on the way just as the walk component by component does. Nothing is kept open
+    beyond the object, so that no descriptor outlives a rename of its folder out of the
+    tree.
 
     A path that passes through a link inside the tree (sub/up -> ..) is walked along its
     resolved form instead, if that still lies inside the vCard folder; the walk itself
@@ -54,6 +58,13 @@ public:
     //! Removes the file (a link itself, never what it leads to).
     [[nodiscard]] bool remove() const;
 
+    /*!
+        Reads the regular file \a path inside the vCard folder as read() does, without
+        keeping its folder open: in one walk of the path where the kernel can (openat2()),
+        so that reading every card of the book costs a few system calls each. Any thread
+        may call it.
+    */
+    [[nodiscard]] static ReadResult readInTree(const QString &path, QByteArray &content);
     /*!
         Reads the regular file \a path, links followed, as the folder scan reads cards.
         Opened without blocking: a FIFO put in a card's place would block the thread.

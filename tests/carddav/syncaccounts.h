@@ -3,7 +3,23 @@
 
 #include <carddavsyncjob.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtTest/QSignalSpy>
+
+/*!
+    Removes what an earlier run left in the sandboxed data folder (merges, CardDAV caches
+    and accounts, vCard folder), so that a run starts from nothing; false if it could not.
+*/
+[[nodiscard]] inline bool clearDataFolders()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const char *folder : {"amicor", "amicorcarddav", "amicorvcard"}) {
+        if (!QDir(data + QLatin1Char('/') + QLatin1String(folder)).removeRecursively())
+            return false;
+    }
+    return true;
+}
 
 /*!
     Syncs every CardDAV account of the process and waits for the end; the failure lines.

@@ -96,10 +96,7 @@ void TestCardDavSync::initTestCase()
 {
     if (const QString missing = RadicaleServer::missing(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
-    // A run starts from nothing: the sandboxed data folder keeps what an earlier run left.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    for (const char *folder : {"amicor", "amicorcarddav", "amicorvcard"})
-        QVERIFY(QDir(data + QLatin1Char('/') + QLatin1String(folder)).removeRecursively());
+    QVERIFY(clearDataFolders());
 
     QVERIFY(m_server.start());
     QVERIFY(m_server.makeAddressBook(QStringLiteral("/alice/work/")));

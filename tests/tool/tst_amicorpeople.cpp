@@ -1438,6 +1438,138 @@ private Q_SLOTS:
         QCOMPARE(phone.out.split('\n').at(1), QByteArray("+34 600 123 456\tSofía García\t"));
     }
 
+    // Three cards of each vCard version; the first two merged, the first file sorting first
+    // so that its card names the person, and the third marked apart from the second.
+    void writeQueryCards()
+    {
+        writeCard(QStringLiteral("query/a-zed.vcf"), "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Alpha;Zed\r\nFN:Zed Alpha\r\n"
+                                                     "EMAIL;INTERNET:zed@alpha.example\r\nTEL;CELL:+49 30 2468024\r\nEND:VCARD\r\n");
+        writeCardOf(QStringLiteral("query/b-bea.vcf"), "FN:Bea Query\r\nN:Query;Bea;;;\r\nEMAIL;TYPE=INTERNET:bea@query.example\r\n"
+                                                       "EMAIL:zed@alpha.example\r\nTEL;TYPE=HOME:+49 30 7777777\r\n");
+        writeCard(QStringLiteral("query/c-cy.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Cy Query\r\nN:Query;Cy;;;\r\n"
+                                                    "EMAIL:cy@query.example\r\nTEL;VALUE=uri:tel:+49-30-7654321\r\nEND:VCARD\r\n");
+        QCOMPARE(run({QStringLiteral("merge"), uriOf("query/a-zed.vcf"), uriOf("query/b-bea.vcf")}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("apart"), uriOf("query/b-bea.vcf"), uriOf("query/c-cy.vcf")}).exitCode, 0);
+    }
+
+    // The queries make rows for the persons they find alone: each is the person that the
+    // listing of the whole book shows, with the same values, name and contacts in order.
+    void queriedPersonsAreThoseOfTheWholeBook_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("name of the person") << QStringLiteral("zed") << QStringList{QStringLiteral("Zed Alpha")};
+        QTest::newRow("address of its second card") << QStringLiteral("bea@query") << QStringList{QStringLiteral("Zed Alpha")};
+        QTest::newRow("name of its second card only") << QStringLiteral("Bea Query") << QStringList();
+        QTest::newRow("shared by both of its cards") << QStringLiteral("zed@alpha.example") << QStringList{QStringLiteral("Zed Alpha")};
+        QTest::newRow("found in two persons") << QStringLiteral("query.example") << QStringList{QStringLiteral("Cy Query"), QStringLiteral("Zed Alpha")};
+        QTest::newRow("number of a 2.1 card") << QStringLiteral("30 2468024") << QStringList{QStringLiteral("Zed Alpha")};
+        QTest::newRow("number of a 4.0 card") << QStringLiteral("+49 30 7654321") << QStringList{QStringLiteral("Cy Query")};
+        QTest::newRow("file of its second card") << QStringLiteral("query/b-bea.vcf") << QStringList{QStringLiteral("Zed Alpha")};
+        QTest::newRow("URI of its second card") << QStringLiteral("@b-bea") << QStringList{QStringLiteral("Zed Alpha")};
+        QTest::newRow("person URI") << QStringLiteral("amicor://1") << QStringList{QStringLiteral("Zed Alpha")};
+    }
+
+    void queriedPersonsAreThoseOfTheWholeBook()
+    {
+        QFETCH(QString, term);
+        QFETCH(QStringList, names);
+        writeQueryCards();
+        if (term == QLatin1String("@b-bea"))
+            term = uriOf("query/b-bea.vcf");
+        QHash<QString, QJsonObject> whole;
+        for (const QJsonValue &person : run({QStringLiteral("--json"), QStringLiteral("list")}).json("persons"))
+            whole.insert(person.toObject().value(QLatin1String("personUri")).toString(), person.toObject());
+
+        const Run found = run({QStringLiteral("--json"), QStringLiteral("list"), term});
+        QCOMPARE(found.exitCode, 0);
+        QStringList foundNames;
+        for (const QJsonValue &value : found.json("persons")) {
+            const QJsonObject person = value.toObject();
+            foundNames.append(person.value(QLatin1String("name")).toString());
+            QCOMPARE(person, whole.value(person.value(QLatin1String("personUri")).toString()));
+        }
+        QCOMPARE(foundNames, names);
+        // What the other queries print of one person is what the listing of the book holds.
+        if (names.size() != 1)
+            return;
+        const QJsonObject person = whole.value(found.json("persons").first().toObject().value(QLatin1String("personUri")).toString());
+        QCOMPARE(run({QStringLiteral("--json"), QStringLiteral("show"), term}).object().value(QLatin1String("person")).toObject(), person);
+        // The contacts are listed by name.
+        QStringList contactUris;
+        for (const QJsonValue &contact : run({QStringLiteral("--json"), QStringLiteral("contacts"), term}).json("contacts"))
+            contactUris.append(contact.toObject().value(QLatin1String("uri")).toString());
+        QStringList expectedUris;
+        for (const QJsonValue &contact : person.value(QLatin1String("contacts")).toArray())
+            expectedUris.append(contact.toObject().value(QLatin1String("uri")).toString());
+        contactUris.sort();
+        expectedUris.sort();
+        QCOMPARE(contactUris, expectedUris);
+        QJsonArray addresses;
+        for (const QJsonValue &address : run({QStringLiteral("--json"), QStringLiteral("email"), term}).json("addresses"))
+            addresses.append(address.toObject().value(QLatin1String("address")));
+        QCOMPARE(addresses, person.value(QLatin1String("emails")).toArray());
+    }
+
+    // A merged person answers a query with every card's values and the name it goes by.
+    void queryLinesOfAMergedPerson_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("email by its second card") << QStringList{QStringLiteral("email"), QStringLiteral("bea")} << 0
+                                                  << QList<QByteArray>{"E-mail addresses matching \"bea\": 2", "zed@alpha.example\tZed Alpha\t",
+                                                                       "bea@query.example\tZed Alpha\t"};
+        QTest::newRow("email, each address once") << QStringList{QStringLiteral("email"), QStringLiteral("query.example")} << 0
+                                                  << QList<QByteArray>{"E-mail addresses matching \"query.example\": 3", "cy@query.example\tCy Query\t",
+                                                                       "zed@alpha.example\tZed Alpha\t", "bea@query.example\tZed Alpha\t"};
+        QTest::newRow("phone by one number") << QStringList{QStringLiteral("phone"), QStringLiteral("7777777")} << 0
+                                             << QList<QByteArray>{"Phone numbers matching \"7777777\": 1", "+49 30 7777777\tZed Alpha\t"};
+        QTest::newRow("phone by name") << QStringList{QStringLiteral("phone"), QStringLiteral("zed")} << 0
+                                       << QList<QByteArray>{"Phone numbers matching \"zed\": 2", "+49 30 2468024\tZed Alpha\t",
+                                                            "+49 30 7777777\tZed Alpha\t"};
+        QTest::newRow("email, no match") << QStringList{QStringLiteral("email"), QStringLiteral("Bea Query")} << 1
+                                         << QList<QByteArray>{"E-mail addresses matching \"Bea Query\": 0"};
+        QTest::newRow("phone, no match") << QStringList{QStringLiteral("phone"), QStringLiteral("0999 999")} << 1
+                                         << QList<QByteArray>{"Phone numbers matching \"0999 999\": 0"};
+        QTest::newRow("list, no match") << QStringList{QStringLiteral("list"), QStringLiteral("nobody")} << 0 << QList<QByteArray>();
+        QTest::newRow("contacts, no match") << QStringList{QStringLiteral("contacts"), QStringLiteral("nobody")} << 0 << QList<QByteArray>();
+        QTest::newRow("show, no match") << QStringList{QStringLiteral("show"), QStringLiteral("nobody")} << 1 << QList<QByteArray>();
+    }
+
+    void queryLinesOfAMergedPerson()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QList<QByteArray>, lines);
+        writeQueryCards();
+        const Run answer = run(args);
+        QCOMPARE(answer.exitCode, exitCode);
+        QCOMPARE(answer.out.split('\n'), lines + QList<QByteArray>{QByteArray()});
+    }
+
+    // The queries answer from the cards as they are now, however they changed since the
+    // last run that saw them.
+    void queriesSeeCardsChangedBetweenRuns()
+    {
+        const auto addresses = [this](const QString &term) {
+            QStringList found;
+            for (const QJsonValue &address : run({QStringLiteral("--json"), QStringLiteral("email"), term}).json("addresses"))
+                found.append(address.toObject().value(QLatin1String("address")).toString());
+            return found;
+        };
+        writeCardOf(QStringLiteral("query/dana.vcf"), "FN:Dana Stale\r\nEMAIL:dana@old.example\r\n");
+        QCOMPARE(addresses(QStringLiteral("dana")), QStringList{QStringLiteral("dana@old.example")});
+        // Of the same size, and likely within the same second.
+        writeCardOf(QStringLiteral("query/dana.vcf"), "FN:Dana Stale\r\nEMAIL:dana@new.example\r\n");
+        QCOMPARE(addresses(QStringLiteral("dana")), QStringList{QStringLiteral("dana@new.example")});
+        QCOMPARE(addresses(QStringLiteral("old.example")), QStringList());
+        writeCardOf(QStringLiteral("query/dan.vcf"), "FN:Dan Fresh\r\nEMAIL:dan@fresh.example\r\n");
+        QVERIFY(QFile::remove(cards() + QStringLiteral("/query/dana.vcf")));
+        QCOMPARE(addresses(QStringLiteral("dan")), QStringList{QStringLiteral("dan@fresh.example")});
+        QCOMPARE(run({QStringLiteral("show"), QStringLiteral("query/dana.vcf")}).exitCode, 1);
+    }
+
     void jsonOfEveryCommandHasTheDocumentedShape_data()
     {
         QTest::addColumn<QStringList>("prepare");

@@ -10,6 +10,9 @@
 #include <apartstore.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void printedValuesAreTakenBack_data();
     void printedValuesAreTakenBack();
     void manyCardsAnswerShort();
+    void everyCardListedAndExportedWithItsOwnFields();
     void skippedFilesNamedOnce();
     void mergesSurviveACopiedFolder();
 
@@ -191,6 +195,50 @@ void ToolIdentityTest::manyCardsAnswerShort()
     const Run term = run({QStringLiteral("show"), QStringLiteral("erson 1")});
     QVERIFY(term.exitCode != 0);
     QVERIFY2(term.err.contains("p1@example.org") && term.err.contains("export.vcf"), term.err);
+}
+
+void ToolIdentityTest::everyCardListedAndExportedWithItsOwnFields()
+{
+    // A file of many cards beside files of one, read on the pool in several batches: each
+    // record and each exported card carries the fields of its own card, and none is missed.
+    const auto book = [](int i) {
+        const QByteArray n = QByteArray::number(i);
+        return card("FN:Book " + n + "\r\nNOTE:note " + n + "\r\nEMAIL:book" + n + "@example.org\r\n");
+    };
+    QByteArray several;
+    for (int i = 0; i < 600; ++i)
+        several += book(i);
+    QVERIFY(writeFile(cards() + QLatin1String("/book/several.vcf"), several));
+    for (int i = 600; i < 640; ++i)
+        QVERIFY(writeFile(cards() + QStringLiteral("/book/single-%1.vcf").arg(i), book(i)));
+
+    const Run listed = run({QStringLiteral("--json"), QStringLiteral("list"), QStringLiteral("Book")});
+    QCOMPARE(listed.exitCode, 0);
+    const QJsonArray persons = QJsonDocument::fromJson(listed.out).object().value(QLatin1String("persons")).toArray();
+    QCOMPARE(persons.size(), 640);
+    QSet<QString> names;
+    for (const QJsonValue &person : persons) {
+        const QJsonObject contact = person.toObject().value(QLatin1String("contacts")).toArray().at(0).toObject();
+        const QString name = contact.value(QLatin1String("name")).toString();
+        const QString note = contact.value(QLatin1String("details")).toObject().value(QLatin1String("notes")).toArray().at(0).toString();
+        QCOMPARE(note, QString(name).replace(QLatin1String("Book"), QLatin1String("note")));
+        names.insert(name);
+    }
+    QCOMPARE(names.size(), 640);
+
+    const Run exported = run({QStringLiteral("export"), QStringLiteral("--vcard-version"), QStringLiteral("3.0"), QStringLiteral("Book")});
+    QCOMPARE(exported.exitCode, 0);
+    const QRegularExpression name(QStringLiteral("\r\nFN:Book (\\d+)\r\n"));
+    const QRegularExpression note(QStringLiteral("\r\nNOTE:note (\\d+)\r\n"));
+    QSet<QString> numbers;
+    const QStringList written = QString::fromUtf8(exported.out).split(QLatin1String("BEGIN:VCARD"), Qt::SkipEmptyParts);
+    for (const QString &text : written) {
+        const QString number = name.match(text).captured(1);
+        QVERIFY2(!number.isEmpty() && note.match(text).captured(1) == number, qPrintable(text));
+        numbers.insert(number);
+    }
+    QCOMPARE(numbers.size(), 640);
+    QVERIFY(QDir(cards() + QLatin1String("/book")).removeRecursively());
 }
 
 void ToolIdentityTest::skippedFilesNamedOnce()

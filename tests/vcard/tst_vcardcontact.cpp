@@ -12,10 +12,16 @@
 #include <vxtranslatabletext.h>
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTranslator>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
 
 using Amicor::AbstractContact;
 
@@ -29,6 +35,19 @@ QByteArray vcard(const QByteArray &properties)
 VCardContact contactOf(const QByteArray &card, const QString &path = QString())
 {
     return VCardContact(VxContacts::VCardConverter().parseVCard(card), AmicorVCard::contactUri(path));
+}
+
+// A contact as a start from the index makes it: its summary only, the card in its file.
+VCardContact summaryContactOf(const QString &path, const QString &cardKey = QString())
+{
+    return VCardContact(VCardSummary(), AmicorVCard::contactUri(path, cardKey), cardKey);
+}
+
+// The formatted name of the card "vcardEntry" reads from the file, or "-" when it reads none.
+QString readName(const AbstractContact &contact)
+{
+    const QVariant entry = contact.propertyValue(AbstractContact::VCardEntryProperty);
+    return entry.isValid() ? entry.value<VxContacts::Addressee>().formattedName() : QStringLiteral("-");
 }
 
 QImage testImage()
@@ -77,6 +96,12 @@ private Q_SLOTS:
     void setPropertyValue();
     void setPropertyValueFailsWithoutFile();
     void setPropertyValueOfOneCard();
+    void readFollowsNoLink_data();
+    void readFollowsNoLink();
+    void readOnManyThreads();
+    void readFileOfSeveralAgain_data();
+    void readFileOfSeveralAgain();
+    void readWhileFolderSwapped();
 
 private:
     DataHome m_data;
@@ -296,6 +321,178 @@ void VCardContactTest::setPropertyValueOfOneCard()
     // A card the file no longer holds is not written anywhere.
     VCardContact gone(cards.at(1).entry, AmicorVCard::contactUri(path, QStringLiteral("Nobody")), QStringLiteral("Nobody"));
     QVERIFY(!gone.setPropertyValue(AbstractContact::VCardProperty, edited));
+}
+
+void VCardContactTest::readFollowsNoLink_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");
+
+    // What becomes of in/sub (holding card.vcf "In") between two reads of its card.
+    QTest::newRow("kept") << "" << "In";
+    QTest::newRow("renamed out of the tree") << "rename" << "-";
+    QTest::newRow("swapped for a link out of the tree") << "link out" << "-";
+    QTest::newRow("swapped for a link out to the folder renamed out") << "rename, link back" << "-";
+    QTest::newRow("swapped for a link inside the tree") << "link in" << "Inside";
+    QTest::newRow("card swapped for a link out of the tree") << "card link" << "-";
+}
+
+void VCardContactTest::readFollowsNoLink()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+
+    const QString base = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString folder = m_folder + QLatin1String("/links/") + base;
+    const QString sub = folder + QLatin1String("/in/sub");
+    const QString outside = m_data.filePath(QLatin1String("outside/") + base);
+    QVERIFY(CardFiles::write(sub + QLatin1String("/card.vcf"), vcard("FN:In\r\n")));
+    QVERIFY(CardFiles::write(folder + QLatin1String("/other/card.vcf"), vcard("FN:Inside\r\n")));
+    QVERIFY(CardFiles::write(outside + QLatin1String("/card.vcf"), vcard("FN:Outside\r\n")));
+    const VCardContact contact = summaryContactOf(sub + QLatin1String("/card.vcf"));
+    QCOMPARE(readName(contact), QStringLiteral("In"));
+
+    QDir dir;
+    const QString away = m_data.filePath(QLatin1String("away-") + base);
+    if (change == QLatin1String("rename")) {
+        QVERIFY(dir.rename(sub, away));
+    } else if (change == QLatin1String("link out")) {
+        QVERIFY(QDir(sub).removeRecursively());
+        QVERIFY(QFile::link(outside, sub));
+    } else if (change == QLatin1String("rename, link back")) {
+        QVERIFY(dir.rename(sub, away));
+        QVERIFY(QFile::link(away, sub));
+    } else if (change == QLatin1String("link in")) {
+        QVERIFY(QDir(sub).removeRecursively());
+        QVERIFY(QFile::link(folder + QLatin1String("/other"), sub));
+    } else if (change == QLatin1String("card link")) {
+        QVERIFY(QFile::remove(sub + QLatin1String("/card.vcf")));
+        QVERIFY(QFile::link(outside + QLatin1String("/card.vcf"), sub + QLatin1String("/card.vcf")));
+    }
+    QCOMPARE(readName(contact), expected);
+    QCOMPARE(contact.propertyValue(AbstractContact::VCardTextProperty).isValid(), expected != QLatin1String("-"));
+}
+
+void VCardContactTest::readOnManyThreads()
+{
+    // Files of one card beside a file of several, whose cards are told apart by their
+    // keys: read on several threads at once, each contact reads its own card.
+    QList<AbstractContact::Ptr> contacts;
+    QStringList names;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("Single %1").arg(i);
+        const QString path = m_folder + QStringLiteral("/threads/%1/card-%2.vcf").arg(i % 3).arg(i);
+        QVERIFY(CardFiles::write(path, vcard("FN:" + name.toUtf8() + "\r\n")));
+        contacts.append(AbstractContact::Ptr(new VCardContact(VCardSummary(), AmicorVCard::contactUri(path))));
+        names.append(name);
+    }
+    const QByteArray several = vcard("FN:First\r\n") + vcard("FN:Second\r\nUID:second\r\n") + vcard("FN:Third\r\n");
+    const QString export_ = m_folder + QLatin1String("/threads/export.vcf");
+    QVERIFY(CardFiles::write(export_, several));
+    const QList<VCardFile::Card> cards = VCardFile::cards(several).value_or(QList<VCardFile::Card>());
+    QCOMPARE(cards.size(), 3);
+    for (const VCardFile::Card &card : cards) {
+        contacts.append(AbstractContact::Ptr(new VCardContact(VCardSummary(), AmicorVCard::contactUri(export_, card.key), card.key)));
+        names.append(card.entry.formattedName());
+    }
+
+    // Each thread keeps the first round that read otherwise.
+    constexpr int threads = 6;
+    QList<QStringList> wrong(threads);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < threads; ++t) {
+        readers.emplace_back([&contacts, &names, &wrong, t] {
+            for (int round = 0; round < 40 && wrong.at(t).isEmpty(); ++round) {
+                QStringList read;
+                for (const AbstractContact::Ptr &contact : std::as_const(contacts))
+                    read.append(readName(*contact));
+                if (read != names)
+                    wrong[t] = read;
+            }
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    for (const QStringList &read : std::as_const(wrong))
+        QVERIFY2(read.isEmpty(), qPrintable(read.join(QLatin1String(", "))));
+}
+
+void VCardContactTest::readFileOfSeveralAgain_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+
+    // What the file of three cards holds when the card with the UID "second" is read again.
+    const QByteArray first = vcard("FN:First\r\n");
+    const QByteArray third = vcard("FN:Third\r\n");
+    QTest::newRow("unchanged") << first + vcard("FN:Second\r\nUID:second\r\n") + third << "Second";
+    QTest::newRow("edited, same size") << first + vcard("FN:Secund\r\nUID:second\r\n") + third << "Secund";
+    QTest::newRow("reordered") << first + third + vcard("FN:Second\r\nUID:second\r\n") << "Second";
+    QTest::newRow("removed") << first + vcard("FN:Fourth\r\nUID:fourth\r\n") + third << "-";
+}
+
+void VCardContactTest::readFileOfSeveralAgain()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    // Read once for each of its cards, the file is parsed once while it stays the same:
+    // a change in between is read, however small.
+    const QString path = m_folder + QLatin1String("/again/") + QString::fromLatin1(QTest::currentDataTag()) + QLatin1String(".vcf");
+    QVERIFY(CardFiles::write(path, vcard("FN:First\r\n") + vcard("FN:Second\r\nUID:second\r\n") + vcard("FN:Third\r\n")));
+    const VCardContact first = summaryContactOf(path);
+    const VCardContact second = summaryContactOf(path, QStringLiteral("second"));
+    QCOMPARE(readName(first), QStringLiteral("First"));
+    QCOMPARE(readName(second), QStringLiteral("Second"));
+
+    QVERIFY(CardFiles::write(path, content));
+    QCOMPARE(readName(second), expected);
+    QCOMPARE(readName(first), QStringLiteral("First"));
+}
+
+void VCardContactTest::readWhileFolderSwapped()
+{
+    // Another program swaps the card's folder for a link out of the tree and back while
+    // cards are read: a read gives the card or nothing, never what the link leads to.
+    const QString sub = m_folder + QLatin1String("/swapped/sub");
+    const QString outside = m_data.filePath(QStringLiteral("swapped-outside"));
+    const QString away = m_data.filePath(QStringLiteral("swapped-away"));
+    QVERIFY(CardFiles::write(sub + QLatin1String("/card.vcf"), vcard("FN:In\r\n")));
+    QVERIFY(CardFiles::write(outside + QLatin1String("/card.vcf"), vcard("FN:Outside\r\n")));
+    const VCardContact contact = summaryContactOf(sub + QLatin1String("/card.vcf"));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> followed{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                const QString name = readName(contact);
+                if (name != QLatin1String("In") && name != QLatin1String("-"))
+                    ++followed;
+            }
+        });
+    }
+    std::thread swapper([&] {
+        const QByteArray subPath = QFile::encodeName(sub);
+        while (!done) {
+            // Renamed out, a link to elsewhere in its place; then back as it was.
+            if (::rename(subPath.constData(), QFile::encodeName(away).constData()) != 0)
+                break;
+            const bool linked = ::symlink(QFile::encodeName(outside).constData(), subPath.constData()) == 0;
+            if (linked)
+                ::unlink(subPath.constData());
+            if (::rename(QFile::encodeName(away).constData(), subPath.constData()) != 0 || !linked)
+                break;
+        }
+    });
+    for (std::thread &reader : readers)
+        reader.join();
+    done = true;
+    swapper.join();
+    QCOMPARE(followed.load(), 0);
+    QVERIFY2(QFileInfo(sub).isDir() && !QFileInfo(sub).isSymLink(), "the swapper stopped half-way");
+    QCOMPARE(readName(contact), QStringLiteral("In"));
 }
 
 QTEST_GUILESS_MAIN(VCardContactTest)

@@ -27,9 +27,9 @@ QString uriOf(const QModelIndex &person)
     return person.data(PersonsModel::PersonUriRole).toString();
 }
 
-QString emailOf(PeopleTool &tool, const QModelIndex &person)
+QString emailOf(PeopleTool &, const QModelIndex &person)
 {
-    return tool.model()->contactCustomProperty(person, AbstractContact::EmailProperty).toString();
+    return PeopleTool::propertyOf(person, AbstractContact::EmailProperty).toString();
 }
 
 QStringList uniqueList(const QVariant &value)
@@ -41,7 +41,7 @@ QStringList uniqueList(const QVariant &value)
 
 QModelIndex personRow(PeopleTool &tool, const QString &uri)
 {
-    const QModelIndex person = tool.model()->indexForPersonUri(uri);
+    const QModelIndex person = tool.personIndex(uri);
     return person.isValid() ? person : tool.personOfContact(uri);
 }
 
@@ -52,7 +52,7 @@ QStringList personCells(PeopleTool &tool, const QModelIndex &person)
 
 QStringList personCells(PeopleTool &tool, const QModelIndex &person, const QString &uri, const QString &name)
 {
-    return {uri, name, emailOf(tool, person), QString::number(tool.model()->rowCount(person))};
+    return {uri, name, emailOf(tool, person), QString::number(person.model()->rowCount(person))};
 }
 
 const QStringList &personHeaders()
@@ -84,8 +84,8 @@ void preferredFirst(QList<Value> &list)
 QByteArray mergedCardOf(PeopleTool &tool, const QModelIndex &person)
 {
     QList<ContactCard> cards;
-    for (int row = 0; row < tool.model()->rowCount(person); ++row) {
-        const ContactCard card = ContactCard::fromContact(tool.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>());
+    for (int row = 0; row < person.model()->rowCount(person); ++row) {
+        const ContactCard card = ContactCard::fromContact(person.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>());
         if (!card.isNull())
             cards.append(card);
     }
@@ -142,25 +142,33 @@ std::optional<VxContacts::VCardConverter::Version> vcardVersion(const Invocation
 int writeCards(PeopleTool &tool, const QList<QModelIndex> &persons, VxContacts::VCardConverter::Version version, bool merged)
 {
     // Card by card, each written from its parsed entry: an export of the whole book holds
-    // a batch of cards at a time. The entries are read here, the cards written on the pool.
+    // a batch of cards at a time. The contacts are taken here, their cards read, parsed
+    // and written on the pool.
     int count = 0;
     const auto eachCard = [&](const Output::BytesWriter &write) {
         count = 0;
-        PoolBatches<VxContacts::Addressee, QByteArray> cards(
-            [version](const VxContacts::Addressee &entry) { return VxContacts::VCardConverter().createVCard(entry, version); }, write);
-        const auto add = [&](const VxContacts::Addressee &entry) {
-            if (entry.isEmpty())
-                return;
-            ++count;
-            cards.add(entry);
-        };
+        using Entry = std::function<VxContacts::Addressee()>;
+        PoolBatches<Entry, QByteArray> cards(
+            [version](const Entry &entry) {
+                const VxContacts::Addressee card = entry();
+                return card.isEmpty() ? QByteArray() : VxContacts::VCardConverter().createVCard(card, version);
+            },
+            [&](const QByteArray &card) {
+                if (card.isEmpty())
+                    return;
+                ++count;
+                write(card);
+            });
         for (const QModelIndex &person : persons) {
             if (merged) {
-                add(VxContacts::VCardConverter().parseVCard(mergedCardOf(tool, person)));
+                const VxContacts::Addressee card = VxContacts::VCardConverter().parseVCard(mergedCardOf(tool, person));
+                cards.add([card] { return card; });
                 continue;
             }
-            for (int row = 0; row < tool.model()->rowCount(person); ++row)
-                add(ContactEntry(tool.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>()).entry());
+            for (int row = 0; row < person.model()->rowCount(person); ++row) {
+                const ContactEntry card(person.model()->index(row, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>());
+                cards.add([card] { return card.entry(); });
+            }
         }
         cards.finish();
     };

@@ -30,26 +30,37 @@ QSize pictureSize(const QVariant &picture)
 } // namespace
 
 ContactEntry::ContactEntry(const AbstractContact::Ptr &contact)
+    : m_contact(contact)
+    , m_read(std::make_shared<Read>())
 {
-    if (!contact)
-        return;
-    const QVariant parsed = contact->propertyValue(AbstractContact::VCardEntryProperty);
-    if (parsed.canConvert<VxContacts::Addressee>()) {
-        m_entry = parsed.value<VxContacts::Addressee>();
-        m_fromSource = true;
-        return;
-    }
-    const QByteArray card = contact->propertyValue(AbstractContact::VCardProperty).toByteArray();
-    if (!card.isEmpty())
-        m_entry = VxContacts::VCardConverter().parseVCard(card);
-    m_pictureSize = pictureSize(contact->propertyValue(AbstractContact::PictureProperty));
+}
+
+const ContactEntry::Card &ContactEntry::card() const
+{
+    std::call_once(m_read->once, [this] {
+        Card &card = m_read->card;
+        if (!m_contact)
+            return;
+        const QVariant parsed = m_contact->propertyValue(AbstractContact::VCardEntryProperty);
+        if (parsed.canConvert<VxContacts::Addressee>()) {
+            card.entry = parsed.value<VxContacts::Addressee>();
+            card.fromSource = true;
+            return;
+        }
+        const QByteArray text = m_contact->propertyValue(AbstractContact::VCardProperty).toByteArray();
+        if (!text.isEmpty())
+            card.entry = VxContacts::VCardConverter().parseVCard(text);
+        card.pictureSize = pictureSize(m_contact->propertyValue(AbstractContact::PictureProperty));
+    });
+    return m_read->card;
 }
 
 QSize ContactEntry::photoSize() const
 {
-    if (!m_fromSource)
-        return m_pictureSize;
-    const VxContacts::Picture photo = m_entry.photo();
+    const Card &read = card();
+    if (!read.fromSource)
+        return read.pictureSize;
+    const VxContacts::Picture photo = read.entry.photo();
     return photo.isIntern() ? imageSize(photo.rawData()) : QSize();
 }
 

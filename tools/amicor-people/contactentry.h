@@ -7,6 +7,9 @@
 
 #include <QtCore/QSize>
 
+#include <memory>
+#include <mutex>
+
 /*!
     One contact's card, parsed once for a record that shows every field: the source's own
     parsed entry ("vcardEntry", which a vCard source reads from the file and does not
@@ -14,8 +17,10 @@
     text parsed. Holding it for one record at a time keeps a listing of the whole book as
     small as the book's summaries.
 
-    Made on the model's thread (it asks the contact); once made, a value that any thread
-    may read.
+    Made on the model's thread, which only takes the contact: the card is read and parsed
+    when first asked for, on the thread that asks (the pool's, for a listing or an export
+    of the whole book), so that the model's thread reads on while the cards are parsed.
+    The contact must stay as it is until then. Copies share what was read.
 */
 class ContactEntry
 {
@@ -23,8 +28,8 @@ public:
     explicit ContactEntry(const Amicor::AbstractContact::Ptr &contact);
 
     //! Whether the contact has a card at all.
-    bool hasCard() const { return !m_entry.isEmpty(); }
-    const VxContacts::Addressee &entry() const { return m_entry; }
+    bool hasCard() const { return !entry().isEmpty(); }
+    const VxContacts::Addressee &entry() const { return card().entry; }
 
     /*!
         The photo's width and height, from the image's header (nothing is decoded); an
@@ -36,9 +41,20 @@ public:
     static QSize imageSize(const QByteArray &bytes);
 
 private:
-    VxContacts::Addressee m_entry;
-    //! The entry is the source's: its photo is the contact's picture.
-    bool m_fromSource = false;
-    //! Otherwise the size of the contact's picture, as it answers it.
-    QSize m_pictureSize;
+    struct Card {
+        VxContacts::Addressee entry;
+        //! The entry is the source's: its photo is the contact's picture.
+        bool fromSource = false;
+        //! Otherwise the size of the contact's picture, as it answers it.
+        QSize pictureSize;
+    };
+    struct Read {
+        std::once_flag once;
+        Card card;
+    };
+    //! The card, read from the contact on first use.
+    const Card &card() const;
+
+    Amicor::AbstractContact::Ptr m_contact;
+    std::shared_ptr<Read> m_read;
 };

@@ -28,7 +28,7 @@ bool Output::redirect(const QString &path, QString *error)
         *error = file->errorString();
         return false;
     }
-    flushJson();
+    flushChunks();
     m_out.flush();
     m_out.setDevice(file.get());
     m_file = std::move(file);
@@ -40,7 +40,7 @@ void Output::discardFile()
 {
     if (!m_file)
         return;
-    m_jsonPending.clear();
+    m_chunk.clear();
     m_out.setDevice(nullptr);
     m_file->cancelWriting();
     m_file.reset();
@@ -57,7 +57,7 @@ void Output::beginList(const QString &key, const QStringList &headers, const QSt
     m_listKey = key;
     if (m_form == Form::Json) {
         openKey(key);
-        writeJson("[");
+        writeChunked("[");
         m_inList = true;
         m_listEmpty = true;
         return;
@@ -96,8 +96,8 @@ void Output::writeLaterRecords()
 
 void Output::writeRecord(const QByteArray &text)
 {
-    writeJson(m_listEmpty ? "\n        " : ",\n        ");
-    writeJson(text);
+    writeChunked(m_listEmpty ? "\n        " : ",\n        ");
+    writeChunked(text);
     m_listEmpty = false;
 }
 
@@ -139,7 +139,7 @@ void Output::details(const QString &key, const JsonMaker &json, const std::funct
 {
     if (m_form == Form::Json) {
         openKey(key);
-        writeJson(jsonValueText(json()));
+        writeChunked(jsonValueText(json()));
         return;
     }
     flushTable();
@@ -161,11 +161,13 @@ void Output::document(const QString &key, const JsonMaker &json, const std::func
 {
     if (m_form == Form::Json) {
         openKey(key);
-        writeJson(jsonValueText(json()));
+        writeChunked(jsonValueText(json()));
         return;
     }
     m_out.flush();
-    text([this](const QByteArray &bytes) { writeBytes(bytes); });
+    // In chunks, as JSON is: a write for each card would cost more than the card.
+    text([this](const QByteArray &bytes) { writeChunked(bytes); });
+    flushChunks();
 }
 
 void Output::event(const QString &kind, const JsonMaker &json, const CellsMaker &cells)
@@ -175,8 +177,8 @@ void Output::event(const QString &kind, const JsonMaker &json, const CellsMaker 
         const QJsonObject data = json().toObject();
         for (auto it = data.constBegin(); it != data.constEnd(); ++it)
             object.insert(it.key(), it.value());
-        writeJson(jsonText(QJsonDocument(object), QJsonDocument::Compact) + '\n');
-        flushJson();
+        writeChunked(jsonText(QJsonDocument(object), QJsonDocument::Compact) + '\n');
+        flushChunks();
     } else {
         QStringList shown{kind};
         shown += cells();
@@ -190,21 +192,24 @@ void Output::event(const QString &kind, const JsonMaker &json, const CellsMaker 
         file->flush();
 }
 
-void Output::writeJson(const QByteArray &bytes)
+void Output::writeChunked(const QByteArray &bytes)
 {
     // Bytes, not text: the document is UTF-8 already, and a text stream would decode and
     // encode every record again.
-    m_jsonPending.append(bytes);
-    if (m_jsonPending.size() >= s_jsonChunk)
-        flushJson();
+    // One buffer for the whole document, not one grown anew for every chunk.
+    if (m_chunk.capacity() < 2 * s_chunkSize)
+        m_chunk.reserve(2 * s_chunkSize);
+    m_chunk.append(bytes);
+    if (m_chunk.size() >= s_chunkSize)
+        flushChunks();
 }
 
-void Output::flushJson()
+void Output::flushChunks()
 {
-    if (m_jsonPending.isEmpty())
+    if (m_chunk.isEmpty())
         return;
-    writeBytes(m_jsonPending);
-    m_jsonPending.clear();
+    writeBytes(m_chunk);
+    m_chunk.resize(0);
 }
 
 void Output::writeBytes(const QByteArray &bytes)
@@ -217,8 +222,8 @@ void Output::writeBytes(const QByteArray &bytes)
 void Output::openKey(const QString &key)
 {
     closeList();
-    writeJson(m_jsonOpen ? ",\n    " : "{\n    ");
-    writeJson(jsonValueText(key) + ": ");
+    writeChunked(m_jsonOpen ? ",\n    " : "{\n    ");
+    writeChunked(jsonValueText(key) + ": ");
     m_jsonOpen = true;
 }
 
@@ -227,7 +232,7 @@ void Output::closeList()
     writeLaterRecords();
     if (!m_inList)
         return;
-    writeJson(m_listEmpty ? "]" : "\n    ]");
+    writeChunked(m_listEmpty ? "]" : "\n    ]");
     m_inList = false;
 }
 
@@ -257,23 +262,23 @@ void Output::note(const QString &key, const QJsonValue &value)
         return;
     }
     openKey(key);
-    writeJson(jsonValueText(value));
+    writeChunked(jsonValueText(value));
 }
 
 bool Output::finish()
 {
     for (auto it = m_pendingNotes.constBegin(); it != m_pendingNotes.constEnd(); ++it) {
         openKey(it.key());
-        writeJson(jsonValueText(it.value()));
+        writeChunked(jsonValueText(it.value()));
     }
     m_pendingNotes = QJsonObject();
     if (m_jsonOpen) {
         closeList();
-        writeJson(",\n    \"version\": " + QByteArray::number(JsonVersion) + "\n}\n");
+        writeChunked(",\n    \"version\": " + QByteArray::number(JsonVersion) + "\n}\n");
         m_jsonOpen = false;
     }
     flushTable();
-    flushJson();
+    flushChunks();
     m_out.flush();
     // Text written past the stream (document()) waits in the file's own buffer: flushed
     // here, so that a failure to write it is reported rather than met at destruction.

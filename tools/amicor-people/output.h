@@ -110,9 +110,9 @@ public:
 
 private:
     void flushTable();
-    //! Appends \a bytes to the JSON document, written to the device in chunks.
-    void writeJson(const QByteArray &bytes);
-    void flushJson();
+    //! Appends \a bytes to the output (the JSON document, a vCard stream), written to the device in chunks.
+    void writeChunked(const QByteArray &bytes);
+    void flushChunks();
     //! Writes \a bytes to the device past the text stream (flushed before); a failure is kept for finish().
     void writeBytes(const QByteArray &bytes);
     //! Begins the document's member \a key, ending the listing before it.
@@ -133,9 +133,9 @@ private:
     bool m_inList = false;
     bool m_listEmpty = true;
     QJsonObject m_pendingNotes;
-    static constexpr qsizetype s_jsonChunk = 64 * 1024;
+    static constexpr qsizetype s_chunkSize = 64 * 1024;
     std::unique_ptr<PoolBatches<JsonMaker, QByteArray>> m_laterRecords;
-    QByteArray m_jsonPending;
+    QByteArray m_chunk;
     bool m_writeFailed = false;
     QScopedPointer<TableFormatter> m_table;
     QStringList m_summary;

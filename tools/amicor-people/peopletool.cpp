@@ -4,11 +4,13 @@
 #include "contactdetails.h"
 #include "contactentry.h"
 #include "datafolder.h"
+#include "foundpersons.h"
 #include "personaddress.h"
 
 #include <apartstore.h>
 #include <basepersonsdatasource.h>
 #include <global.h>
+#include <movedcards_p.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
 #include <personsmodel.h>
@@ -148,8 +150,8 @@ ContactFacts contactFacts(const PeopleTool &tool, const QModelIndex &contactInde
 
 PersonFacts personFacts(const PeopleTool &tool, const QModelIndex &personIndex)
 {
-    const PersonsModel *model = tool.model();
-    const auto property = [&](const QString &key) { return model->contactCustomProperty(personIndex, key); };
+    const QAbstractItemModel *model = personIndex.model();
+    const auto property = [&](const QString &key) { return PeopleTool::propertyOf(personIndex, key); };
     PersonFacts facts{personIndex.data(PersonsModel::PersonUriRole).toString(),
                       property(AbstractContact::NameProperty),
                       property(AbstractContact::EmailProperty),
@@ -236,16 +238,11 @@ bool PeopleTool::loadModel(bool quiet)
 {
     if (m_model)
         return true;
-    if (!mergeStoreUsable())
+    if (!loadSources(quiet))
         return false;
-    {
-        const LoadingIndicator indicator;
-        if (PersonPluginManager::dataSourcePlugins().isEmpty()) {
-            fail(QStringLiteral("no data source is installed (looked for plug-ins in \"amicor/datasource\" below the Qt plug-in paths)"));
-            return false;
-        }
-        m_model = new PersonsModel(this);
-    }
+    // The sources are loaded: the model takes their contacts as they are, and reports
+    // itself initialised from the event loop.
+    m_model = new PersonsModel(this);
     if (!m_model->isInitialized()) {
         QEventLoop loop;
         connect(m_model, &PersonsModel::modelInitialized, &loop, &QEventLoop::quit);
@@ -256,21 +253,75 @@ bool PeopleTool::loadModel(bool quiet)
             return false;
         }
     }
+    return true;
+}
+
+bool PeopleTool::loadSources(bool quiet)
+{
+    if (m_sourcesLoaded)
+        return true;
+    if (!mergeStoreUsable())
+        return false;
+    QList<BasePersonsDataSource *> sources;
+    {
+        const LoadingIndicator indicator;
+        sources = PersonPluginManager::dataSourcePlugins();
+        if (sources.isEmpty()) {
+            fail(QStringLiteral("no data source is installed (looked for plug-ins in \"amicor/datasource\" below the Qt plug-in paths)"));
+            return false;
+        }
+        for (BasePersonsDataSource *source : std::as_const(sources))
+            m_monitors.append(source->allContactsMonitor());
+        // A monitor's contacts are current only once its initial fetch is done: one that
+        // starts from a cache checks it against the cards first.
+        const auto allFetched = [this] {
+            return std::all_of(m_monitors.cbegin(), m_monitors.cend(),
+                               [](const QSharedPointer<AllContactsMonitor> &monitor) { return monitor->isInitialFetchComplete(); });
+        };
+        if (!allFetched()) {
+            QEventLoop loop;
+            for (const QSharedPointer<AllContactsMonitor> &monitor : std::as_const(m_monitors)) {
+                connect(monitor.data(), &AllContactsMonitor::initialFetchComplete, &loop, [&] {
+                    if (allFetched())
+                        loop.quit();
+                });
+            }
+            QTimer::singleShot(s_loadTimeoutMs, &loop, &QEventLoop::quit);
+            loop.exec();
+            if (!allFetched()) {
+                fail(QStringLiteral("the data sources did not finish loading within %1 s").arg(s_loadTimeoutMs / 1000));
+                return false;
+            }
+        }
+    }
+    m_sourcesLoaded = true;
+
+    // Of two sources with the same URI, the later one wins, as in the persons model.
+    QMap<QString, AbstractContact::Ptr> contacts;
+    for (const QSharedPointer<AllContactsMonitor> &monitor : std::as_const(m_monitors)) {
+        if (contacts.isEmpty())
+            contacts = monitor->contacts();
+        else
+            contacts.insert(monitor->contacts());
+    }
+    // The merges as the persons model reads them: after following a moved card folder.
+    followMovedCards(contacts);
+    m_found = new FoundPersons(contacts, PersonManager::instance()->allPersons(), this);
+
     // The libraries' warning about it is for --verbose; that some contacts may be missing is for everyone.
     if (const qsizetype skipped = PersonPluginManager::failedDataSourcePlugins().size(); skipped > 0 && !quiet)
         Output::status(QStringLiteral("amicor-people: %1 data-source plug-in file(s) skipped; see 'amicor-people sources'").arg(skipped));
     // Card files a source could not read (too large, no card, a name or a link it can't
     // follow), and cards of rewritten files it could not tell apart, each named once: its
     // properties list them by the source's own warnings.
-    const QList<BasePersonsDataSource *> sources = quiet ? QList<BasePersonsDataSource *>() : PersonPluginManager::dataSourcePlugins();
-    for (BasePersonsDataSource *source : sources) {
-        const QSharedPointer<AllContactsMonitor> monitor = source->allContactsMonitor();
-        const QStringList notes = monitor->property("skippedFiles").toStringList() + monitor->property("unclearCards").toStringList();
+    for (const QSharedPointer<AllContactsMonitor> &monitor : std::as_const(m_monitors)) {
+        const QStringList notes = quiet ? QStringList()
+                                        : monitor->property("skippedFiles").toStringList() + monitor->property("unclearCards").toStringList();
         for (const QString &note : notes)
             Output::status(QStringLiteral("amicor-people: ") + note);
     }
     const QString folder = DataFolder::cardsFolder();
-    if (!quiet && m_model->rowCount() == 0 && !DataFolder::hasCards(folder))
+    if (!quiet && contacts.isEmpty() && !DataFolder::hasCards(folder))
         Output::status(QStringLiteral("amicor-people: no vCard files in \"%1\"; put your .vcf files there or use --data-dir").arg(folder));
     m_out.setElidedPrefix(DataFolder::cardUri(folder + QLatin1Char('/')));
     return true;
@@ -392,59 +443,116 @@ QList<PersonSearch> PeopleTool::searchesFor(const QStringList &terms) const
 
 QList<QModelIndex> PeopleTool::personsMatching(const QStringList &terms) const
 {
+    QList<QPair<QModelIndex, QString>> rows;
+    if (terms.isEmpty()) {
+        // Every person: only the persons model has them all.
+        Q_ASSERT(m_model);
+        if (!m_model)
+            return {};
+        rows.reserve(m_model->rowCount());
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            const QModelIndex person = m_model->index(row, 0);
+            rows.append({person, person.data(PersonsModel::PersonUriRole).toString()});
+        }
+        return sortedByName(rows);
+    }
     // A term that names persons (a URI, a card as printed, a card file) takes those; any
     // other is searched for as the apps search.
     const PersonAddress address(*this);
-    QList<QSet<QString>> named;
-    for (const QString &term : terms)
-        named.append(address.personsNamed(term));
+    QSet<QString> named;
     QList<PersonSearch> searches;
     const QList<PersonSearch> allSearches = searchesFor(terms);
     for (qsizetype i = 0; i < terms.size(); ++i) {
-        if (named.at(i).isEmpty() && !allSearches.at(i).isEmpty())
+        const QSet<QString> persons = address.personsNamed(terms.at(i));
+        named.unite(persons);
+        if (persons.isEmpty() && !allSearches.at(i).isEmpty())
             searches.append(allSearches.at(i));
     }
     const bool numbers = std::any_of(searches.cbegin(), searches.cend(), [](const PersonSearch &search) { return search.isNumber(); });
+    const auto matches = [&searches](const QString &name, const QStringList &emails, const QStringList &phoneNumbers) {
+        return std::any_of(searches.cbegin(), searches.cend(),
+                           [&](const PersonSearch &search) { return search.matches(name, emails, phoneNumbers); });
+    };
 
-    // What the search reads of a row is read here, where the model lives; the search itself
-    // (accents and case folded out of every name and address) runs on the pool.
+    // A person's values are those of its contacts, so a person that matches has a contact
+    // that does: the contacts are searched, not the persons of the whole book. What the
+    // search reads of a contact is read here, where the sources live; the search itself
+    // (accents and case folded out of every name and address) runs on the pool, a part of
+    // the book while the next part is read.
     struct Candidate {
-        QModelIndex person;
-        QString uri;
-        bool matched = false;
+        const QString *uri = nullptr; // the key in the map, which outlives the search
         QString name;
         QStringList emails;
         QStringList numbers;
+        bool matched = false;
     };
-    QList<Candidate> candidates;
-    candidates.reserve(m_model->rowCount());
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        Candidate candidate;
-        candidate.person = m_model->index(row, 0);
-        candidate.uri = candidate.person.data(PersonsModel::PersonUriRole).toString();
-        candidate.matched = terms.isEmpty()
-            || std::any_of(named.cbegin(), named.cend(), [&](const QSet<QString> &persons) { return persons.contains(candidate.uri); });
-        if (!candidate.matched && !searches.isEmpty()) {
-            candidate.name = candidate.person.data().toString();
-            candidate.emails = m_model->contactCustomProperty(candidate.person, AbstractContact::AllEmailsProperty).toStringList();
-            if (numbers)
-                candidate.numbers = m_model->contactCustomProperty(candidate.person, AbstractContact::AllPhoneNumbersProperty).toStringList();
+    const QMap<QString, AbstractContact::Ptr> &contacts = searches.isEmpty() ? QMap<QString, AbstractContact::Ptr>() : m_found->contacts();
+    std::vector<Candidate> candidates(contacts.size());
+    {
+        // Few parts, each large: waking the pool costs more than a small part's search.
+        constexpr std::ptrdiff_t partSize = 8192;
+        QList<QFuture<void>> parts;
+        auto partStart = candidates.begin();
+        auto candidate = candidates.begin();
+        for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
+            const AbstractContact::Ptr &contact = it.value();
+            candidate->uri = &it.key();
+            // A source that holds no contact for a URI gives a candidate that matches nothing.
+            if (contact) {
+                candidate->name = contact->propertyValue(AbstractContact::NameProperty).toString();
+                candidate->emails = contact->propertyValue(AbstractContact::AllEmailsProperty).toStringList();
+                if (numbers)
+                    candidate->numbers = contact->propertyValue(AbstractContact::AllPhoneNumbersProperty).toStringList();
+            }
+            ++candidate;
+            if (candidate - partStart == partSize || candidate == candidates.end()) {
+                parts.append(QtConcurrent::map(partStart, candidate, [&matches](Candidate &read) {
+                    read.matched = matches(read.name, read.emails, read.numbers);
+                }));
+                partStart = candidate;
+            }
         }
-        candidates.append(std::move(candidate));
+        for (QFuture<void> &part : parts)
+            part.waitForFinished();
     }
-    if (!searches.isEmpty()) {
-        QtConcurrent::blockingMap(candidates, [&searches](Candidate &candidate) {
-            candidate.matched = candidate.matched || std::any_of(searches.cbegin(), searches.cend(), [&](const PersonSearch &search) {
-                return search.matches(candidate.name, candidate.emails, candidate.numbers);
-            });
-        });
-    }
-    QList<QPair<QModelIndex, QString>> rows;
-    for (const Candidate &candidate : std::as_const(candidates)) {
+    // Each person once, in the order found: the persons named, then those of matching contacts.
+    QSet<QString> seen;
+    const auto add = [&](const QString &personUri, bool searched) {
+        if (seen.contains(personUri))
+            return;
+        seen.insert(personUri);
+        const QModelIndex person = personIndex(personUri);
+        if (!person.isValid())
+            return;
+        // A merged person answers with the name of one of its contacts: the one that
+        // matched by name may not be it.
+        if (searched && person.model()->rowCount(person) > 1
+            && !matches(person.data().toString(), propertyOf(person, AbstractContact::AllEmailsProperty).toStringList(),
+                        numbers ? propertyOf(person, AbstractContact::AllPhoneNumbersProperty).toStringList() : QStringList()))
+            return;
+        rows.append({person, personUri});
+    };
+    for (const QString &personUri : std::as_const(named))
+        add(personUri, false);
+    for (const Candidate &candidate : candidates) {
         if (candidate.matched)
-            rows.append({candidate.person, candidate.uri});
+            add(m_found->personOf(*candidate.uri), true);
     }
     return sortedByName(rows);
+}
+
+QModelIndex PeopleTool::personIndex(const QString &personUri) const
+{
+    // The found persons read the merges once, at the load: a command that changes them
+    // asks the persons model, which follows every change.
+    return m_model ? m_model->indexForPersonUri(personUri) : m_found->personIndex(personUri);
+}
+
+QVariant PeopleTool::propertyOf(const QModelIndex &row, const QString &key)
+{
+    // What PersonsModel::contactCustomProperty() answers, for the rows of either model.
+    const AbstractContact::Ptr contact = row.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    return contact ? contact->propertyValue(key) : QVariant();
 }
 
 QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QString>> &rows)
@@ -543,8 +651,8 @@ QModelIndex PeopleTool::contactRowOf(const QModelIndex &person, const QString &c
 {
     if (!person.isValid())
         return {};
-    for (int child = 0; child < m_model->rowCount(person); ++child) {
-        const QModelIndex row = m_model->index(child, 0, person);
+    for (int child = 0; child < person.model()->rowCount(person); ++child) {
+        const QModelIndex row = person.model()->index(child, 0, person);
         if (contactUriOfRow(row) == contactUri)
             return row;
     }
@@ -555,6 +663,8 @@ QModelIndex PeopleTool::personOfContact(const QString &contactUri) const
 {
     // A contact never merged is a person of its own; a merged one is in the person the merge
     // store names. Only a card that moved since its merge is looked for row by row.
+    if (!m_model)
+        return personIndex(m_found->personOf(contactUri));
     for (const QString &personUri : {contactUri, PersonManager::instance()->personUriForContact(contactUri)}) {
         const QModelIndex person = personUri.isEmpty() ? QModelIndex() : m_model->indexForPersonUri(personUri);
         if (contactRowOf(person, contactUri).isValid())

@@ -13,17 +13,22 @@
 #include <QtCore/QModelIndex>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
+#include <QtCore/QSharedPointer>
 
 namespace Amicor
 {
+class AllContactsMonitor;
 class PersonsModel;
 }
+class FoundPersons;
 
 /*!
-    What the commands of amicor-people share: the persons model, loaded on first need,
-    the contact URIs behind its rows, the JSON shape of persons and contacts, the
-    question before a change and the one output sink. The commands reach the libraries
-    through their public interfaces, as an application would.
+    What the commands of amicor-people share: the sources' contacts and the persons model,
+    loaded on first need, the contact URIs behind its rows, the JSON shape of persons and
+    contacts, the question before a change and the one output sink. The commands reach the
+    libraries through their public interfaces, as an application would, but for two of the
+    core library's own: a query builds the persons it found as the persons model builds
+    its rows (MetaContact, after following a moved card folder), so that both answer alike.
 
     Every command returns the process exit code: 0 on success, 1 on failure (with one
     line on standard error), 2 on a usage error.
@@ -46,6 +51,13 @@ public:
     */
     [[nodiscard]] bool loadModel(bool quiet = false);
     /*!
+        Loads the sources' contacts and the merges, without the persons model: a command
+        that answers for a few persons (a query, show) finds them with personsMatching()
+        or personIndex() and gets rows for those alone. As loadModel(), false (with the
+        reason written) when it can't, and the same notes.
+    */
+    [[nodiscard]] bool loadSources(bool quiet = false);
+    /*!
         With \a ignore (--ignore-merges), a merge store that can't be read does not stop the
         command: it goes on with every person unmerged, saying so. Without it, loadModel()
         fails, naming the cause.
@@ -60,8 +72,10 @@ public:
     //! Compares names as the listings sort them: the collation of \a locale, without regard to case.
     static QCollator nameCollator(const QLocale &locale = nameLocale());
     /*!
-        The person rows that any of \a terms finds (all rows for none) by the rule of
-        Amicor::PersonSearch, sorted by name with nameCollator(), ties by URI.
+        The person rows that any of \a terms finds (all rows for none, which needs
+        loadModel()) by the rule of Amicor::PersonSearch, sorted by name with
+        nameCollator(), ties by URI. The rows are the persons model's after loadModel(),
+        else those of the persons found alone.
     */
     QList<QModelIndex> personsMatching(const QStringList &terms) const;
     //! A search for each of \a terms, numbers read in phoneRegion().
@@ -73,6 +87,10 @@ public:
     static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows);
     //! The same, for a caller that has read each row's name (\a names, in the order of \a rows) already.
     static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows, const QStringList &names);
+    //! The row of the person \a personUri, or an invalid index.
+    QModelIndex personIndex(const QString &personUri) const;
+    //! A person's (or a contact row's) value for \a key, as its merged contact answers.
+    static QVariant propertyOf(const QModelIndex &row, const QString &key);
     //! The row of the person that \a contactUri belongs to, or an invalid index.
     QModelIndex personOfContact(const QString &contactUri) const;
     //! The contact row of \a contactUri among the contacts of \a person, or an invalid index.
@@ -125,6 +143,10 @@ private:
     bool mergeStoreUsable();
 
     Output &m_out;
+    // Held for the life of the tool: a source's monitor lives as long as its users.
+    QList<QSharedPointer<Amicor::AllContactsMonitor>> m_monitors;
+    bool m_sourcesLoaded = false;
+    FoundPersons *m_found = nullptr;
     Amicor::PersonsModel *m_model = nullptr;
     bool m_ignoreMerges = false;
     // Read on first use: a listing of all persons needs no contact URI.

@@ -99,7 +99,7 @@ PersonAddress::Target PersonAddress::resolveHandle(const QString &argument) cons
         static const QRegularExpression emptyAuthority(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*:)///"));
         if (!isPersonUri(uri))
             uri.replace(emptyAuthority, QStringLiteral("\\1//"));
-        if (isPersonUri(uri) ? m_tool.model()->indexForPersonUri(uri).isValid() : m_tool.isContactUri(uri))
+        if (isPersonUri(uri) ? m_tool.personIndex(uri).isValid() : m_tool.isContactUri(uri))
             return {uri, QString()};
         if (const QString card = knownCard(uri); !card.isEmpty())
             return {card, QString()};
@@ -134,10 +134,9 @@ QString PersonAddress::shownUri(const QString &uri) const
 
 QString PersonAddress::describe(const QModelIndex &person) const
 {
-    const PersonsModel *model = m_tool.model();
     QStringList parts{shownUri(person.data(PersonsModel::PersonUriRole).toString()), person.data().toString()};
     for (const QString &key : {AbstractContact::EmailProperty, AbstractContact::PhoneNumberProperty}) {
-        const QString value = model->contactCustomProperty(person, key).toString();
+        const QString value = PeopleTool::propertyOf(person, key).toString();
         if (!value.isEmpty())
             parts.append(value);
     }
@@ -219,7 +218,7 @@ PersonAddress::Target PersonAddress::resolvePath(const QString &argument) const
     for (const QString &uri : candidates.first(std::min(candidates.size(), s_listedCandidates))) {
         // A merged card is shown under its person's name.
         const QString personUri = PersonManager::instance()->personUriForContact(uri);
-        const QModelIndex person = m_tool.model()->indexForPersonUri(personUri.isEmpty() ? uri : personUri);
+        const QModelIndex person = m_tool.personIndex(personUri.isEmpty() ? uri : personUri);
         list += QLatin1String("\n  ") + shownUri(uri);
         if (person.isValid())
             list += QLatin1String("  ") + person.data().toString();

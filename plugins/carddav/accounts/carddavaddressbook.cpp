@@ -109,6 +109,15 @@ QList<QPair<QString, QByteArray>> CardDavAddressBook::cachedCards() const
     return cards;
 }
 
+QList<QPair<QString, QString>> CardDavAddressBook::cachedCardFiles(const QString &uriPrefix) const
+{
+    // A file's name is a hash of its href: made on the pool, as a start needs them all at once.
+    return QtConcurrent::blockingMapped<QList<QPair<QString, QString>>>(
+        m_cache.etags().keys(), [this, &uriPrefix](const QString &href) {
+            return QPair<QString, QString>(uriPrefix + href, m_cache.cardPath(href));
+        });
+}
+
 void CardDavAddressBook::dropCache()
 {
     m_syncRequests.abortAll();

@@ -79,6 +79,8 @@ public:
     bool hasCard(const QString &href) const { return m_cache.contains(href); }
     //! The card \a href as cached, byte for byte; empty when it is not.
     QByteArray cachedCard(const QString &href) const { return m_cache.card(href); }
+    //! \a uriPrefix + href to the file of every cached card, without reading them.
+    QList<QPair<QString, QString>> cachedCardFiles(const QString &uriPrefix) const;
     //! Removes the cache with every card, announcing each as removed.
     void dropCache();
 

@@ -79,6 +79,12 @@ QString CardDavCache::rootFolder()
     return dataFolder() + QLatin1String("/cache");
 }
 
+QString CardDavCache::summaryIndexPath()
+{
+    // Beside the caches, not in a book's folder, whose load() takes any file it doesn't list for a leftover.
+    return dataFolder() + QLatin1String("/cacheindex");
+}
+
 bool CardDavCache::removeAccount(const QString &accountId)
 {
     return QDir(rootFolder() + QLatin1Char('/') + hashName(accountId)).removeRecursively();

@@ -37,6 +37,8 @@ public:
 
     //! The card's text as cached; empty when it is missing.
     QByteArray card(const QString &href) const;
+    //! The file that holds the card \a href, whether it is cached or not.
+    QString cardPath(const QString &href) const;
     //! Writes the card file and notes its ETag in the index (saved by save()).
     [[nodiscard]] bool store(const QString &href, const QString &etag, const QByteArray &vcard);
     void remove(const QString &href);
@@ -53,10 +55,10 @@ public:
     static QString dataFolder();
     //! The folder all accounts' caches live in.
     static QString rootFolder();
+    //! The data source's index of what its contacts keep of each cached card (see VCardIndex).
+    static QString summaryIndexPath();
 
 private:
-    QString cardPath(const QString &href) const;
-
     QString m_folder;
     QString m_url;
     QString m_syncToken;

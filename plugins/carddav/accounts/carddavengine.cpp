@@ -237,20 +237,16 @@ void CardDavEngine::applyAccess(Account &state)
         book->setAccess(state.access);
 }
 
-QList<QPair<QString, QByteArray>> CardDavEngine::cachedCards() const
+QList<QPair<QString, QString>> CardDavEngine::cachedCardFiles() const
 {
-    QList<QPair<QString, QByteArray>> cards;
-    const QStringList ids = accountIds();
-    for (const QString &id : ids) {
-        const Account *state = accountOf(id);
-        const QString prefix = state->account.contactUriPrefix();
-        for (const auto &book : state->books) {
-            const QList<QPair<QString, QByteArray>> own = book->cachedCards();
-            for (const auto &card : own)
-                cards.append({prefix + card.first, card.second});
-        }
+    // The accounts as the engine has them, not as the accounts file (read anew) lists them.
+    QList<QPair<QString, QString>> files;
+    for (const auto &entry : m_accounts) {
+        const QString prefix = entry.second->account.contactUriPrefix();
+        for (const auto &book : entry.second->books)
+            files.append(book->cachedCardFiles(prefix));
     }
-    return cards;
+    return files;
 }
 
 QByteArray CardDavEngine::cachedCard(const QString &uri) const

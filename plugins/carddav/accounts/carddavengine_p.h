@@ -56,8 +56,8 @@ public:
     //! Follows the accounts file again: new accounts and books come, removed ones go with their cards.
     void reloadAccounts();
 
-    //! uri to card text of every cached card of every account.
-    QList<QPair<QString, QByteArray>> cachedCards() const;
+    //! uri to cache file of every cached card of every account, without reading them.
+    QList<QPair<QString, QString>> cachedCardFiles() const;
     //! The cached text of the card \a uri, as the server sent it; empty when there is none.
     QByteArray cachedCard(const QString &uri) const;
 

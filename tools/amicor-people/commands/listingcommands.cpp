@@ -28,12 +28,18 @@ namespace
 {
 const QString s_sort = QStringLiteral("sort");
 
+// Persons matching terms need rows for those alone; all of them need the persons model.
+bool loadFor(PeopleTool &tool, const Invocation &call)
+{
+    return call.arguments.isEmpty() ? tool.loadModel() : tool.loadSources();
+}
+
 // The persons by given or family name (what the first contact's card gives), ties and names without the part by name.
-QList<QModelIndex> sortedByPart(PeopleTool &tool, const QList<QModelIndex> &persons, bool family)
+QList<QModelIndex> sortedByPart(const QList<QModelIndex> &persons, bool family)
 {
     QList<QPair<QModelIndex, QString>> keyed;
     for (const QModelIndex &person : persons) {
-        const ContactCard card = ContactCard::fromContact(tool.model()->index(0, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>());
+        const ContactCard card = ContactCard::fromContact(person.model()->index(0, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>());
         keyed.append({person, family ? card.familyName() : card.givenName()});
     }
     const QCollator collator = PeopleTool::nameCollator();
@@ -54,7 +60,7 @@ int list(PeopleTool &tool, const Invocation &call)
     const QString sort = call.isSet(s_sort) ? call.value(s_sort) : QStringLiteral("name");
     if (sort != QLatin1String("name") && sort != QLatin1String("first") && sort != QLatin1String("last"))
         return PeopleTool::usageError(QStringLiteral("--sort takes first, last or name, not \"%1\"").arg(sort));
-    if (!tool.loadModel())
+    if (!loadFor(tool, call))
         return PeopleTool::Failure;
     // Without terms every person is listed: each URI and name is read once, for the sort and the line.
     QList<QPair<QModelIndex, QString>> everyone;
@@ -71,7 +77,7 @@ int list(PeopleTool &tool, const Invocation &call)
     }
     QList<QModelIndex> persons = call.arguments.isEmpty() ? PeopleTool::sortedByName(everyone, names) : tool.personsMatching(call.arguments);
     if (sort != QLatin1String("name"))
-        persons = sortedByPart(tool, persons, sort == QLatin1String("last"));
+        persons = sortedByPart(persons, sort == QLatin1String("last"));
     if (persons.isEmpty() && !call.arguments.isEmpty())
         tool.out().summary(QStringLiteral("No person matches \"%1\".").arg(call.arguments.join(QLatin1String("\", \""))));
     tool.out().beginList(QStringLiteral("persons"), personHeaders());
@@ -87,12 +93,12 @@ int list(PeopleTool &tool, const Invocation &call)
 
 int contacts(PeopleTool &tool, const Invocation &call)
 {
-    if (!tool.loadModel())
+    if (!loadFor(tool, call))
         return PeopleTool::Failure;
     QList<QPair<QModelIndex, QString>> rows;
     for (const QModelIndex &person : tool.personsMatching(call.arguments)) {
-        for (int row = 0; row < tool.model()->rowCount(person); ++row) {
-            const QModelIndex contact = tool.model()->index(row, 0, person);
+        for (int row = 0; row < person.model()->rowCount(person); ++row) {
+            const QModelIndex contact = person.model()->index(row, 0, person);
             rows.append({contact, tool.contactUriOfRow(contact)});
         }
     }
@@ -143,7 +149,7 @@ int sources(PeopleTool &tool, const Invocation &)
     if (found.isEmpty())
         return PeopleTool::fail(QStringLiteral("no data source could be loaded from \"amicor/datasource\" below the Qt plug-in paths"));
     // An address book is where its cards are: a folder of the vCard source, a CardDAV book.
-    if (!tool.loadModel(true))
+    if (!tool.loadSources(true))
         return PeopleTool::Failure;
     QMap<QString, int> books;
     for (const QString &uri : tool.contactUris())
@@ -158,8 +164,8 @@ int sources(PeopleTool &tool, const Invocation &)
 
 QList<Output::Detail> personLines(PeopleTool &tool, const QModelIndex &person)
 {
-    PersonsModel *model = tool.model();
-    const auto property = [&](const QString &key) { return model->contactCustomProperty(person, key); };
+    const QAbstractItemModel *model = person.model();
+    const auto property = [&](const QString &key) { return PeopleTool::propertyOf(person, key); };
     QList<Output::Detail> lines{{QStringLiteral("Person"), uriOf(person)}, {QStringLiteral("Name"), person.data().toString()}};
     const auto add = [&](const QString &label, const QStringList &values) {
         for (qsizetype i = 0; i < values.size(); ++i)
@@ -198,7 +204,7 @@ QList<Output::Detail> personLines(PeopleTool &tool, const QModelIndex &person)
 int show(PeopleTool &tool, const Invocation &call)
 {
     const auto version = vcardVersion(call);
-    if (!version || !tool.loadModel())
+    if (!version || !tool.loadSources())
         return PeopleTool::Failure;
     QStringList uris;
     if (!PersonAddress(tool).resolveAll(call.arguments, &uris))
@@ -235,7 +241,7 @@ int duplicates(PeopleTool &tool, const Invocation &call)
 // email and phone: the mail clients' query format, "value<TAB>name<TAB>" after a status line.
 int query(PeopleTool &tool, const Invocation &call, const QString &listKey, const QString &key, const QString &property, const QString &what)
 {
-    if (!tool.loadModel())
+    if (!tool.loadSources())
         return PeopleTool::Failure;
     const bool numbers = property == AbstractContact::AllPhoneNumbersProperty;
     const QList<PersonSearch> searches = tool.searchesFor(call.arguments);
@@ -250,9 +256,9 @@ int query(PeopleTool &tool, const Invocation &call, const QString &listKey, cons
     QSet<QString> listed;
     for (const QModelIndex &person : tool.personsMatching(call.arguments)) {
         const QString name = person.data().toString();
-        const QStringList values = uniqueList(tool.model()->contactCustomProperty(person, property));
+        const QStringList values = uniqueList(PeopleTool::propertyOf(person, property));
         // A caller-ID lookup finds the person by one number: that number is the answer.
-        const QStringList emails = tool.model()->contactCustomProperty(person, AbstractContact::AllEmailsProperty).toStringList();
+        const QStringList emails = PeopleTool::propertyOf(person, AbstractContact::AllEmailsProperty).toStringList();
         const bool foundByName = !numbers || std::any_of(searches.cbegin(), searches.cend(), [&](const PersonSearch &search) {
             return search.matches(name, emails, {});
         });
