@@ -235,28 +235,48 @@ QList<DuplicatesFinder::Group> DuplicatesFinderPrivate::nameGroups() const
 {
     const int rows = personsModel->rowCount();
     MatchGroups groups(rows);
-    QHash<QString, int> firstOfName;
-    AbstractContact::List contacts;
-    contacts.reserve(rows);
+    // The names are read here, where the model lives, and told apart on the pool.
+    QStringList names(rows);
+    QList<int> emptyNameRows; // an empty name is still one, but gets no id
     QList<int> otherRows; // rows whose name is valid but not a QString
     for (int row = 0; row < rows; ++row) {
-        const AbstractContact::Ptr contact = contactOfRow(personsModel->index(row, 0));
-        contacts.append(contact);
-        const QVariant name = contact ? contact->propertyValue(AbstractContact::NameProperty) : QVariant();
+        // The row's name is its contact's name property.
+        const QVariant name = personsModel->index(row, 0).data(PersonsModel::FormattedNameRole);
         if (!name.isValid())
             continue;
-        if (name.metaType() == QMetaType::fromType<QString>()) {
-            const auto first = firstOfName.constFind(name.toString());
-            if (first == firstOfName.cend()) {
-                firstOfName.insert(name.toString(), row);
-                continue;
-            }
-            groups.join(*first, row);
-            groups.addReason(*first, Match::NameMatch);
-            groups.addReason(row, Match::NameMatch);
-        } else {
+        if (name.metaType() != QMetaType::fromType<QString>())
             otherRows.append(row);
-        }
+        else if (name.toString().isEmpty())
+            emptyNameRows.append(row);
+        else
+            names[row] = name.toString();
+    }
+    int nameCount = 0;
+    const QList<int> nameIds = MatchKeys::ids(names, &nameCount);
+    QList<int> firstOfName(nameCount, -1);
+    const auto join = [&groups](int first, int row) {
+        groups.join(first, row);
+        groups.addReason(first, Match::NameMatch);
+        groups.addReason(row, Match::NameMatch);
+    };
+    for (int row = 0; row < rows; ++row) {
+        if (nameIds.at(row) < 0)
+            continue;
+        int &first = firstOfName[nameIds.at(row)];
+        if (first < 0)
+            first = row;
+        else
+            join(first, row);
+    }
+    for (int row : std::as_const(emptyNameRows)) {
+        if (row != emptyNameRows.constFirst())
+            join(emptyNameRows.constFirst(), row);
+    }
+    AbstractContact::List contacts;
+    if (!otherRows.isEmpty()) {
+        contacts.reserve(rows);
+        for (int row = 0; row < rows; ++row)
+            contacts.append(contactOfRow(personsModel->index(row, 0)));
     }
     for (int row : std::as_const(otherRows)) {
         for (int other = 0; other < rows; ++other) {

@@ -3,7 +3,10 @@
 
 #include <QtCore/QAbstractItemModel>
 
+#include <array>
+#include <iterator>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace Amicor
@@ -66,6 +69,24 @@ QList<DuplicatesFinder::Group> MatchGroups::groups(const QAbstractItemModel *mod
             row = m_parent.at(row);
         return row;
     };
+    // Most rows have one of a few sets of reasons: each set's list is made once and shared.
+    std::array<std::optional<QList<Match::MatchReason>>, 1 << std::size(order)> listOfSet;
+    const auto reasonsOf = [&](int row) -> const QList<Match::MatchReason> & {
+        quint32 set = 0;
+        for (std::size_t i = 0; i < std::size(order); ++i) {
+            if (m_reasons.at(row) & bit(order[i]))
+                set |= 1u << i;
+        }
+        std::optional<QList<Match::MatchReason>> &list = listOfSet[set];
+        if (!list) {
+            list.emplace();
+            for (std::size_t i = 0; i < std::size(order); ++i) {
+                if (set & (1u << i))
+                    list->append(order[i]);
+            }
+        }
+        return *list;
+    };
     QList<int> groupOfRoot(m_parent.size(), -1);
     QList<DuplicatesFinder::Group> groups;
     for (int row = 0; row < m_parent.size(); ++row) {
@@ -77,13 +98,8 @@ QList<DuplicatesFinder::Group> MatchGroups::groups(const QAbstractItemModel *mod
             group = int(groups.size());
             groups.append(DuplicatesFinder::Group());
         }
-        QList<Match::MatchReason> reasons;
-        for (Match::MatchReason reason : order) {
-            if (m_reasons.at(row) & bit(reason))
-                reasons.append(reason);
-        }
         groups[group].members.append(QPersistentModelIndex(model->index(row, 0)));
-        groups[group].reasons.append(reasons);
+        groups[group].reasons.append(reasonsOf(row));
     }
     return groups;
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "matchkeys_p.h"
 
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtCore/QHash>
 #include <QtCore/QLocale>
+#include <QtCore/QThreadPool>
 #include <QtCore/QSet>
 #include <QtCore/QVarLengthArray>
 #include <QtCore/QStringList>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace Amicor::MatchKeys
 {
@@ -269,6 +273,50 @@ QString phoneKey(const QString &number, const QString &region)
     }
     const QString digits = asciiDigits(number);
     return digits.size() >= 8 ? QLatin1Char('#') + digits : QString();
+}
+
+// Each task of the pool gives ids to the keys of one share of the hash values, in their
+// order, so that the ids don't depend on the threads' timing.
+QList<int> ids(const QStringList &keys, int *count)
+{
+    const int shares = std::max(QThreadPool::globalInstance()->maxThreadCount(), 1);
+    const qsizetype size = keys.size();
+    QList<int> shareOf(size);
+    QList<int> result(size, -1);
+    int *share = shareOf.data();
+    int *id = result.data();
+    constexpr qsizetype chunk = 4096;
+    QList<qsizetype> starts;
+    for (qsizetype start = 0; start < size; start += chunk)
+        starts.append(start);
+    QtConcurrent::blockingMap(starts, [&](qsizetype start) {
+        for (qsizetype i = start; i < std::min(start + chunk, size); ++i)
+            share[i] = keys.at(i).isEmpty() ? -1 : int(qHash(keys.at(i)) % size_t(shares));
+    });
+    QList<int> sizeOfShare(shares, 0);
+    int *sizes = sizeOfShare.data();
+    QList<int> tasks(shares);
+    std::iota(tasks.begin(), tasks.end(), 0);
+    QtConcurrent::blockingMap(tasks, [&](int task) {
+        QHash<QString, int> idOfKey;
+        for (qsizetype i = 0; i < size; ++i) {
+            if (share[i] != task)
+                continue;
+            int &slot = idOfKey[keys.at(i)]; // one up: 0 is a key not seen before
+            if (slot == 0)
+                slot = int(idOfKey.size());
+            id[i] = slot - 1;
+        }
+        sizes[task] = int(idOfKey.size());
+    });
+    QList<int> firstOfShare(shares, 0);
+    std::partial_sum(sizeOfShare.cbegin(), sizeOfShare.cend() - 1, firstOfShare.begin() + 1);
+    for (qsizetype i = 0; i < size; ++i) {
+        if (share[i] >= 0)
+            id[i] += firstOfShare.at(share[i]);
+    }
+    *count = firstOfShare.constLast() + sizeOfShare.constLast();
+    return result;
 }
 
 QString systemPhoneRegion()

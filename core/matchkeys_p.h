@@ -8,7 +8,9 @@
 // This file is not part of the Amicor API. It exists for the convenience of the core
 // library's implementation and may change from version to version without notice.
 
+#include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QtGlobal>
 
 namespace Amicor
@@ -72,6 +74,10 @@ PhoneTail phoneTail(const QString &number);
 // numbers written without a country code; a number that doesn't parse falls back to its
 // digits ("#030123456") when it has at least 8 of them; empty otherwise.
 QString phoneKey(const QString &number, const QString &region);
+
+// The id of each of \a keys (empty keys: -1), counted from 0 up to \a *count: equal
+// keys get one id. Made on the pool, the same whatever the threads' timing.
+QList<int> ids(const QStringList &keys, int *count);
 
 // The region of the system locale, for phoneKey(); empty when the locale names none.
 QString systemPhoneRegion();

@@ -14,13 +14,13 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
-#include <QtCore/QSet>
-#include <QtCore/QStringList>
+#include <QtCore/QString>
 
 #include <array>
 
 namespace Amicor
 {
+class MatchGroups;
 class PersonsModel;
 
 /*
@@ -57,9 +57,20 @@ private:
         int begin = 0;
         int end = 0;
     };
+    // Every key is compared as a number: each distinct key of a kind gets the next id.
+    class KeyIds
+    {
+    public:
+        int idOf(const QString &key);
+        int size() const { return int(m_ids.size()); }
+        void reserve(qsizetype size) { m_ids.reserve(size); }
+
+    private:
+        QHash<QString, int> m_ids;
+    };
     struct Row {
-        QString name;    // as written, for NameRule
-        QString nameKey; // for NormalizedNameRule, and for compatible names
+        int name = -1;    // the name as written, for NameRule; -1: none
+        int nameKey = -1; // for NormalizedNameRule, and for compatible names; -1: none
         MatchKeys::NameParts parts;
         Run emails;    // in m_emails
         Run phones;    // in m_phones
@@ -70,12 +81,14 @@ private:
     // The kinds of key under which rows propose pairs. The last ones are weak keys
     // joined with the name key: in groups(), rows of one name that share weak evidence.
     enum KeyKind { ExactName, NormalizedName, Email, Phone, Nickname, NamedRoleEmail, NamedWeakPhone, KeyKinds };
-    enum class Keys { All, AllButNames };
+    // Which keys propose pairs: all, or those whose pairs groups() must judge one by one
+    // (it joins the rows of a name, and those of an address, whole).
+    enum class Keys { All, PairEvidence };
 
     QList<Match::MatchReason> reasons(int row, int other) const;
     bool compatible(const Row &a, const Row &b) const;
-    // The name under which rows are equal for the name rules; empty when none applies.
-    const QString &nameBucket(const Row &r) const;
+    // The id under which rows are equal for the name rules; -1 when none applies.
+    int nameBucket(const Row &r) const;
     // Calls \a fn(kind, key) for each key under which \a row proposes pairs.
     template<typename Fn>
     void forEachKey(int row, Keys keys, Fn fn) const;
@@ -83,17 +96,24 @@ private:
     template<typename Fn>
     void forEachCandidate(Keys keys, Fn fn) const;
     Match makeMatch(const QList<Match::MatchReason> &reasons, int row, int other) const;
+    void joinNames(MatchGroups &groups) const;
+    void joinEmails(MatchGroups &groups) const;
 
     DuplicatesFinder::Rules m_rules;
     QString m_region;
     PersonsModel *m_model = nullptr;
     QList<Row> m_rows;
-    QStringList m_emails; // emailKey()s of every row, row after row
-    QStringList m_phones; // phoneKey()s of every row, row after row
-    QStringList m_nicknames; // the nickname lines of every row's given name with its family name
-    QSet<QString> m_conflictedPhones; // numbers that persons of incompatible names hold
-    QSet<QString> m_crowdedPhones; // numbers of more than s_maxPhoneHolders rows
-    QSet<QString> m_roleEmails; // addresses of a role, not of a human being
+    int m_nameCount = 0;      // ids of names as written
+    int m_nameKeyCount = 0;   // ids of name keys
+    QList<int> m_emails;      // ids of the emailKey()s of every row, row after row
+    QList<int> m_phones;      // ids of the phoneKey()s of every row, row after row
+    QList<int> m_nicknames;   // ids of the nickname lines of every row's given name with its family name
+    int m_nicknameCount = 0;
+    QList<bool> m_roleEmails; // by id: an address of a role, not of a human being
+    // By phone id: numbers that persons of incompatible names hold, and those of more than
+    // s_maxPhoneHolders rows.
+    QList<bool> m_conflictedPhones;
+    QList<bool> m_crowdedPhones;
 };
 
 } // namespace Amicor

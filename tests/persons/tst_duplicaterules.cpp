@@ -375,14 +375,16 @@ private Q_SLOTS:
         const QStringList names = {QStringLiteral("Anna Müller"), QStringLiteral("müller, anna"), QStringLiteral("Bernd"),
                                    QStringLiteral("BERND"), QString(), QStringLiteral("Chloé Dubois"),
                                    QStringLiteral("Bob Smith"), QStringLiteral("Robert Smith"), QStringLiteral("R. Smith"),
-                                   QStringLiteral("Smith"), QStringLiteral("0301234567")};
+                                   QStringLiteral("Smith"), QStringLiteral("0301234567"), QStringLiteral("?!")};
         AbstractContact::List contacts;
         for (int i = 0; i < 120; ++i) {
             const QString name = random.bounded(3) == 0 ? names.at(random.bounded(names.size()))
                                                         : QStringLiteral("Person %1").arg(i);
             const QStringList emails = {QStringLiteral("%1%2@example.org").arg(random.bounded(2) ? QLatin1Char('p') : QLatin1Char('P')).arg(random.bounded(150)),
                                         random.bounded(8) == 0 ? QStringLiteral("info@example.org") : QString()};
-            const QStringList phones = {QStringLiteral("030 55%1").arg(random.bounded(150), 5, 10, QLatin1Char('0'))};
+            // A firm's switchboard, held by more persons than a number may pair alone.
+            const QStringList phones = {QStringLiteral("030 55%1").arg(random.bounded(150), 5, 10, QLatin1Char('0')),
+                                        random.bounded(4) == 0 ? QStringLiteral("030 7770000") : QString()};
             contacts.append(person(name, emails, phones));
         }
         // Compatible names sharing a number, among the rows of the same name.

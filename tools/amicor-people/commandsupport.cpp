@@ -47,7 +47,12 @@ QModelIndex personRow(PeopleTool &tool, const QString &uri)
 
 QStringList personCells(PeopleTool &tool, const QModelIndex &person)
 {
-    return {uriOf(person), person.data().toString(), emailOf(tool, person), QString::number(person.model()->rowCount(person))};
+    return personCells(tool, person, uriOf(person), person.data().toString());
+}
+
+QStringList personCells(PeopleTool &tool, const QModelIndex &person, const QString &uri, const QString &name)
+{
+    return {uri, name, emailOf(tool, person), QString::number(person.model()->rowCount(person))};
 }
 
 const QStringList &personHeaders()
@@ -189,17 +194,18 @@ void writeGroups(PeopleTool &tool, const QList<DuplicateGroup> &groups)
         tool.out().recordRows(
             [&] {
                 QJsonArray members;
-                for (const QPersistentModelIndex &member : group.members)
-                    members.append(QJsonObject{{QStringLiteral("reasons"), QJsonArray::fromStringList(group.reasons.value(uriOf(member)))},
-                                               {QStringLiteral("person"), tool.personObject(member)}});
+                for (qsizetype m = 0; m < group.members.size(); ++m)
+                    members.append(QJsonObject{{QStringLiteral("reasons"), QJsonArray::fromStringList(group.reasons.at(m))},
+                                               {QStringLiteral("person"), tool.personObject(group.members.at(m))}});
                 return QJsonObject{{QStringLiteral("members"), members}};
             },
             [&] {
                 QList<QStringList> rows;
-                for (const QPersistentModelIndex &member : group.members) {
-                    const QString uri = uriOf(member);
-                    rows.append({QString::number(i + 1), uri, member.data().toString(), emailOf(tool, member),
-                                 group.reasons.value(uri).join(QLatin1String(", "))});
+                const QString number = QString::number(i + 1);
+                for (qsizetype m = 0; m < group.members.size(); ++m) {
+                    const QPersistentModelIndex &member = group.members.at(m);
+                    rows.append({number, group.uris.at(m), group.names.at(m), emailOf(tool, member),
+                                 group.reasons.at(m).join(QLatin1String(", "))});
                 }
                 return rows;
             });

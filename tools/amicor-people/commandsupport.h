@@ -67,6 +67,8 @@ QStringList uniqueList(const QVariant &value);
 QModelIndex personRow(PeopleTool &tool, const QString &uri);
 //! A person's cells under personHeaders().
 QStringList personCells(PeopleTool &tool, const QModelIndex &person);
+//! The same, for a caller that has read the person's \a uri and \a name already.
+QStringList personCells(PeopleTool &tool, const QModelIndex &person, const QString &uri, const QString &name);
 //! PERSON, NAME, E-MAIL, CONTACTS.
 const QStringList &personHeaders();
 

@@ -9,7 +9,7 @@
 #include <match.h>
 #include <personsmodel.h>
 
-#include <QtCore/QCollator>
+#include <QtCore/QHash>
 #include <QtCore/QEventLoop>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -27,14 +27,6 @@ QString uriOf(const QModelIndex &person)
 {
     return person.data(PersonsModel::PersonUriRole).toString();
 }
-}
-
-QStringList DuplicateGroup::personUris() const
-{
-    QStringList uris;
-    for (const QPersistentModelIndex &member : members)
-        uris.append(uriOf(member));
-    return uris;
 }
 
 std::pair<QString, QString> DuplicateGroup::apartPair() const
@@ -82,47 +74,69 @@ bool DuplicateGroup::find(PersonsModel *model, const DuplicateRules &rules, QLis
 
 QList<DuplicateGroup> DuplicateGroup::fromFinder(const QList<DuplicatesFinder::Group> &found)
 {
-    // Each member's name and URI are read once: the model makes a person's URI anew on
-    // every call, and sorting would ask for both in every comparison.
-    struct Member {
-        QPersistentModelIndex index;
-        QString name;
-        QString uri;
-    };
-    const QCollator collator = PeopleTool::nameCollator();
-    const auto before = [&](const Member &a, const Member &b) {
-        const int order = collator.compare(a.name, b.name);
-        return order != 0 ? order < 0 : a.uri < b.uri;
+    // All members are ranked in one sort by name, then URI, whose keys are made once a
+    // member (on the pool): members and groups then sort by rank.
+    QList<QPair<QModelIndex, QString>> members;
+    QStringList names;
+    int rows = 0;
+    for (const DuplicatesFinder::Group &group : found) {
+        for (const QPersistentModelIndex &member : group.members) {
+            members.append({member, uriOf(member)});
+            names.append(member.data().toString());
+            rows = std::max(rows, member.row() + 1);
+        }
+    }
+    QList<int> rankOfRow(rows, -1);
+    int rank = 0;
+    for (const QModelIndex &member : PeopleTool::sortedByName(members, names))
+        rankOfRow[member.row()] = rank++;
+
+    // Most members share a few lists of reasons: their texts are made once a list.
+    QHash<QList<Match::MatchReason>, QStringList> textsOfReasons;
+    const auto textsOf = [&textsOfReasons](const QList<Match::MatchReason> &reasons) {
+        auto texts = textsOfReasons.find(reasons);
+        if (texts == textsOfReasons.end()) {
+            QStringList made;
+            for (Match::MatchReason reason : reasons)
+                made.append(Match::reasonText(reason));
+            texts = textsOfReasons.insert(reasons, made);
+        }
+        return *texts;
     };
 
     QList<DuplicateGroup> groups(found.size());
-    QList<Member> firsts; // of each group, its first member once sorted
-    firsts.reserve(found.size());
-    QList<Member> members;
+    qsizetype next = 0; // the first of the group's members in members
+    QList<qsizetype> order;
     for (qsizetype g = 0; g < found.size(); ++g) {
         const DuplicatesFinder::Group &group = found.at(g);
+        order.resize(group.members.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](qsizetype a, qsizetype b) { return rankOfRow.at(group.members.at(a).row()) < rankOfRow.at(group.members.at(b).row()); });
         DuplicateGroup &shown = groups[g];
-        members.clear();
-        for (qsizetype i = 0; i < group.members.size(); ++i) {
-            const QPersistentModelIndex &index = group.members.at(i);
-            const Member &member = members.emplace_back(Member{index, index.data().toString(), uriOf(index)});
-            QStringList &texts = shown.reasons[member.uri];
-            for (Match::MatchReason reason : group.reasons.at(i))
-                texts.append(Match::reasonText(reason));
+        shown.members.reserve(order.size());
+        shown.uris.reserve(order.size());
+        shown.names.reserve(order.size());
+        shown.reasons.reserve(order.size());
+        for (qsizetype i : std::as_const(order)) {
+            shown.members.append(group.members.at(i));
+            shown.uris.append(members.at(next + i).second);
+            shown.names.append(names.at(next + i));
+            shown.reasons.append(textsOf(group.reasons.at(i)));
         }
-        std::sort(members.begin(), members.end(), before);
-        shown.members.reserve(members.size());
-        for (const Member &member : std::as_const(members))
-            shown.members.append(member.index);
-        firsts.append(members.constFirst());
+        next += group.members.size();
     }
 
-    QList<qsizetype> order(groups.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return before(firsts.at(a), firsts.at(b)); });
+    // An order of the groups is sorted, then each group moved once.
+    QList<int> firstRank(groups.size());
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        firstRank[g] = rankOfRow.at(groups.at(g).members.constFirst().row());
+    QList<qsizetype> byFirst(groups.size());
+    std::iota(byFirst.begin(), byFirst.end(), 0);
+    std::sort(byFirst.begin(), byFirst.end(), [&](qsizetype a, qsizetype b) { return firstRank.at(a) < firstRank.at(b); });
     QList<DuplicateGroup> sorted;
     sorted.reserve(groups.size());
-    for (qsizetype group : std::as_const(order))
-        sorted.append(std::move(groups[group]));
+    for (qsizetype g : std::as_const(byFirst))
+        sorted.append(std::move(groups[g]));
     return sorted;
 }

@@ -3,7 +3,6 @@
 
 #include <duplicatesfinder.h>
 
-#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QModelIndex>
 #include <QtCore/QStringList>
@@ -25,9 +24,11 @@ struct DuplicateRules {
 //! Persons that look like one human being: the connected parts of the duplicate matches.
 struct DuplicateGroup {
     QList<QPersistentModelIndex> members; //!< sorted by name, then URI
-    QHash<QString, QStringList> reasons; //!< person URI to the reasons it matched the others
+    QStringList uris; //!< of each member, its person URI
+    QStringList names; //!< of each member, its name as the model shows it
+    QList<QStringList> reasons; //!< of each member, the reasons it matched the others
 
-    QStringList personUris() const;
+    QStringList personUris() const { return uris; }
     /*!
         Two members of which the user marked contacts apart, or two empty strings. The
         finder never proposes such a pair, but under several rules a third member can

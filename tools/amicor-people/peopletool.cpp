@@ -21,6 +21,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaEnum>
 #include <QtCore/QThread>
@@ -556,15 +557,35 @@ QVariant PeopleTool::propertyOf(const QModelIndex &row, const QString &key)
 
 QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QString>> &rows)
 {
-    // Sort keys, computed once a row: comparing with the collator itself is slow on large
-    // books. Making the keys is most of the sort; they are made on the pool, in chunks,
-    // each with a collator of its own (the names are read here: the model is this thread's).
     QStringList names;
     names.reserve(rows.size());
     for (const auto &row : rows)
         names.append(row.first.data().toString());
+    return sortedByName(rows, names);
+}
+
+QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QString>> &rows, const QStringList &rowNames)
+{
+    // Names repeat: each name is ranked once, and rows sort by the rank of their name,
+    // ties by URI. Ranking sorts by keys made once a name: comparing with the collator
+    // itself is slow on large books. Making the keys is most of it; they are made on the
+    // pool, in chunks, each with a collator of its own (the names are read on this
+    // thread: the model is this thread's).
+    QHash<QString, int> idOfName;
+    idOfName.reserve(rows.size());
+    QStringList names;
+    QList<int> nameOfRow(rows.size());
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const QString &name = rowNames.at(row);
+        int &id = idOfName[name]; // one up: 0 is a name not seen before
+        if (id == 0) {
+            names.append(name);
+            id = int(names.size());
+        }
+        nameOfRow[row] = id - 1;
+    }
     const QLocale locale = nameLocale();
-    std::vector<std::optional<QCollatorSortKey>> keys(rows.size());
+    std::vector<std::optional<QCollatorSortKey>> keys(names.size());
     constexpr qsizetype minimumChunk = 2000;
     const qsizetype chunks = std::clamp<qsizetype>(names.size() / minimumChunk, 1, std::max(QThread::idealThreadCount(), 1));
     const qsizetype chunkSize = (names.size() + chunks - 1) / chunks;
@@ -577,14 +598,42 @@ QList<QModelIndex> PeopleTool::sortedByName(const QList<QPair<QModelIndex, QStri
         for (qsizetype i = start; i < end; ++i)
             keys[i].emplace(collator.sortKey(names.at(i)));
     });
-
-    // An order of row numbers is sorted, not the rows: moving four bytes, not fifty.
-    std::vector<qsizetype> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const int byName = keys[a]->compare(*keys[b]);
-        return byName != 0 ? byName < 0 : rows.at(a).second < rows.at(b).second;
+    // The names are sorted by key in the same chunks on the pool, then merged pairwise.
+    std::vector<int> byKey(names.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    const auto keyLess = [&](int a, int b) { return keys[a]->compare(*keys[b]) < 0; };
+    QtConcurrent::blockingMap(starts, [&](qsizetype start) {
+        std::sort(byKey.begin() + start, byKey.begin() + std::min(start + chunkSize, names.size()), keyLess);
     });
+    for (qsizetype width = chunkSize; width < names.size(); width *= 2) {
+        QList<qsizetype> pairs;
+        for (qsizetype start = 0; start + width < names.size(); start += 2 * width)
+            pairs.append(start);
+        QtConcurrent::blockingMap(pairs, [&](qsizetype start) {
+            const auto begin = byKey.begin() + start;
+            std::inplace_merge(begin, begin + width, byKey.begin() + std::min(start + 2 * width, names.size()), keyLess);
+        });
+    }
+    // Names the collator takes for equal share a rank: their rows sort by URI together.
+    std::vector<int> rankOfName(names.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i)
+        rankOfName[byKey[i]] = i > 0 && keys[byKey[i]]->compare(*keys[byKey[i - 1]]) == 0 ? rankOfName[byKey[i - 1]] : int(i);
+
+    // Rows are counted into their ranks; only the few rows of one rank sort, by URI.
+    std::vector<qsizetype> rowsBegin(names.size() + 1, 0);
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        ++rowsBegin[rankOfName[nameOfRow.at(row)] + 1];
+    std::partial_sum(rowsBegin.cbegin(), rowsBegin.cend(), rowsBegin.begin());
+    std::vector<qsizetype> order(rows.size());
+    std::vector<qsizetype> next(rowsBegin.cbegin(), rowsBegin.cend() - 1);
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        order[next[rankOfName[nameOfRow.at(row)]]++] = row;
+    for (qsizetype rank = 0; rank < names.size(); ++rank) {
+        if (rowsBegin[rank + 1] - rowsBegin[rank] > 1) {
+            std::sort(order.begin() + rowsBegin[rank], order.begin() + rowsBegin[rank + 1],
+                      [&](qsizetype a, qsizetype b) { return rows.at(a).second < rows.at(b).second; });
+        }
+    }
     QList<QModelIndex> sorted;
     sorted.reserve(rows.size());
     for (const qsizetype row : order)

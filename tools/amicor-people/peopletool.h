@@ -85,6 +85,8 @@ public:
     void setPhoneRegion(const QString &region) { m_phoneRegion = region; }
     //! The \a rows (each with its URI), sorted as personsMatching() sorts.
     static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows);
+    //! The same, for a caller that has read each row's name (\a names, in the order of \a rows) already.
+    static QList<QModelIndex> sortedByName(const QList<QPair<QModelIndex, QString>> &rows, const QStringList &names);
     //! The row of the person \a personUri, or an invalid index.
     QModelIndex personIndex(const QString &personUri) const;
     //! A person's (or a contact row's) value for \a key, as its merged contact answers.

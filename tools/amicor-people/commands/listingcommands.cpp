@@ -62,14 +62,32 @@ int list(PeopleTool &tool, const Invocation &call)
         return PeopleTool::usageError(QStringLiteral("--sort takes first, last or name, not \"%1\"").arg(sort));
     if (!loadFor(tool, call))
         return PeopleTool::Failure;
-    QList<QModelIndex> persons = tool.personsMatching(call.arguments);
+    // Without terms every person is listed: each URI and name is read once, for the sort and the line.
+    QList<QPair<QModelIndex, QString>> everyone;
+    QStringList names;
+    if (call.arguments.isEmpty()) {
+        const int rows = tool.model()->rowCount();
+        everyone.reserve(rows);
+        names.reserve(rows);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex person = tool.model()->index(row, 0);
+            everyone.append({person, uriOf(person)});
+            names.append(person.data().toString());
+        }
+    }
+    QList<QModelIndex> persons = call.arguments.isEmpty() ? PeopleTool::sortedByName(everyone, names) : tool.personsMatching(call.arguments);
     if (sort != QLatin1String("name"))
         persons = sortedByPart(persons, sort == QLatin1String("last"));
     if (persons.isEmpty() && !call.arguments.isEmpty())
         tool.out().summary(QStringLiteral("No person matches \"%1\".").arg(call.arguments.join(QLatin1String("\", \""))));
     tool.out().beginList(QStringLiteral("persons"), personHeaders());
-    for (const QModelIndex &person : persons)
-        tool.out().recordLater([&] { return tool.personObjectLater(person); }, [&] { return personCells(tool, person); });
+    for (const QModelIndex &person : persons) {
+        const auto cells = [&] {
+            return everyone.isEmpty() ? personCells(tool, person)
+                                      : personCells(tool, person, everyone.at(person.row()).second, names.at(person.row()));
+        };
+        tool.out().recordLater([&] { return tool.personObjectLater(person); }, cells);
+    }
     return PeopleTool::Success;
 }
 
