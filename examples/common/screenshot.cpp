@@ -3,14 +3,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
-#include <QtCore/QThreadPool>
 #include <QtGui/QImage>
 
+#include <vxprocessexit.h>
+
 #include <cstdio>
-#include <unistd.h>
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
 
 namespace Screenshot
 {
@@ -22,20 +19,8 @@ void saveAndQuit(const QImage &picture, const QString &file, const char *program
     if (!saved)
         std::fprintf(stderr, "%s: cannot write \"%s\"\n", program, QFile::encodeName(file).constData());
     const int code = saved ? 0 : 1;
-    // Nothing was changed: freeing a large address book contact by contact would only be
-    // time to wait for. A leak checker looks at the end, so it is given the teardown.
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr bool leakChecked = true;
-#elif defined(RUNNING_ON_VALGRIND)
-    const bool leakChecked = RUNNING_ON_VALGRIND;
-#else
-    constexpr bool leakChecked = false;
-#endif
-    if (!leakChecked) {
-        std::fflush(nullptr);
-        QThreadPool::globalInstance()->waitForDone(); // the sources' writes in the background
-        ::_exit(code);
-    }
+    // Nothing was changed: what the app holds is left to the system.
+    VxProcessExit::exitNowUnlessLeakChecked(code);
     QCoreApplication::exit(code);
 }
 }

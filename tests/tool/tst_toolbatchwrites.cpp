@@ -12,6 +12,8 @@
 #include <QtSql/QSqlQuery>
 #include <QtTest/QTest>
 
+#include <algorithm>
+
 namespace
 {
 constexpr int Groups = 300;
@@ -111,19 +113,23 @@ void TestToolBatchWrites::killedMidwayLeavesAllOrNothing()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(run(args), 0);
-    const qint64 whole = timer.elapsed();
+    qint64 whole = timer.elapsed();
     QCOMPARE(mergedPersons(), after);
 
     int killed = 0;
     for (int life = 0; life < Lives; ++life) {
         prepare();
         QProcess tool;
+        timer.restart();
         tool.start(qEnvironmentVariable("AMICOR_PEOPLE"), command(args));
         QVERIFY(tool.waitForStarted());
         QThread::msleep(static_cast<unsigned long>(whole * (life + 4) / (Lives + 4)));
         tool.kill(); // SIGKILL, wherever it is
         QVERIFY(tool.waitForFinished(30000));
-        killed += tool.exitStatus() == QProcess::CrashExit ? 1 : 0;
+        if (tool.exitStatus() == QProcess::CrashExit)
+            ++killed;
+        else // a run faster than the first (a busy machine got idle): the later kills come sooner
+            whole = std::min(whole, timer.elapsed());
         const int now = mergedPersons();
         QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("life %1: %2 of %3 groups stored").arg(life).arg(now).arg(Groups)));
     }

@@ -14,32 +14,14 @@
 #include "peopletool.h"
 #include "watchcommand.h"
 
+#include <vxprocessexit.h>
+
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QThreadPool>
 
-#include <cstdio>
 #include <unistd.h>
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
-
-namespace
-{
-// Whether a leak checker looks at the end of the process: then it is given the teardown.
-bool leakCheckerWatches()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(RUNNING_ON_VALGRIND)
-    return RUNNING_ON_VALGRIND;
-#else
-    return false;
-#endif
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -142,14 +124,8 @@ int main(int argc, char **argv)
         output.discardFile();
     if (!output.finish())
         return PeopleTool::fail(QStringLiteral("the output could not be written in full"));
-    // A command that changed nothing leaves what it loaded to the system: freeing a large
-    // address book contact by contact is time the user would wait for, for nothing.
-    if (command->readOnly && !leakCheckerWatches()) {
-        std::fflush(nullptr);
-        // What the sources still write in the background (the vCard folder's index) is
-        // not to be lost with the process.
-        QThreadPool::globalInstance()->waitForDone();
-        ::_exit(code);
-    }
+    // A command that changed nothing leaves what it loaded to the system.
+    if (command->readOnly)
+        VxProcessExit::exitNowUnlessLeakChecked(code);
     return code;
 }
