@@ -29,6 +29,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include "testimages.h"
 
 using namespace Amicor;
 
@@ -58,12 +59,7 @@ QByteArray plainCard(int i, const QString &family = QStringLiteral("Indexed"))
 // A card with what the summary does not hold: a photo, an address, a note.
 QByteArray photoCard()
 {
-    QImage image(5, 3, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = plainPng(5, 3, Qt::darkCyan);
     return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + richCard.toUtf8()
         + "\r\nFN:Rich Card\r\nN:Card;Rich;;;\r\nEMAIL:rich@example.org\r\n"
           "ADR;TYPE=HOME:;;Hauptstrasse 1;Potsdam;;14467;Germany\r\nNOTE:kept in the cache\r\nPHOTO;ENCODING=b;TYPE=PNG:"

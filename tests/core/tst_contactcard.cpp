@@ -4,6 +4,7 @@
 #include <QtCore/QBuffer>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include "testimages.h"
 
 using namespace Amicor;
 
@@ -165,12 +166,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QList<QByteArray>, changed);
         ContactCard edited = ContactCard::fromVCard(card);
-        QImage image(4, 3, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        const QByteArray png = plainPng(4, 3, Qt::red);
         if (field == QLatin1String("name")) {
             edited.setFormattedName(QStringLiteral("Änne Groß-Müller"));
             edited.setGivenName(QStringLiteral("Änne"));

@@ -26,6 +26,7 @@
 #include <QtTest/QTest>
 
 #include "testfiles.h"
+#include "testimages.h"
 
 using namespace Amicor;
 
@@ -45,11 +46,7 @@ QImage photo()
 
 QByteArray photoLine()
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    photo().save(&buffer, "PNG");
-    return "PHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\n";
+    return "PHOTO;ENCODING=b;TYPE=PNG:" + pngBytes(photo()).toBase64() + "\r\n";
 }
 } // namespace
 

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
+#include "testimages.h"
 
 using Amicor::AbstractContact;
 
@@ -60,11 +61,7 @@ QImage testImage()
 
 QByteArray photoProperty()
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    testImage().save(&buffer, "PNG");
-    return "PHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\n";
+    return "PHOTO;ENCODING=b;TYPE=PNG:" + pngBytes(testImage()).toBase64() + "\r\n";
 }
 
 // Reorders the two name parts, as a translation into a family-name-first language does.

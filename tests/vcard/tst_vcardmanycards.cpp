@@ -15,6 +15,7 @@
 #include <QtGui/QImage>
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QTest>
+#include "testimages.h"
 
 using Amicor::AbstractContact;
 using Amicor::PersonsModel;
@@ -49,13 +50,7 @@ QByteArray escaped(const QString &text)
 
 QByteArray pngBase64()
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png.toBase64();
+    return plainPng(8, 8, Qt::darkCyan).toBase64();
 }
 
 // Folds a content line at 75 octets, as RFC 2426 and RFC 6350 writers do.

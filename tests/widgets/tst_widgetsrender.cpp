@@ -25,6 +25,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListView>
+#include "testimages.h"
 
 using namespace Amicor;
 
@@ -46,11 +47,7 @@ QByteArray photo(const QColor &colour, QChar initial)
     painter.setPen(Qt::white);
     painter.drawText(image.rect(), Qt::AlignCenter, QString(initial));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 
 QByteArray card(const QString &name, const QStringList &emails, const QColor &colour = QColor(), const QByteArray &more = {})
