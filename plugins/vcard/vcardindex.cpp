@@ -34,7 +34,7 @@ qint64 nanoseconds(const timespec &time)
 }
 
 // A check of the whole content: damage anywhere makes the index unusable, not wrong.
-// The same in every process, unlike qHash(), which is seeded per process; XXH3 checks
+// The same in every process, unlike a QHash's seeded hashing; XXH3 checks
 // the index at memory speed, where a CRC took a tenth of a start.
 quint64 checksumOf(QByteArrayView bytes)
 {
@@ -237,7 +237,7 @@ std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &f
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcVCardIndex) << "no index of the vCard folder, reading every card:" << file.errorString();
+        qCDebug(lcVCardIndex) << "no index of" << folder << "reading every card:" << file.errorString();
         return std::nullopt;
     }
     VCardIndex index;
@@ -251,7 +251,7 @@ std::optional<VCardIndex> VCardIndex::open(const QString &path, const QString &f
     index.m_folder = folder;
     const QByteArray &bytes = index.m_bytes;
     const auto unusable = [&](const char *why) {
-        qCDebug(lcVCardIndex) << "ignoring the index of the vCard folder, reading every card:" << why << path;
+        qCDebug(lcVCardIndex) << "ignoring the index of" << folder << "reading every card:" << why << path;
         return std::nullopt;
     };
     Reader header(bytes);
@@ -460,12 +460,12 @@ bool VCardIndex::Builder::commit()
     // Not synced to disk: the index is a cache, and one torn by a crash fails its check and
     // is rebuilt; waiting for the disk would cost a start more than writing it.
     if (!m_file.isOpen() || m_failed || m_file.write(m_bytes) != m_bytes.size() || !m_file.flush()) {
-        qCDebug(lcVCardIndex) << "could not write the index of the vCard folder:" << m_file.errorString();
+        qCDebug(lcVCardIndex) << "could not write the card index" << m_path << ":" << m_file.errorString();
         return false;
     }
     m_file.close();
     if (::rename(QFile::encodeName(m_file.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0) {
-        qCDebug(lcVCardIndex) << "could not write the index of the vCard folder:" << qt_error_string(errno);
+        qCDebug(lcVCardIndex) << "could not write the card index" << m_path << ":" << qt_error_string(errno);
         return false;
     }
     m_file.setAutoRemove(false); // it is the index now

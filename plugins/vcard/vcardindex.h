@@ -98,6 +98,8 @@ public:
     */
     static void appendRecord(QByteArray &bytes, QStringView relativePath, const VCardFileStamp &stamp, qsizetype cards);
     static void appendCard(QByteArray &bytes, QStringView key, size_t textHash, const VCardSummary &summary);
+    //! The hash of a card's text that its record keeps: the same in every process (and thread).
+    static size_t textHashOf(QByteArrayView text) { return qHash(text); }
 
     /*!
         Writes records one by one as the index, without a table of them all and with no

@@ -169,7 +169,7 @@ VCardScan::FileCards VCardScan::parse(const QString &path, VCardFolderFile::Read
     file.contacts.reserve(cards->size());
     for (const VCardFile::Card &card : *cards) {
         const VCardSummary summary = VCardContact::summaryOf(card.entry);
-        const size_t textHash = qHash(QByteArrayView(content).sliced(card.begin, card.end - card.begin));
+        const size_t textHash = VCardIndex::textHashOf(QByteArrayView(content).sliced(card.begin, card.end - card.begin));
         if (recorded)
             VCardIndex::appendCard(file.record, card.key, textHash, summary);
         auto *contact = new VCardContact(summary, AmicorVCard::contactUri(path, card.key), card.key);

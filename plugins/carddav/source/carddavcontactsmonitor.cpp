@@ -21,12 +21,6 @@ using Amicor::AbstractContact;
 
 namespace
 {
-// What tells a card's text from another: unseeded, so the same in every process that reads the index.
-size_t textHashOf(const QByteArray &text)
-{
-    return qHash(QByteArrayView(text));
-}
-
 struct CachedCard {
     AbstractContact::Ptr contact; //!< null when the file could not be read
     VCardFolderFile::ReadResult result = VCardFolderFile::ReadResult::Read;
@@ -59,7 +53,7 @@ CachedCard load(const QString &uri, const QString &path, const VCardIndex *index
     card.result = VCardFolderFile::readFileAt(AT_FDCWD, name, text, &status);
     if (card.result != VCardFolderFile::ReadResult::Read || text.isEmpty())
         return card;
-    const size_t textHash = textHashOf(text);
+    const size_t textHash = VCardIndex::textHashOf(text);
     auto *contact = new CardDavContact(uri, record && record->textHash == textHash
                                                 ? record->summary
                                                 : VCardContact::summaryOf(CardDavContact::parse(text)));
@@ -120,7 +114,7 @@ void CardDavContactsMonitor::onCardAdded(const QString &uri, const QByteArray &v
     const VCardSummary summary = VCardContact::summaryOf(CardDavContact::parse(vcard));
     // The file was written a moment ago: its stamp would be racy, so the next start
     // compares the text instead.
-    const size_t textHash = textHashOf(vcard);
+    const size_t textHash = VCardIndex::textHashOf(vcard);
     m_indexStale = true;
     const auto it = std::as_const(m_contacts).find(uri);
     if (it == m_contacts.cend()) {
